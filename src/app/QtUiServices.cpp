@@ -1,0 +1,150 @@
+#include "app/QtUiServices.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QThread>
+#include <type_traits>
+
+#include "app/DataFileDialog.h"
+#include "app/MainFrame.h"
+#include "app/ProgressDialog.h"
+#include "views/graph/TesselView.h"
+#include "views/panel/ControlView.h"
+
+QString QtFilterFromText(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters << parts[i] + " (" + patterns + ")";
+  }
+  return filters.join(";;");
+}
+
+CQtUiServices::CQtUiServices(CMainFrame& frame) : frame_(frame) {}
+
+template <class F>
+auto CQtUiServices::OnUiThread(F&& f) -> decltype(f()) {
+  if (QThread::currentThread() == qApp->thread()) return f();
+  using R = decltype(f());
+  if constexpr (std::is_void_v<R>) {
+    QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
+  } else {
+    R result{};
+    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+MsgAnswer CQtUiServices::ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
+                                     MsgButtons buttons) {
+  return OnUiThread([&]() -> MsgAnswer {
+    QMessageBox box(&frame_);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text));
+    box.setIcon(icon == MsgIcon::Error         ? QMessageBox::Critical
+                : icon == MsgIcon::Information ? QMessageBox::Information
+                                               : QMessageBox::NoIcon);
+    switch (buttons) {
+      case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+      case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    }
+    int pressed = box.exec();
+    switch (pressed) {
+      case QMessageBox::Yes: return MsgAnswer::Yes;
+      case QMessageBox::No: return MsgAnswer::No;
+      case QMessageBox::Cancel: return MsgAnswer::Cancel;
+      default: return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    }
+  });
+}
+
+namespace {
+
+CFileChoice ChoiceFromPath(const QString& path) {
+  QFileInfo info(path);
+  return {path.toStdString(), info.completeBaseName().toStdString(), info.fileName().toStdString()};
+}
+
+}  // namespace
+
+std::optional<CFileChoice> CQtUiServices::AskOpenFile(const std::string& filter, const std::string& title) {
+  return OnUiThread([&]() -> std::optional<CFileChoice> {
+    QString path = QFileDialog::getOpenFileName(&frame_, QString::fromStdString(title), QString(),
+                                                QtFilterFromText(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return ChoiceFromPath(path);
+  });
+}
+
+std::optional<CFileChoice> CQtUiServices::AskSaveFile(const std::string& defaultExtension, const std::string& filter,
+                                                      const std::string& title) {
+  return OnUiThread([&]() -> std::optional<CFileChoice> {
+    QFileDialog dialog(&frame_, QString::fromStdString(title), QString(), QtFilterFromText(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return ChoiceFromPath(dialog.selectedFiles().first());
+  });
+}
+
+bool CQtUiServices::RunDataFileDialog(CDataFilePicker& model) {
+  return OnUiThread([&] {
+    CDataFileDialog dialog(model, *this, &frame_);
+    return dialog.exec() == QDialog::Accepted;
+  });
+}
+
+bool CQtUiServices::RunProjectionFileDialog(CProjectionFilePicker& model) {
+  return OnUiThread([&] {
+    CProjectionFileDialog dialog(model, *this, &frame_);
+    return dialog.exec() == QDialog::Accepted;
+  });
+}
+
+std::optional<std::string> CQtUiServices::AskName(const std::string& initial) {
+  return OnUiThread([&]() -> std::optional<std::string> {
+    bool ok = false;
+    QString name = QInputDialog::getText(&frame_, "Group Name", "Name:", QLineEdit::Normal,
+                                         QString::fromStdString(initial), &ok);
+    if (!ok) return std::nullopt;
+    return name.toStdString();
+  });
+}
+
+void CQtUiServices::StartWorker(std::function<int()> procedure) {
+  // The window is locked against edits, and the views stop reading the document,
+  // until the worker has finished.
+  ++workers_;
+  frame_.SetWorkerRunning(true);
+  QThread* thread = QThread::create([procedure = std::move(procedure)] { procedure(); });
+  connect(thread, &QThread::finished, this, [this, thread] {
+    thread->deleteLater();
+    if (--workers_ == 0) frame_.SetWorkerRunning(false);
+  });
+  thread->start();
+}
+
+IProgress& CQtUiServices::PanelProgress() { return frame_.PanelProgress(); }
+IProgress& CQtUiServices::GraphProgress() { return frame_.GraphProgress(); }
+IControlPanel& CQtUiServices::ControlPanel() { return frame_.ControlView(); }
+IGraphView& CQtUiServices::GraphView() { return frame_.GraphView(); }
+
+void CQtUiServices::SetTitle(const std::string& title) {
+  OnUiThread([&] { frame_.SetDocumentTitle(QString::fromStdString(title)); });
+}
+
+void CQtUiServices::SetPathName(const std::string& path, bool addToRecentFiles) {
+  OnUiThread([&] { frame_.SetDocumentPath(QString::fromStdString(path), addToRecentFiles); });
+}
+
+void CQtUiServices::UpdateAllViews() {
+  QMetaObject::invokeMethod(&frame_, [this] { frame_.UpdateAllViews(); }, Qt::QueuedConnection);
+}

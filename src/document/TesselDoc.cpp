@@ -1,0 +1,328 @@
+#include "document/TesselDoc.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "analysis/Averaging.h"
+#include "analysis/Placing.h"
+#include "mapping/WorldWindow.h"
+#include "readers/LogReaders.h"
+
+std::string FormatText(const char* format, const std::string& argument) {
+  std::string text(format);
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+namespace {
+
+// Holds a reader's messages back so the document can reset itself before showing them.
+class CDeferredFeedback : public IFeedback {
+ public:
+  std::vector<CMessage> messages;
+  MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
+                        MsgButtons buttons) override {
+    messages.push_back({text, title, icon, buttons});
+    return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+  }
+  void Replay(IFeedback& target) const {
+    for (const auto& m : messages) target.ShowMessage(m.text, m.title, m.icon, m.buttons);
+  }
+};
+
+}  // namespace
+
+CTesselDoc::CTesselDoc(IUiServices& services) : ui(services) {}
+
+void CTesselDoc::StartLoad() {
+  ui.StartWorker([this] { return LoadProject(); });
+}
+
+bool CTesselDoc::OnNewDocument() {
+  // 1. The frame's own new-document request at start-up.
+  if (!projectStarted) {
+    projectStarted = 1;
+    return true;
+  }
+  // 2.
+  if (activeViewKind != 0) {
+    ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
+    return false;
+  }
+  // 3.
+  CDataFilePicker picker;
+  picker.mapKind = mapKind;
+  picker.files = dataFiles;
+  picker.merge = 1;
+  if (!ui.RunDataFileDialog(picker)) return false;
+  // 4.
+  dataFiles = picker.files;
+  mergeData = picker.merge;
+  if (picker.gpsData == 1) {
+    // 5. The kind of the last used file, or 3 once both kinds were seen.
+    dataKind = kDataGps;
+    bool csdSeen = false;
+    bool gpsSeen = false;
+    for (const auto& f : dataFiles) {
+      if (!f.isUsed) continue;
+      if (f.fileType == kFileCsd) {
+        csdSeen = true;
+        dataKind = kDataCsd;
+      } else if (f.fileType < 4) {
+        gpsSeen = true;
+        dataKind = kDataGps;
+      }
+      if (csdSeen && gpsSeen) {
+        dataKind = kDataMixed;
+        break;
+      }
+    }
+  } else {
+    // 6. CSD logs that must be placed on a map.
+    dataKind = kDataCsd;
+    if (mapKind != kMapFloorPlan) {
+      ui.ShowMessage("This type of data file(s) need a projected map for processing.", "Please Input Projection File",
+                     MsgIcon::Information);
+      ReleaseStations();
+      LoadMap();
+    }
+  }
+  // 7.
+  if (dataKind == kDataCsd && !mapLoaded) return false;
+  // 8.
+  StartLoad();
+  // 9.
+  ui.SetTitle("");
+  return true;
+}
+
+void CTesselDoc::ResetProcessingFlags() {
+  showRawReadings = 0;
+  canSelectPoints = 0;
+  showLegend = 0;
+  resultsValid = 0;
+  hasResults = 0;
+  coverageReady = 0;
+}
+
+int CTesselDoc::LoadProject() {
+  IProgress& progress = ui.PanelProgress();
+  // 1.
+  progress.SetPosition(0);
+  progress.ResetCancelled();
+  progress.Show();
+  progress.SetText("Loading Data...");
+
+  // 2.
+  ui.GraphView().ResetSelection();
+  ui.ControlPanel().ResetSelection();
+  ResetProcessingFlags();
+  ClearPathModes();
+  ReleaseStations();
+  pointFixQuality.clear();
+  gpsPoints.clear();
+  csdLocations.clear();
+  readingsPerFile.clear();
+  gpsPathPoints.clear();
+  csdSegmentPoints.clear();
+
+  // 3.
+  bool fileLoaded = false;
+  const size_t n = dataFiles.size();
+  for (size_t i = 0; i < n; ++i) {
+    progress.SetPosition(int(i * 30 / n));
+    CDataFile& entry = dataFiles[i];
+    currentFilePath = entry.filePath;
+    if (!entry.isUsed) continue;
+    int32_t type = entry.fileType;
+    if (type != kFileKlf && type != kFileBoa && type != kFileTlf && type != kFileCsd) continue;
+    bool endLoad = false;
+    ReadDataFile(entry, type, fileLoaded, endLoad);
+    if (endLoad) {
+      progress.SetPosition(100);
+      progress.Hide();
+      return 1;
+    }
+  }
+
+  // 4.
+  progress.SetPosition(30);
+  if (!fileLoaded) {
+    progress.Hide();
+    return 0;
+  }
+
+  // 5.
+  progress.SetText("Sorting Data...");
+  switch (dataKind) {
+    case kDataGps: PlaceGpsReadings(*this, ui); break;
+    case kDataCsd: PlaceCsdReadings(*this, ui); break;
+    case kDataMixed: PlaceMixedReadings(*this, ui); break;
+    default: break;
+  }
+
+  // 6.
+  progress.SetPosition(70);
+  progress.SetText("Processing Data...");
+  const double window = dataKind == kDataGps ? 40.0 : 10.0;
+  for (size_t s = 0; s < baseStations.size(); ++s) SpatialAverage(*this, int(s), window);
+
+  // 7.
+  projectStarted = 1;
+  progress.SetPosition(100);
+  progress.Hide();
+  FinishLoad();
+  return 0;
+}
+
+void CTesselDoc::FinishLoad() {
+  showWalkPath = 0;
+  panel.selectedBsIndex = -1;
+  IControlPanel& controls = ui.ControlPanel();
+  controls.RebuildTreeIcons();
+  controls.RebuildTree();
+  showRawReadings = 1;
+  canSelectPoints = 1;
+  if (mapLoaded) graph.showMap = 1;
+  FitWorldWindow(*this, 0, 0, false);
+
+  // 8.
+  if (mapKind == kMapFloorPlan) latLonAxes = 0;
+  controls.EnableButton(PanelButton::WalkPath, mapKind != kMapFloorPlan);
+  bool gpsOnly = dataKind != kDataCsd && dataKind != kDataMixed;
+  controls.EnableButton(PanelButton::MultipleContours, gpsOnly);
+  controls.EnableButton(PanelButton::CoverageOverlay, gpsOnly);
+  controls.EnableButton(PanelButton::PathWithoutGps, dataKind != kDataCsd);
+  controls.CollapseSections();
+  ui.GraphView().Redraw();
+  controls.Redraw();
+}
+
+bool CTesselDoc::ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad) {
+  const bool gpsLog = type == kFileKlf || type == kFileBoa;
+  CBinaryFile file;
+  if (!file.Open(entry.filePath, CBinaryFile::Mode::Read)) {
+    ui.ShowMessage(FormatText("Could not open file \"%s\".", entry.filePath), "File Open Error", MsgIcon::Error);
+    entry.isUsed = 0;
+    // A KLF or BOA log that cannot be opened is left out; the other types end the load.
+    endLoad = !gpsLog;
+    return false;
+  }
+
+  bool ok = false;
+  const char* invalidText = nullptr;
+  if (gpsLog) {
+    ok = ReadKlfFile(*this, file, ui);
+    invalidText = "File is not a valid KLF or BOA file: \"%s\".";
+  } else if (type == kFileTlf) {
+    CDeferredFeedback held;
+    ok = ReadTlfFile(*this, file, held);
+    if (!ok && !held.messages.empty()) {
+      // The TLF reader's own messages come after the project is back to its no-results state.
+      ui.ControlPanel().CollapseSections();
+      ResetProcessingFlags();
+      ClearResults();
+      ui.UpdateAllViews();
+    }
+    held.Replay(ui);
+    invalidText = "File is not a valid TLF file: \"%s\".";
+  } else {
+    ok = ReadCsdFile(*this, file, ui);
+    invalidText = "File is not a valid CSD file: \"%s\".";
+  }
+
+  if (!ok) {
+    file.Close();
+    ui.ShowMessage(FormatText(invalidText, entry.filePath), "Invalid File", MsgIcon::Error);
+    entry.isUsed = 0;
+    endLoad = true;
+    return false;
+  }
+
+  entry.timeText = fileTimeText;
+  fileLoaded = true;
+  needsReprocess = 0;
+  if (gpsLog && cfCardFalseSize) {
+    RepairCfCardFile(entry, file);
+    cfCardFalseSize = 0;
+  }
+  file.Close();
+  return true;
+}
+
+std::vector<size_t> CTesselDoc::RepairChunkSizes(int64_t contentSize) {
+  std::vector<size_t> chunks;
+  if (contentSize <= 0) return chunks;
+  const int64_t chunk = std::min<int64_t>(contentSize, 10000);
+  int64_t left = contentSize;
+  while (left > 0) {
+    int64_t take = std::min(chunk, left);
+    chunks.push_back(size_t(take));
+    left -= take;
+  }
+  return chunks;
+}
+
+bool CTesselDoc::RepairCfCardFile(CDataFile& entry, CBinaryFile& log) {
+  // 1.
+  std::string question = entry.fileName + " is a CF card file with a false size. Change it to a real-size file?";
+  if (ui.ShowMessage(question, "Change File", MsgIcon::Information, MsgButtons::YesNo) != MsgAnswer::Yes)
+    return false;
+  // 2.
+  auto choice = ui.AskSaveFile("KLF", "Corvida Log File (*.KLF)|*.KLF||", "");
+  if (!choice) return false;
+
+  // 3-5. The copy is staged in a temporary file beside the target and renamed over it
+  // only once complete, so a failure never costs the user the original log.
+  auto fail = [&](const std::string& reason) {
+    ui.ShowMessage("Could not write the real-size copy \"" + choice->path + "\": " + reason +
+                       "\nThe original file is unchanged.",
+                   "Change File", MsgIcon::Error);
+    return false;
+  };
+  CSafeFileWriter writer;
+  if (!writer.Open(choice->path, choice->path + kRepairTempSuffix)) return fail(writer.ErrorText());
+  if (!log.Seek(0)) return fail(log.ErrorText());
+  std::vector<uint8_t> buffer;
+  for (size_t chunk : RepairChunkSizes(cfCardRealSize)) {
+    buffer.resize(chunk);
+    if (!log.ReadExact(buffer.data(), chunk)) {
+      writer.Abort();
+      return fail(log.HasError() ? log.ErrorText() : "the log ends before its recorded size");
+    }
+    if (!writer.Write(buffer.data(), chunk)) {
+      std::string reason = writer.File().ErrorText();
+      writer.Abort();
+      return fail(reason);
+    }
+  }
+  if (!writer.Commit()) return fail(writer.ErrorText());
+  entry.fileName = choice->title;
+  entry.filePath = choice->path;
+  return true;
+}
+
+void CTesselDoc::ClearResults() {
+  // 1.
+  if (hasResults) {
+    for (auto& bitmap : coverageBitmaps) bitmap.reset();
+  }
+  // 2.
+  ClearCoverageLists();
+  bsMarkers.clear();
+  bsList2.clear();
+  readingsPerFile.clear();
+  pathPointCounts.clear();
+  pathColours.clear();
+  pointFixQuality.clear();
+  // 3.
+  analysedChannel = -1;
+  panel.selectedBsIndex = -1;
+  ui.ControlPanel().ResetSelection();
+  ui.GraphView().ResetZoom();
+}
+
+void CTesselDoc::LoadMap() {
+  ui.ShowMessage("Loading projection files is not available in this build.", "Invalid File", MsgIcon::Error);
+}

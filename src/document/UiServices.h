@@ -1,0 +1,95 @@
+// Everything the document needs from the user interface. The Qt application, the
+// batch program and the tests each provide one implementation.
+//
+// Calls may come from a worker thread; an implementation that owns widgets must hand
+// them to its user-interface thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/Feedback.h"
+
+class CDataFilePicker;
+class CProjectionFilePicker;
+
+struct CFileChoice {
+  std::string path;   // full path
+  std::string title;  // file name without its extension
+  std::string name;   // file name with its extension
+};
+
+// Buttons of the control panel that the flows enable and disable by name.
+enum class PanelButton {
+  WalkPath,
+  PathWithoutGps,
+  MultipleContours,
+  CoverageOverlay,
+  ColourPathPoints,
+  ColourPathReliability,
+  ColourPathMargin,
+};
+
+// Notifications every UI object accepts. The defaults only report the event, so a
+// test double can record the order of calls and a front end overrides what it shows.
+class IUiNotifications {
+ public:
+  virtual ~IUiNotifications() = default;
+  virtual void Notify(const std::string& event) { (void)event; }
+};
+
+class IControlPanel : public virtual IUiNotifications {
+ public:
+  // Rebuild the base-station tree (and its icons) from the document.
+  virtual void RebuildTreeIcons() { Notify("panel.RebuildTreeIcons"); }
+  virtual void RebuildTree() { Notify("panel.RebuildTree"); }
+  // Forget selection state (points picked, the station shown in detail).
+  virtual void ResetSelection() { Notify("panel.ResetSelection"); }
+  virtual void EnableButton(PanelButton button, bool enabled) {
+    Notify(std::string("panel.EnableButton ") + std::to_string(int(button)) + (enabled ? " on" : " off"));
+  }
+  // Give the three section buttons their collapsed images.
+  virtual void CollapseSections() { Notify("panel.CollapseSections"); }
+  // The power range control shows these values (no repaint).
+  virtual void SetPowerRange(int low, int high) {
+    Notify("panel.SetPowerRange " + std::to_string(low) + " " + std::to_string(high));
+  }
+  // A matrix resolution control ('X' = id 189, 'Y' = id 168): value, range and unit text.
+  virtual void SetResolution(char axis, double value, double minimum, double maximum, const std::string& unit) {
+    (void)value;
+    (void)minimum;
+    (void)maximum;
+    Notify(std::string("panel.SetResolution ") + axis + " " + unit);
+  }
+  virtual void Redraw() { Notify("panel.Redraw"); }
+};
+
+class IGraphView : public virtual IUiNotifications {
+ public:
+  virtual void ResetZoom() { Notify("graph.ResetZoom"); }
+  virtual void ResetSelection() { Notify("graph.ResetSelection"); }
+  virtual void Redraw() { Notify("graph.Redraw"); }
+};
+
+class IUiServices : public IFeedback {
+ public:
+  virtual std::optional<CFileChoice> AskOpenFile(const std::string& filter, const std::string& title) = 0;
+  // A save dialog with an overwrite prompt; an empty default extension adds none.
+  virtual std::optional<CFileChoice> AskSaveFile(const std::string& defaultExtension, const std::string& filter,
+                                                 const std::string& title) = 0;
+  virtual bool RunDataFileDialog(CDataFilePicker& model) = 0;
+  virtual bool RunProjectionFileDialog(CProjectionFilePicker& model) = 0;
+  // The new-group-name dialog; nothing when cancelled.
+  virtual std::optional<std::string> AskName(const std::string& initial) = 0;
+  // Runs the procedure on a worker thread; the caller does not wait for it.
+  virtual void StartWorker(std::function<int()> procedure) = 0;
+  virtual IProgress& PanelProgress() = 0;
+  virtual IProgress& GraphProgress() = 0;
+  virtual IControlPanel& ControlPanel() = 0;
+  virtual IGraphView& GraphView() = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  virtual void SetPathName(const std::string& path, bool addToRecentFiles) = 0;
+  // Every view and the panel repaint from the document.
+  virtual void UpdateAllViews() = 0;
+};

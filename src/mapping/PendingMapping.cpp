@@ -1,0 +1,4 @@
+// Placeholder until the world window lands.
+#include "mapping/WorldWindow.h"
+
+void FitWorldWindow(CTesselData&, int, int, bool) {}

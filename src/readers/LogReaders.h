@@ -1,0 +1,14 @@
+// Readers of the survey logs. Each reads one open file into the project's records.
+#pragma once
+
+#include "model/BinaryFile.h"
+#include "model/Feedback.h"
+#include "model/ProjectData.h"
+
+// CSD logs: appends to csdLocations and readingsPerFile, sets fileTimeText.
+bool ReadCsdFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback);
+// KLF and BOA logs: appends to gpsPoints and readingsPerFile; sets fileTimeText,
+// cfCardFalseSize and cfCardRealSize.
+bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback);
+// TLF logs: appends to gpsPoints and readingsPerFile; sets fileTimeText and cfCardRealSize.
+bool ReadTlfFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback);

@@ -1,0 +1,48 @@
+#include "views/graph/TesselView.h"
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "document/TesselDoc.h"
+
+CTesselView::CTesselView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+  setObjectName("graphView");
+  setAutoFillBackground(false);
+  setMinimumSize(100, 100);
+}
+
+void CTesselView::SetDocumentBusy(bool busy) {
+  busy_ = busy;
+  update();
+}
+
+void CTesselView::ResetZoom() {}
+void CTesselView::ResetSelection() {}
+
+void CTesselView::Redraw() {
+  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void CTesselView::resizeEvent(QResizeEvent* event) {
+  // Only the UI thread writes these, and only while no worker reads them.
+  if (!busy_) {
+    doc_.graph.clientWidth = event->size().width();
+    doc_.graph.clientHeight = event->size().height();
+  }
+  QWidget::resizeEvent(event);
+}
+
+void CTesselView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  if (busy_) return;  // a worker owns the document until it ends
+  if (doc_.mapLoaded && doc_.mapPicture.IsLoaded() && doc_.graph.showMap) {
+    QRectF target = rect().adjusted(10, 10, -10, -10);
+    doc_.mapPicture.RenderPicture(painter, target);
+  }
+  if (doc_.baseStations.empty() && !doc_.mapLoaded) {
+    painter.setPen(Qt::gray);
+    painter.drawText(rect(), Qt::AlignCenter, "Create a new project (File > New Project) to load survey logs.");
+  }
+}

@@ -1,0 +1,28 @@
+// The right pane: the graph of the project. Painting grows here with the render layer.
+#pragma once
+
+#include <QWidget>
+
+#include "document/UiServices.h"
+
+class CTesselDoc;
+
+class CTesselView : public QWidget, public IGraphView {
+  Q_OBJECT
+ public:
+  CTesselView(CTesselDoc& doc, QWidget* parent = nullptr);
+
+  void SetDocumentBusy(bool busy);
+
+  void ResetZoom() override;
+  void ResetSelection() override;
+  void Redraw() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  CTesselDoc& doc_;
+  bool busy_ = false;
+};

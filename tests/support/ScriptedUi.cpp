@@ -1,0 +1,83 @@
+#include "support/ScriptedUi.h"
+
+#include <algorithm>
+
+MsgAnswer CScriptedUi::ShowMessage(const std::string& text, const std::string& t, MsgIcon icon, MsgButtons buttons) {
+  messages.push_back({text, t, icon, buttons});
+  events.push_back("message: " + t + ": " + text);
+  MsgAnswer fallback = buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+  if (buttons == MsgButtons::Ok || answers.empty()) return fallback;
+  MsgAnswer answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+std::optional<CFileChoice> CScriptedUi::AskOpenFile(const std::string& filter, const std::string& t) {
+  openFilters.push_back(filter);
+  openTitles.push_back(t);
+  events.push_back("AskOpenFile: " + t);
+  if (openFiles.empty()) return std::nullopt;
+  auto choice = openFiles.front();
+  openFiles.pop_front();
+  return choice;
+}
+
+std::optional<CFileChoice> CScriptedUi::AskSaveFile(const std::string&, const std::string& filter,
+                                                    const std::string& t) {
+  saveFilters.push_back(filter);
+  events.push_back("AskSaveFile: " + t);
+  if (saveFiles.empty()) return std::nullopt;
+  auto choice = saveFiles.front();
+  saveFiles.pop_front();
+  return choice;
+}
+
+bool CScriptedUi::RunDataFileDialog(CDataFilePicker& model) {
+  events.push_back("RunDataFileDialog");
+  if (dataFileDialogs.empty()) return false;
+  auto script = dataFileDialogs.front();
+  dataFileDialogs.pop_front();
+  model.OnOpen();
+  return script(model);
+}
+
+bool CScriptedUi::RunProjectionFileDialog(CProjectionFilePicker& model) {
+  events.push_back("RunProjectionFileDialog");
+  if (projectionDialogs.empty()) return false;
+  auto script = projectionDialogs.front();
+  projectionDialogs.pop_front();
+  model.OnOpen();
+  return script(model);
+}
+
+std::optional<std::string> CScriptedUi::AskName(const std::string&) {
+  events.push_back("AskName");
+  if (names.empty()) return std::nullopt;
+  auto name = names.front();
+  names.pop_front();
+  return name;
+}
+
+void CScriptedUi::StartWorker(std::function<int()> procedure) {
+  ++workersStarted;
+  events.push_back("StartWorker");
+  workerResults.push_back(procedure());
+}
+
+std::vector<std::string> CScriptedUi::MessageTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& m : messages) texts.push_back(m.text);
+  return texts;
+}
+
+bool CScriptedUi::HasEvent(const std::string& event) const {
+  return std::find(events.begin(), events.end(), event) != events.end();
+}
+
+CFileChoice ChoiceFor(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string title = name;
+  size_t dot = title.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) title = title.substr(0, dot);
+  return {path, title, name};
+}

@@ -1,0 +1,85 @@
+// A scripted user interface for document tests: it records every message, progress
+// change and notification, answers questions and dialogs from queues, and runs
+// workers at once on the calling thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/FilePickers.h"
+#include "document/UiServices.h"
+
+class CScriptedProgress : public IProgress {
+ public:
+  std::vector<int> positions;
+  std::vector<std::string> texts;
+  bool visible = false;
+  bool cancelled = false;
+  int showCount = 0;
+  // Cancel is pressed when the progress reaches this position (-1: never).
+  int cancelAtPosition = -1;
+
+  void SetPosition(int percent) override {
+    positions.push_back(percent);
+    if (percent == cancelAtPosition) cancelled = true;
+  }
+  void SetText(const std::string& text) override { texts.push_back(text); }
+  void Show() override {
+    visible = true;
+    ++showCount;
+  }
+  void Hide() override { visible = false; }
+  bool IsCancelled() const override { return cancelled; }
+  void ResetCancelled() override { cancelled = false; }
+};
+
+class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView {
+ public:
+  // What happened, in order: messages as "message: title: text", notifications by name.
+  std::vector<std::string> events;
+  std::vector<CMessage> messages;
+  std::deque<MsgAnswer> answers;  // Yes/No and OK/Cancel answers; default Yes / OK
+  std::deque<std::optional<CFileChoice>> openFiles;
+  std::deque<std::optional<CFileChoice>> saveFiles;
+  std::deque<std::optional<std::string>> names;
+  // Dialog scripts: each receives the model and returns OK (true) or Cancel.
+  std::deque<std::function<bool(CDataFilePicker&)>> dataFileDialogs;
+  std::deque<std::function<bool(CProjectionFilePicker&)>> projectionDialogs;
+  std::vector<std::string> saveFilters;
+  std::vector<std::string> openFilters;
+  std::vector<std::string> openTitles;
+  CScriptedProgress panelProgress;
+  CScriptedProgress graphProgress;
+  std::string title;
+  std::string pathName;
+  int workersStarted = 0;
+  std::vector<int> workerResults;
+
+  MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
+                        MsgButtons buttons) override;
+  std::optional<CFileChoice> AskOpenFile(const std::string& filter, const std::string& title) override;
+  std::optional<CFileChoice> AskSaveFile(const std::string& defaultExtension, const std::string& filter,
+                                         const std::string& title) override;
+  bool RunDataFileDialog(CDataFilePicker& model) override;
+  bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
+  std::optional<std::string> AskName(const std::string& initial) override;
+  void StartWorker(std::function<int()> procedure) override;
+  IProgress& PanelProgress() override { return panelProgress; }
+  IProgress& GraphProgress() override { return graphProgress; }
+  IControlPanel& ControlPanel() override { return *this; }
+  IGraphView& GraphView() override { return *this; }
+  void SetTitle(const std::string& t) override { title = t; }
+  void SetPathName(const std::string& path, bool) override { pathName = path; }
+  void UpdateAllViews() override { Notify("UpdateAllViews"); }
+  void Notify(const std::string& event) override { events.push_back(event); }
+
+  // Texts of the recorded messages, in order.
+  std::vector<std::string> MessageTexts() const;
+  bool HasEvent(const std::string& event) const;
+};
+
+// A choice as a file dialog returns it for a path.
+CFileChoice ChoiceFor(const std::string& path);
