@@ -37,8 +37,8 @@ bench: deps
 
 fuzz:
 	@./scripts/install-deps.sh fuzz
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_FUZZ=ON -DVELTRANO_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@./scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
 clean:
