@@ -33,6 +33,8 @@ class CDeferredFeedback : public IFeedback {
 
 }  // namespace
 
+CLogReaderTable::CLogReaderTable() : csd(ReadCsdFile), klf(ReadKlfFile), tlf(ReadTlfFile) {}
+
 CTesselDoc::CTesselDoc(IUiServices& services) : ui(services) {}
 
 void CTesselDoc::StartLoad() {
@@ -213,11 +215,11 @@ bool CTesselDoc::ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, 
   bool ok = false;
   const char* invalidText = nullptr;
   if (gpsLog) {
-    ok = ReadKlfFile(*this, file, ui);
+    ok = logReaders.klf(*this, file, ui);
     invalidText = "File is not a valid KLF or BOA file: \"%s\".";
   } else if (type == kFileTlf) {
     CDeferredFeedback held;
-    ok = ReadTlfFile(*this, file, held);
+    ok = logReaders.tlf(*this, file, held);
     if (!ok && !held.messages.empty()) {
       // The TLF reader's own messages come after the project is back to its no-results state.
       ui.ControlPanel().CollapseSections();
@@ -228,7 +230,7 @@ bool CTesselDoc::ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, 
     held.Replay(ui);
     invalidText = "File is not a valid TLF file: \"%s\".";
   } else {
-    ok = ReadCsdFile(*this, file, ui);
+    ok = logReaders.csd(*this, file, ui);
     invalidText = "File is not a valid CSD file: \"%s\".";
   }
 

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,21 @@
 #include "model/ProjectData.h"
 #include "picture/Picture.h"
 
+// The reader of each log type; tests may put doubles in their place.
+struct CLogReaderTable {
+  using Reader = std::function<bool(CTesselData&, CBinaryFile&, IFeedback&)>;
+  Reader csd;
+  Reader klf;  // KLF and BOA
+  Reader tlf;
+  CLogReaderTable();
+};
+
 class CTesselDoc : public CTesselData {
  public:
   explicit CTesselDoc(IUiServices& ui);
 
   IUiServices& ui;
+  CLogReaderTable logReaders;
 
   // Pictures the document owns.
   CPicture mapPicture;

@@ -52,6 +52,18 @@ bool CBinaryFile::Open(const std::string& path, Mode mode) {
 
 bool CBinaryFile::OpenMemory(const uint8_t* data, size_t size) {
   Close();
+  AttachMemory(data, size);
+  return true;
+}
+
+bool CBinaryFile::OpenMemory(std::vector<uint8_t> data) {
+  Close();
+  ownedMemory_ = std::move(data);
+  AttachMemory(ownedMemory_.data(), ownedMemory_.size());
+  return true;
+}
+
+void CBinaryFile::AttachMemory(const uint8_t* data, size_t size) {
   static const uint8_t kEmpty = 0;
   memory_ = data ? data : &kEmpty;
   memorySize_ = size;
@@ -60,13 +72,6 @@ bool CBinaryFile::OpenMemory(const uint8_t* data, size_t size) {
   path_ = "<memory>";
   error_ = false;
   errorText_.clear();
-  return true;
-}
-
-bool CBinaryFile::OpenMemory(std::vector<uint8_t> data) {
-  Close();
-  ownedMemory_ = std::move(data);
-  return OpenMemory(ownedMemory_.data(), ownedMemory_.size());
 }
 
 bool CBinaryFile::Close() {

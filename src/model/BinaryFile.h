@@ -43,6 +43,7 @@ class CBinaryFile {
 
  private:
   void Fail(const std::string& what);
+  void AttachMemory(const uint8_t* data, size_t size);
   bool FillBuffer();
 
   static constexpr size_t kBufferSize = 1 << 20;

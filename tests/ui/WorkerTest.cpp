@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QThread>
+#include <atomic>
+
+#include "app/MainFrame.h"
+#include "app/ProgressDialog.h"
+#include "app/QtUiServices.h"
+#include "document/TesselDoc.h"
+
+namespace {
+
+// Processes events until the condition holds (or a generous time has passed).
+template <class F>
+bool WaitFor(F condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition() && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return condition();
+}
+
+}  // namespace
+
+TEST(Worker, RunsOffTheUiThreadAndLocksTheWindowUntilItEnds) {
+  CMainFrame frame;
+  frame.show();
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  Qt::HANDLE workerThread = nullptr;
+  frame.Document().ui.StartWorker([&] {
+    workerThread = QThread::currentThreadId();
+    IProgress& progress = frame.Document().ui.PanelProgress();
+    progress.Show();
+    progress.SetPosition(42);
+    started = true;
+    while (!release) QThread::msleep(5);
+    progress.Hide();
+    return 0;
+  });
+  ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+  EXPECT_NE(workerThread, QThread::currentThreadId());
+  EXPECT_FALSE(frame.centralWidget()->isEnabled());
+  EXPECT_FALSE(frame.menuBar()->isEnabled());
+  // The worker's progress reaches the bar through the event queue.
+  auto* bar = frame.PanelProgress().findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return bar->value() == 42; }));
+  EXPECT_TRUE(WaitFor([&] { return frame.PanelProgress().isVisible(); }));
+
+  release = true;
+  EXPECT_TRUE(WaitFor([&] { return frame.centralWidget()->isEnabled(); }));
+  EXPECT_TRUE(frame.menuBar()->isEnabled());
+  EXPECT_FALSE(frame.PanelProgress().isVisible());
+}
+
+TEST(Worker, CancelHidesTheWindowAndRaisesTheFlagUntilReset) {
+  CMainFrame frame;
+  CProgressDialog& progress = frame.GraphProgress();
+  progress.Show();
+  ASSERT_TRUE(progress.isVisible());
+  auto* cancel = progress.findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  cancel->click();
+  EXPECT_TRUE(progress.IsCancelled());
+  EXPECT_FALSE(progress.isVisible());
+  progress.ResetCancelled();
+  EXPECT_FALSE(progress.IsCancelled());
+}
+
+TEST(Worker, FiltersBecomeQtNameFilters) {
+  EXPECT_EQ(QtFilterFromText("KLF (*.KLF)|*.KLF|Data Log File (klf.boa)|*.klf;*.boa||"),
+            QString("KLF (*.KLF) (*.KLF);;Data Log File (klf.boa) (*.klf *.boa)"));
+}
+
+TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {
+  CMainFrame frame;
+  EXPECT_EQ(frame.windowTitle(), "Veltrano Analyzer");
+  QStringList menus;
+  for (QAction* a : frame.menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&View", "Window", "&Help"}));
+  auto* splitter = qobject_cast<QSplitter*>(frame.centralWidget());
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(splitter->count(), 2);
+  EXPECT_EQ(splitter->widget(0)->objectName(), "controlView");
+  EXPECT_EQ(splitter->widget(1)->objectName(), "graphView");
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
