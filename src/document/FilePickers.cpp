@@ -1,15 +1,12 @@
 #include "document/FilePickers.h"
 
 #include <algorithm>
-#include <cctype>
+#include <utility>
 
 #include "document/UiServices.h"
+#include "model/FileTypes.h"
 #include "model/ProjectData.h"
 
-std::string ToUpper(std::string text) {
-  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 namespace {
 
@@ -25,13 +22,7 @@ void ShowDuplicate(IUiServices& ui) {
 
 // ---- Data-file picker ----------------------------------------------------------
 
-int32_t CDataFilePicker::TypeFromPath(const std::string& path) {
-  std::string upper = ToUpper(path);
-  if (upper.find(".KLF") != std::string::npos) return kFileKlf;
-  if (upper.find(".BOA") != std::string::npos) return kFileBoa;
-  if (upper.find(".TLF") != std::string::npos) return kFileTlf;
-  return kFileCsd;
-}
+int32_t CDataFilePicker::TypeFromPath(const std::string& path) { return DataFileTypeFromPath(path); }
 
 int CDataFilePicker::TickedCount() const { return CountTicked(files); }
 
@@ -122,12 +113,7 @@ void CDataFilePicker::ShowSelected() {
 
 // ---- Projection-file picker -------------------------------------------------------
 
-int32_t CProjectionFilePicker::TypeFromName(const std::string& name) {
-  std::string upper = ToUpper(name);
-  if (upper.find(".GPF") != std::string::npos) return 0;
-  if (upper.find(".CPF") != std::string::npos) return 1;
-  return 2;
-}
+int32_t CProjectionFilePicker::TypeFromName(const std::string& name) { return MapSetFileTypeFromName(name); }
 
 int CProjectionFilePicker::TickedCount() const { return CountTicked(files); }
 

@@ -90,4 +90,3 @@ class CProjectionFilePicker {
   void RebuildList() { ++controls.listRevision; }
 };
 
-std::string ToUpper(std::string text);

@@ -55,9 +55,29 @@ class CTesselDoc : public CTesselData {
   // Reset the flags the load and the readers clear (the no-results state).
   void ResetProcessingFlags();
 
+  // ---- Workspaces ----
+  static constexpr const char* kOpenWorkspaceFilter =
+      "Veltrano Work Space Files (vws)|*.vws|VWS (*.vws)|*.vws|All Files (*.*)|*.*||";
+  static constexpr const char* kSaveWorkspaceFilter =
+      "Veltrano Work Space (vws)|*.vws|VWS (*.vws)|*.vws|All Files (*.*)|*.*||";
+  // File Open, File Save and File Save As.
+  void OpenWorkspace();
+  void SaveWorkspace();
+  void SaveWorkspaceAs();
+  // Opening other than through File Open (recent files, the command line).
+  bool OpenDocument(const std::string& path);
+  // The framework's save entry: workspaces are written only by the save commands.
+  bool SaveDocument(const std::string&) { return true; }
+  // Writes the project to workspacePath; false (after a message) when it could not be written.
+  bool WriteWorkspace(bool variantG);
+
  private:
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);
   void FinishLoad();
+  bool ChooseSavePath();
+  // Reads a workspace into a fresh project and takes it over only when all of it read cleanly.
+  bool ReadWorkspaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool variantG);
+  void RestoreAfterOpen(bool variantG, int previousPlotMin, int previousPlotMax);
 };
 
 // Expands a "%s" in a message text (texts of the system are printf-style).

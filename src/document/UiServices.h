@@ -62,6 +62,16 @@ class IControlPanel : public virtual IUiNotifications {
     (void)maximum;
     Notify(std::string("panel.SetResolution ") + axis + " " + unit);
   }
+  // The Graph Selection header (collapsed) shows the coverage kind: 1 "Signal Power",
+  // 2 "Signal-to-Noise Ratio", 3 "Number of Overlay APs".
+  virtual void ShowCoverageKind(int kind) { Notify("panel.ShowCoverageKind " + std::to_string(kind)); }
+  // The contour range control: its bounds, and its low and high values (repainted).
+  virtual void SetContourBounds(int low, int high) {
+    Notify("panel.SetContourBounds " + std::to_string(low) + " " + std::to_string(high));
+  }
+  virtual void SetContourRange(int low, int high) {
+    Notify("panel.SetContourRange " + std::to_string(low) + " " + std::to_string(high));
+  }
   virtual void Redraw() { Notify("panel.Redraw"); }
 };
 

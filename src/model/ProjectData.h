@@ -70,6 +70,8 @@ struct CMapSetData {
   std::array<CDataGeo, kSlots> extents{};
   std::array<int32_t, kSlots> widthsPx{};  // size of each map's decoded (north-up) picture
   std::array<int32_t, kSlots> heightsPx{};
+  std::array<double, kSlots> sourceWidthsPx{};  // size of each map as its projection file gives it
+  std::array<double, kSlots> sourceHeightsPx{};
 };
 
 class CTesselData {

@@ -1,0 +1,25 @@
+#include "model/FileTypes.h"
+
+#include <cctype>
+
+#include "model/Records.h"
+
+std::string ToUpperAscii(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int32_t DataFileTypeFromPath(const std::string& path) {
+  std::string upper = ToUpperAscii(path);
+  if (upper.find(".KLF") != std::string::npos) return kFileKlf;
+  if (upper.find(".BOA") != std::string::npos) return kFileBoa;
+  if (upper.find(".TLF") != std::string::npos) return kFileTlf;
+  return kFileCsd;
+}
+
+int32_t MapSetFileTypeFromName(const std::string& name) {
+  std::string upper = ToUpperAscii(name);
+  if (upper.find(".GPF") != std::string::npos) return 0;
+  if (upper.find(".CPF") != std::string::npos) return 1;
+  return 2;
+}
