@@ -153,7 +153,8 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
 
   // Pictures are decoded before anything is taken over, so a bad picture changes nothing.
   CPicture map;
-  if (fresh.mapLoaded && !map.LoadPictureBuffer(fresh.mapImageBytes)) return damaged("its map picture is damaged");
+  if (!fresh.mapImageBytes.empty() && !map.LoadPictureBuffer(fresh.mapImageBytes))
+    return damaged("its map picture is damaged");
   std::array<CPicture, CMapSetData::kSlots> setPictures;
   if (result.hadMapSet) {
     size_t offset = 0;
@@ -166,6 +167,8 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
   } else {
     fresh.isMapSet = 0;
   }
+  // A map is loaded only if the file brought one: its own picture or a map set's.
+  if (fresh.mapLoaded && !map.IsLoaded() && !fresh.isMapSet) fresh.mapLoaded = 0;
   if (variantG) {
     // A variant G file holds a GPS project on a geo-referenced map.
     if (!fresh.dataFiles.empty() || !fresh.gpsPoints.empty()) fresh.dataKind = kDataGps;
