@@ -57,7 +57,14 @@ void BM_WriteOneBlock(benchmark::State& state) {
 
 void BM_SaveWorkspace(benchmark::State& state) {
   auto& p = Project();
-  for (auto _ : state) benchmark::DoNotOptimize(WriteBlock(p.path, EncodeWorkspace(p.doc, WorkspaceVariant::C)));
+  for (auto _ : state) {
+    CSafeFileWriter writer;
+    bool ok = writer.Open(p.path) &&
+              WriteWorkspace(p.doc, WorkspaceVariant::C,
+                             [&](const uint8_t* data, size_t n) { return writer.Write(data, n); }) &&
+              writer.Commit();
+    if (!ok) state.SkipWithError("the workspace could not be written");
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.bytes));
 }
 

@@ -29,14 +29,14 @@ bool CTesselDoc::ChooseSavePath() {
 }
 
 bool CTesselDoc::WriteWorkspace(bool variantG) {
-  std::vector<uint8_t> bytes = EncodeWorkspace(*this, variantG ? WorkspaceVariant::G : WorkspaceVariant::C);
   // The previous file is replaced only once the new one is complete on disk.
   CSafeFileWriter writer;
   if (!writer.Open(workspacePath)) {
     ui.ShowMessage("Can not open the file!", "Invalid File", MsgIcon::Error);
     return false;
   }
-  if (!writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
+  auto sink = [&](const uint8_t* data, size_t n) { return writer.Write(data, n); };
+  if (!::WriteWorkspace(*this, variantG ? WorkspaceVariant::G : WorkspaceVariant::C, sink) || !writer.Commit()) {
     ui.ShowMessage("Can not write the file! The previous file is unchanged.\n" + writer.ErrorText(), "Invalid File",
                    MsgIcon::Error);
     return false;

@@ -1,6 +1,7 @@
 #include "workspace/WorkspaceFormat.h"
 
 #include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "model/ByteIo.h"
@@ -15,16 +16,23 @@ namespace {
 class CWriteArchive {
  public:
   static constexpr bool kReading = false;
-  std::vector<uint8_t> out;
 
-  void U8(const uint8_t& v) { out.push_back(v); }
-  void I16(const int16_t& v) { Put(2, [&](uint8_t* p) { le::PutI16(p, v); }); }
-  void I32(const int32_t& v) { Put(4, [&](uint8_t* p) { le::PutI32(p, v); }); }
-  void U32(const uint32_t& v) { Put(4, [&](uint8_t* p) { le::PutU32(p, v); }); }
-  void F32(const float& v) { Put(4, [&](uint8_t* p) { le::PutF32(p, v); }); }
-  void F64(const double& v) { Put(8, [&](uint8_t* p) { le::PutF64(p, v); }); }
-  void LowByte(const int16_t& v) { out.push_back(uint8_t(v & 0xFF)); }
-  void Reserved(size_t n) { out.resize(out.size() + n, 0); }
+  // Bytes are gathered in a fixed buffer and handed to the sink whenever it fills.
+  explicit CWriteArchive(std::function<bool(const uint8_t*, size_t)> sink)
+      : sink_(std::move(sink)), buffer_(kBufferSize) {}
+  bool Finish() {
+    Flush();
+    return ok_;
+  }
+
+  void U8(const uint8_t& v) { *Grow(1) = v; }
+  void I16(const int16_t& v) { le::PutI16(Grow(2), v); }
+  void I32(const int32_t& v) { le::PutI32(Grow(4), v); }
+  void U32(const uint32_t& v) { le::PutU32(Grow(4), v); }
+  void F32(const float& v) { le::PutF32(Grow(4), v); }
+  void F64(const double& v) { le::PutF64(Grow(8), v); }
+  void LowByte(const int16_t& v) { *Grow(1) = uint8_t(v & 0xFF); }
+  void Reserved(size_t n) { std::memset(Grow(n), 0, n); }  // reserved runs are a few bytes
   void ReservedI32(int32_t value) { I32(value); }
   void ReservedI16(int16_t value) { I16(value); }
   void Magic(const char (&bytes)[5]) { Bytes(reinterpret_cast<const uint8_t*>(bytes), 4); }
@@ -35,14 +43,17 @@ class CWriteArchive {
   }
   void Bytes(const uint8_t* data, size_t n) {
     if (n == 0) return;
-    size_t at = out.size();
-    out.resize(at + n);
-    std::memcpy(out.data() + at, data, n);
+    if (n > kBufferSize / 2) {
+      Flush();
+      if (ok_) ok_ = sink_(data, n);
+      return;
+    }
+    std::memcpy(Grow(n), data, n);
   }
   void String(const std::string& s) {
     I32(int32_t(s.size() + 1));
     Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    out.push_back(0);
+    U8(0);
   }
   template <class V, class F>
   void List(const V& list, size_t, F element) {
@@ -61,12 +72,23 @@ class CWriteArchive {
   void Fail(const char*) {}
 
  private:
-  template <class F>
-  void Put(size_t n, F put) {
-    size_t at = out.size();
-    out.resize(at + n);
-    put(out.data() + at);
+  static constexpr size_t kBufferSize = 1 << 20;
+
+  uint8_t* Grow(size_t n) {
+    if (size_ + n > kBufferSize) Flush();
+    uint8_t* p = buffer_.data() + size_;
+    size_ += n;
+    return p;
   }
+  void Flush() {
+    if (size_ && ok_) ok_ = sink_(buffer_.data(), size_);
+    size_ = 0;
+  }
+
+  std::function<bool(const uint8_t*, size_t)> sink_;
+  std::vector<uint8_t> buffer_;
+  size_t size_ = 0;
+  bool ok_ = true;
 };
 
 class CReadArchive {
@@ -721,8 +743,9 @@ bool WorkspaceVariantFromMagic(uint32_t magic, WorkspaceVariant& variant) {
   return false;
 }
 
-std::vector<uint8_t> EncodeWorkspace(const CTesselData& doc, WorkspaceVariant variant) {
-  CWriteArchive ar;
+bool WriteWorkspace(const CTesselData& doc, WorkspaceVariant variant,
+                    const std::function<bool(const uint8_t*, size_t)>& sink) {
+  CWriteArchive ar(sink);
   CWorkspaceReadResult unused;
   struct CSilent : IFeedback {
     MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
@@ -730,7 +753,16 @@ std::vector<uint8_t> EncodeWorkspace(const CTesselData& doc, WorkspaceVariant va
     }
   } silent;
   SerializeProject(ar, doc, variant, silent, unused);
-  return std::move(ar.out);
+  return ar.Finish();
+}
+
+std::vector<uint8_t> EncodeWorkspace(const CTesselData& doc, WorkspaceVariant variant) {
+  std::vector<uint8_t> out;
+  WriteWorkspace(doc, variant, [&](const uint8_t* data, size_t n) {
+    out.insert(out.end(), data, data + n);
+    return true;
+  });
+  return out;
 }
 
 CWorkspaceReadResult DecodeWorkspace(const std::vector<uint8_t>& bytes, WorkspaceVariant variant, CTesselData& doc,

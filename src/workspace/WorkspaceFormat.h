@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ enum class WorkspaceVariant { C, G };
 constexpr uint32_t kWorkspaceMagicC = 0x56575331;  // 'VWS1'
 constexpr uint32_t kWorkspaceMagicG = 0x56575320;  // 'VWS '
 
-// The whole file for the project.
+// Streams the file to the sink in pieces; false when the sink refused one.
+bool WriteWorkspace(const CTesselData& doc, WorkspaceVariant variant,
+                    const std::function<bool(const uint8_t*, size_t)>& sink);
+// The whole file in memory.
 std::vector<uint8_t> EncodeWorkspace(const CTesselData& doc, WorkspaceVariant variant);
 
 enum class WorkspaceReadStatus {
