@@ -88,6 +88,12 @@ class IUiServices : public IFeedback {
   // A save dialog with an overwrite prompt; an empty default extension adds none.
   virtual std::optional<CFileChoice> AskSaveFile(const std::string& defaultExtension, const std::string& filter,
                                                  const std::string& title) = 0;
+  // The same with a proposed file name.
+  virtual std::optional<CFileChoice> AskSaveFileNamed(const std::string& defaultExtension, const std::string& filter,
+                                                      const std::string& title, const std::string& initialName) {
+    (void)initialName;
+    return AskSaveFile(defaultExtension, filter, title);
+  }
   virtual bool RunDataFileDialog(CDataFilePicker& model) = 0;
   virtual bool RunProjectionFileDialog(CProjectionFilePicker& model) = 0;
   // The new-group-name dialog; nothing when cancelled.

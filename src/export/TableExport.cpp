@@ -1,0 +1,24 @@
+#include "export/TableExport.h"
+
+#include "document/TesselDoc.h"
+
+std::string ProposedTableFileName(const std::string& documentTitle) {
+  return documentTitle.substr(0, documentTitle.find('.')) + ".txt";
+}
+
+bool WriteTableFile(CTesselDoc& doc, const CTableSaveOptions& options, const std::string& path) {
+  std::string text = TableText(FillTable(doc), options);
+  CSafeFileWriter writer;
+  if (!writer.Open(path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
+    doc.ui.ShowMessage(FormatText("Error opening file %s.", path), "File open error", MsgIcon::Error);
+    return false;
+  }
+  return true;
+}
+
+bool SaveTableAs(CTesselDoc& doc, const CTableSaveOptions& options, const std::string& documentTitle) {
+  auto choice = doc.ui.AskSaveFileNamed("txt", "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", "",
+                                        ProposedTableFileName(documentTitle));
+  if (!choice) return false;
+  return WriteTableFile(doc, options, choice->path);
+}
