@@ -60,6 +60,33 @@ void CPicture::SetImage(QImage image) {
   heightPx = picture->height();
 }
 
+void CPicture::SetRaster(const CRaster& raster) {
+  ReleasePicture();
+  if (raster.Empty()) return;
+  QImage image(raster.width, raster.height, QImage::Format_RGB32);
+  if (image.isNull()) return;
+  for (int32_t y = 0; y < raster.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int32_t x = 0; x < raster.width; ++x) {
+      const COLORREF c = raster.At(x, y);
+      line[x] = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    }
+  }
+  SetImage(std::move(image));
+}
+
+CRaster CPicture::ToRaster() const {
+  if (!picture) return {};
+  const QImage image = picture->convertToFormat(QImage::Format_RGB32);
+  CRaster raster(image.width(), image.height());
+  for (int32_t y = 0; y < raster.height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int32_t x = 0; x < raster.width; ++x)
+      raster.At(x, y) = COLORREF(qRed(line[x]) | qGreen(line[x]) << 8 | qBlue(line[x]) << 16);
+  }
+  return raster;
+}
+
 bool CPicture::RenderPicture(QPainter& surface, const QRectF& rect) const {
   if (!picture) return false;
   surface.drawImage(rect, *picture);

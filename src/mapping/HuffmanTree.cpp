@@ -1,0 +1,166 @@
+#include "mapping/HuffmanTree.h"
+
+#include "model/ByteIo.h"
+
+CHuffmanTree::CHuffmanTree() {
+  std::array<uint32_t, kLeaves> zero{};
+  Build(zero);
+}
+
+void CHuffmanTree::Build(const uint32_t* symbolWeights) {
+  for (int i = 0; i < kNodes; ++i) {
+    CNode& node = nodes[size_t(i)];
+    node.index = i;
+    node.left = node.right = node.parent = kNone;
+    node.active = i < kLeaves;
+    node.weight = i < kLeaves ? symbolWeights[i] : 0;
+    if (i < kLeaves) weights[size_t(i)] = symbolWeights[i];
+  }
+  for (int step = 0; step < kLeaves - 1; ++step) {
+    // The two smallest active weights; among equal weights the lower index wins.
+    int32_t min1 = kNone;
+    int32_t min2 = kNone;
+    const int end = kLeaves + step;  // nodes from here on are not active yet
+    for (int i = 0; i < end; ++i) {
+      const CNode& node = nodes[size_t(i)];
+      if (!node.active) continue;
+      if (min1 == kNone) {
+        min1 = i;
+      } else if (node.weight < nodes[size_t(min1)].weight) {
+        min2 = min1;
+        min1 = i;
+      } else if (min2 == kNone || node.weight < nodes[size_t(min2)].weight) {
+        min2 = i;
+      }
+    }
+    CNode& parent = nodes[size_t(end)];
+    parent.left = min1 < min2 ? min1 : min2;
+    parent.right = min1 < min2 ? min2 : min1;
+    parent.weight = nodes[size_t(min1)].weight + nodes[size_t(min2)].weight;  // wraps like the writers'
+    parent.active = true;
+    for (int32_t child : {min1, min2}) {
+      nodes[size_t(child)].parent = end;
+      nodes[size_t(child)].active = false;
+    }
+  }
+  BuildTables();
+}
+
+int CHuffmanTree::CodeLength(int symbol) const {
+  if (symbol < 0 || symbol >= kLeaves) return 0;
+  int length = 0;
+  for (int32_t at = symbol; nodes[size_t(at)].parent != kNone; at = nodes[size_t(at)].parent) ++length;
+  return length;
+}
+
+void CHuffmanTree::FillSingle(int32_t node, int depth, uint32_t prefix) {
+  const CNode& n = nodes[size_t(node)];
+  if (n.IsLeaf()) {
+    // Every index whose low `depth` bits are this code decodes to this leaf.
+    const uint16_t entry = uint16_t(uint32_t(node) | uint32_t(depth) << 8);
+    for (uint32_t ext = 0; ext < (1u << (kTableBits - depth)); ++ext) single_[prefix | (ext << depth)] = entry;
+    return;
+  }
+  if (depth == kTableBits) {
+    single_[prefix] = uint16_t(kEscape | uint32_t(node));
+    return;
+  }
+  FillSingle(n.left, depth + 1, prefix);
+  FillSingle(n.right, depth + 1, prefix | (1u << depth));
+}
+
+void CHuffmanTree::BuildTables() {
+  single_.assign(kTableSize, 0);
+  multi_.assign(kTableSize, 0);
+  FillSingle(kRoot, 0, 0);
+  for (uint32_t i = 0; i < kTableSize; ++i) {
+    uint64_t entry = 0;
+    unsigned count = 0;
+    unsigned used = 0;
+    while (count < 7) {
+      // The bits above kTableBits - used are not real here; a code that fits in the
+      // real bits is found correctly because the code is prefix-free.
+      const uint16_t s = single_[i >> used];
+      if (s & kEscape) break;
+      const unsigned length = s >> 8;
+      if (used + length > unsigned(kTableBits)) break;
+      entry |= uint64_t(s & 0xFF) << (8 * count);
+      ++count;
+      used += length;
+    }
+    if (count) multi_[i] = entry | uint64_t(count) << 56 | uint64_t(used) << 59;
+  }
+}
+
+int32_t CHuffmanTree::Decode(const uint8_t* in, size_t compressedCount, int32_t n, uint8_t* out) const {
+  if (n <= 0 || !out) return 0;
+  const size_t end = in ? compressedCount : 0;
+  uint64_t bits = 0;  // the next `count` stream bits, first bit lowest
+  int count = 0;
+  size_t pos = 0;
+  int32_t written = 0;
+
+  // Loads whole bytes while they fit; never touches a byte at or past `end`.
+  auto refillBytes = [&] {
+    while (count <= 56 && pos < end) {
+      bits |= uint64_t(in[pos++]) << count;
+      count += 8;
+    }
+  };
+
+  for (;;) {
+    // Fast groups: one 8-byte load gives at least 56 bits, enough for four lookups of
+    // up to kTableBits bits; each lookup stores up to 7 symbols with one 8-byte write,
+    // so 32 bytes of room are kept.
+    while (pos + 8 <= end && n - written >= 32) {
+      bits |= le::U64(in + pos) << count;
+      pos += size_t(63 - count) >> 3;
+      count |= 56;
+      bool escape = false;
+      for (int k = 0; k < 4; ++k) {
+        const uint64_t e = multi_[bits & kTableMask];
+        const unsigned symbols = unsigned(e >> 56) & 7;
+        if (!symbols) {
+          escape = true;
+          break;
+        }
+        const unsigned length = unsigned(e >> 59);
+        le::PutU64(out + written, e);  // only the first `symbols` bytes count
+        written += int32_t(symbols);
+        bits >>= length;
+        count -= int(length);
+      }
+      if (escape) break;
+    }
+    if (written >= n) break;
+
+    // One symbol with every bit accounted for (the end of the output or of the input,
+    // or a code longer than the table).
+    refillBytes();
+    const uint16_t s = single_[bits & kTableMask];
+    if (!(s & kEscape)) {
+      const int length = s >> 8;
+      if (length > count) return written;  // the code runs past the compressed bytes
+      out[written++] = uint8_t(s);
+      bits >>= length;
+      count -= length;
+    } else {
+      if (count < kTableBits) return written;
+      int32_t node = s & 0x1FF;
+      bits >>= kTableBits;
+      count -= kTableBits;
+      while (!nodes[size_t(node)].IsLeaf()) {
+        if (count == 0) {
+          refillBytes();
+          if (count == 0) return written;
+        }
+        node = (bits & 1) ? nodes[size_t(node)].right : nodes[size_t(node)].left;
+        bits >>= 1;
+        --count;
+      }
+      out[written++] = uint8_t(node);
+    }
+    if (written >= n) break;
+  }
+  return written;
+}
