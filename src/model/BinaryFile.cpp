@@ -64,9 +64,15 @@ bool CBinaryFile::OpenMemory(const uint8_t* data, size_t size) {
 }
 
 bool CBinaryFile::OpenMemory(std::vector<uint8_t> data) {
-  Close();
+  // The pointer overload closes first, which would free the owned copy: take the
+  // bytes over only after it has run.
+  OpenMemory(nullptr, 0);
   ownedMemory_ = std::move(data);
-  return OpenMemory(ownedMemory_.data(), ownedMemory_.size());
+  static const uint8_t kEmpty = 0;
+  memory_ = ownedMemory_.empty() ? &kEmpty : ownedMemory_.data();
+  memorySize_ = ownedMemory_.size();
+  length_ = memorySize_;
+  return true;
 }
 
 bool CBinaryFile::Close() {
