@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "model/BinaryFile.h"
+#include "model/ByteIo.h"
 
 namespace {
 
@@ -12,6 +13,34 @@ constexpr const char* kTitle = "CPicture Error";
 
 void Report(IFeedback* feedback, const std::string& text) {
   if (feedback) feedback->ShowMessage(text, kTitle, MsgIcon::Error);
+}
+
+// The image decoder fills the missing rows of a cut-off BMP with whatever it likes; a
+// map must never come out half decoded, so an uncompressed BMP whose pixel rows do not
+// all fit in the bytes is refused here.
+bool BmpIsComplete(const uint8_t* bytes, size_t n) {
+  if (n < 2 || bytes[0] != 'B' || bytes[1] != 'M') return true;  // not a BMP: the decoder decides
+  if (n < 26) return false;
+  const uint64_t pixelOffset = le::U32(bytes + 10);
+  const uint32_t headerSize = le::U32(bytes + 14);
+  int64_t width = 0, height = 0;
+  uint32_t bits = 0, compression = 0;
+  if (headerSize == 12) {
+    width = le::U16(bytes + 18);
+    height = le::U16(bytes + 20);
+    bits = le::U16(bytes + 24);
+  } else {
+    if (n < 34) return false;
+    width = le::I32(bytes + 18);
+    height = le::I32(bytes + 22);
+    bits = le::U16(bytes + 28);
+    compression = le::U32(bytes + 30);
+  }
+  if (width <= 0 || height == 0) return false;
+  if (compression != 0 && compression != 3) return true;  // run-length coded: no fixed size
+  const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+  const uint64_t rows = uint64_t(height < 0 ? -height : height);
+  return pixelOffset + stride * rows <= n;
 }
 
 }  // namespace
@@ -30,7 +59,7 @@ bool CPicture::LoadPictureBuffer(const uint8_t* bytes, size_t n, IFeedback* feed
     return false;
   }
   QImage image;
-  if (!image.loadFromData(bytes, int(n)) || image.isNull()) {
+  if (!BmpIsComplete(bytes, n) || !image.loadFromData(bytes, int(n)) || image.isNull()) {
     Report(feedback, "IPicture interface is not supported\t");
     return false;
   }
