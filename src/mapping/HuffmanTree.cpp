@@ -1,5 +1,8 @@
 #include "mapping/HuffmanTree.h"
 
+#include <bit>
+#include <cstring>
+
 #include "model/ByteIo.h"
 
 CHuffmanTree::CHuffmanTree() {
@@ -70,6 +73,15 @@ void CHuffmanTree::FillSingle(int32_t node, int depth, uint32_t prefix) {
 }
 
 void CHuffmanTree::BuildTables() {
+  runSymbol_ = -1;
+  for (int32_t side : {nodes[kRoot].left, nodes[kRoot].right}) {
+    if (nodes[size_t(side)].IsLeaf()) {
+      runSymbol_ = side;
+      runBits_ = side == nodes[kRoot].right ? ~uint64_t(0) : 0;
+      runPattern_ = uint64_t(side) * 0x0101010101010101ull;
+      break;
+    }
+  }
   single_.assign(kTableSize, 0);
   multi_.assign(kTableSize, 0);
   FillSingle(kRoot, 0, 0);
@@ -77,7 +89,7 @@ void CHuffmanTree::BuildTables() {
     uint64_t entry = 0;
     unsigned count = 0;
     unsigned used = 0;
-    while (count < 7) {
+    while (count < 6) {
       // The bits above kTableBits - used are not real here; a code that fits in the
       // real bits is found correctly because the code is prefix-free.
       const uint16_t s = single_[i >> used];
@@ -88,56 +100,105 @@ void CHuffmanTree::BuildTables() {
       ++count;
       used += length;
     }
-    if (count) multi_[i] = entry | uint64_t(count) << 56 | uint64_t(used) << 59;
+    if (count) multi_[i] = entry << 16 | uint64_t(count) << 8 | uint64_t(used);
   }
 }
+
+namespace {
+
+// One 8-byte store of the low bytes of v in little-endian order.
+inline void Store8(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    le::PutU64(p, v);
+  }
+}
+
+inline uint64_t Load8(const uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else {
+    return le::U64(p);
+  }
+}
+
+}  // namespace
 
 int32_t CHuffmanTree::Decode(const uint8_t* in, size_t compressedCount, int32_t n, uint8_t* out) const {
   if (n <= 0 || !out) return 0;
   const size_t end = in ? compressedCount : 0;
+  // Everything the loops touch lives in locals: stores through `out` could otherwise
+  // alias them and force a reload after every byte written.
+  const uint64_t* const multi = multi_.data();
+  const uint16_t* const single = single_.data();
+  const int32_t runSymbol = runSymbol_;
+  const uint64_t runBits = runBits_;
+  const uint64_t runPattern = runPattern_;
   uint64_t bits = 0;  // the next `count` stream bits, first bit lowest
   int count = 0;
   size_t pos = 0;
   int32_t written = 0;
 
-  // Loads whole bytes while they fit; never touches a byte at or past `end`.
-  auto refillBytes = [&] {
-    while (count <= 56 && pos < end) {
-      bits |= uint64_t(in[pos++]) << count;
-      count += 8;
-    }
-  };
-
   for (;;) {
-    // Fast groups: one 8-byte load gives at least 56 bits, enough for four lookups of
-    // up to kTableBits bits; each lookup stores up to 7 symbols with one 8-byte write,
-    // so 32 bytes of room are kept.
-    while (pos + 8 <= end && n - written >= 32) {
-      bits |= le::U64(in + pos) << count;
-      pos += size_t(63 - count) >> 3;
-      count |= 56;
-      bool escape = false;
-      for (int k = 0; k < 4; ++k) {
-        const uint64_t e = multi_[bits & kTableMask];
-        const unsigned symbols = unsigned(e >> 56) & 7;
-        if (!symbols) {
-          escape = true;
-          break;
+    if (runSymbol >= 0) {
+      // Runs of the one-bit symbol: count equal bits at once. After a refill the low 56
+      // bits are all real; stores go in 8-byte steps, so 64 bytes of room are kept.
+      while (pos + 8 <= end && n - written >= 64) {
+        bits |= Load8(in + pos) << count;
+        pos += size_t(63 - count) >> 3;
+        count |= 56;
+        const unsigned run = unsigned(std::countr_zero((bits ^ runBits) | (uint64_t(1) << 56)));
+        if (run) {
+          for (unsigned k = 0; k < run; k += 8) Store8(out + written + k, runPattern);
+          written += int32_t(run);
+          bits >>= run;
+          count -= int(run);
+          continue;
         }
-        const unsigned length = unsigned(e >> 59);
-        le::PutU64(out + written, e);  // only the first `symbols` bytes count
+        const uint64_t e = multi[bits & kTableMask];
+        const unsigned symbols = unsigned(e >> 8) & 7;
+        if (!symbols) break;
+        Store8(out + written, e >> 16);
         written += int32_t(symbols);
-        bits >>= length;
-        count -= int(length);
+        bits >>= (e & 63);
+        count -= int(e & 63);
       }
-      if (escape) break;
+    } else {
+      // Groups: one 8-byte load gives at least 56 bits, enough for four lookups of up
+      // to kTableBits bits; each lookup stores up to 6 symbols with one 8-byte write,
+      // so 32 bytes of room are kept.
+      bool escape = false;
+      while (!escape && pos + 8 <= end && n - written >= 32) {
+        bits |= Load8(in + pos) << count;
+        pos += size_t(63 - count) >> 3;
+        count |= 56;
+        for (int k = 0; k < 4; ++k) {
+          const uint64_t e = multi[bits & kTableMask];
+          const unsigned symbols = unsigned(e >> 8) & 7;
+          if (!symbols) {
+            escape = true;
+            break;
+          }
+          Store8(out + written, e >> 16);  // only the first `symbols` bytes count
+          written += int32_t(symbols);
+          bits >>= (e & 63);
+          count -= int(e & 63);
+        }
+      }
     }
     if (written >= n) break;
 
     // One symbol with every bit accounted for (the end of the output or of the input,
-    // or a code longer than the table).
-    refillBytes();
-    const uint16_t s = single_[bits & kTableMask];
+    // or a code longer than the table). Whole bytes are loaded while they fit; no byte
+    // at or past `end` is ever touched.
+    while (count <= 56 && pos < end) {
+      bits |= uint64_t(in[pos++]) << count;
+      count += 8;
+    }
+    const uint16_t s = single[bits & kTableMask];
     if (!(s & kEscape)) {
       const int length = s >> 8;
       if (length > count) return written;  // the code runs past the compressed bytes
@@ -151,7 +212,10 @@ int32_t CHuffmanTree::Decode(const uint8_t* in, size_t compressedCount, int32_t 
       count -= kTableBits;
       while (!nodes[size_t(node)].IsLeaf()) {
         if (count == 0) {
-          refillBytes();
+          while (count <= 56 && pos < end) {
+            bits |= uint64_t(in[pos++]) << count;
+            count += 8;
+          }
           if (count == 0) return written;
         }
         node = (bits & 1) ? nodes[size_t(node)].right : nodes[size_t(node)].left;

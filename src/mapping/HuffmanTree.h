@@ -53,10 +53,17 @@ class CHuffmanTree {
   // One-symbol table: symbol | length << 8, or kEscape | node reached after kTableBits bits.
   static constexpr uint16_t kEscape = 0x8000;
   std::vector<uint16_t> single_;
-  // Several-symbol table: up to 7 symbols in the low bytes, their count in bits 56-58
-  // and the bits they take in bits 59-63. A count of 0 means "use the one-symbol path".
+  // Several-symbol table: the bits taken in the low byte (so the entry itself can be
+  // the shift count), the symbol count in the next byte and up to 6 symbols in bytes
+  // 2-7. A count of 0 means "use the one-symbol path".
   std::vector<uint64_t> multi_;
+  // A symbol with a one-bit code (a floor plan's white, say): its runs are runs of
+  // equal bits in the stream and are copied out whole. runSymbol_ < 0 when none.
+  int32_t runSymbol_ = -1;
+  uint64_t runBits_ = 0;     // all zeros or all ones: the code bit repeated
+  uint64_t runPattern_ = 0;  // the symbol in every byte
 
   void BuildTables();
+
   void FillSingle(int32_t node, int depth, uint32_t prefix);
 };
