@@ -1,13 +1,14 @@
 #include "mapping/HuffmanTree.h"
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 #include <cstring>
 
 #include "model/ByteIo.h"
 
 CHuffmanTree::CHuffmanTree() {
-  std::array<uint32_t, kLeaves> zero{};
-  Build(zero);
+  for (int i = 0; i < kNodes; ++i) nodes[size_t(i)].index = i;
 }
 
 void CHuffmanTree::Build(const uint32_t* symbolWeights) {
@@ -19,23 +20,23 @@ void CHuffmanTree::Build(const uint32_t* symbolWeights) {
     node.weight = i < kLeaves ? symbolWeights[i] : 0;
     if (i < kLeaves) weights[size_t(i)] = symbolWeights[i];
   }
+  // Each step joins the two smallest active weights, the lower index winning among
+  // equal weights: the two smallest (weight, index) pairs. A scan over the nodes in
+  // index order that keeps the first of equal minima picks the same two; a heap of
+  // weight << 32 | index finds them without scanning.
+  std::array<uint64_t, kLeaves> heap{};
+  size_t heapSize = 0;
+  const auto later = std::greater<uint64_t>();
+  for (int i = 0; i < kLeaves; ++i) heap[heapSize++] = uint64_t(nodes[size_t(i)].weight) << 32 | uint32_t(i);
+  std::make_heap(heap.begin(), heap.begin() + std::ptrdiff_t(heapSize), later);
+  auto pop = [&] {
+    std::pop_heap(heap.begin(), heap.begin() + std::ptrdiff_t(heapSize), later);
+    return int32_t(heap[--heapSize] & 0xFFFFFFFFu);
+  };
   for (int step = 0; step < kLeaves - 1; ++step) {
-    // The two smallest active weights; among equal weights the lower index wins.
-    int32_t min1 = kNone;
-    int32_t min2 = kNone;
-    const int end = kLeaves + step;  // nodes from here on are not active yet
-    for (int i = 0; i < end; ++i) {
-      const CNode& node = nodes[size_t(i)];
-      if (!node.active) continue;
-      if (min1 == kNone) {
-        min1 = i;
-      } else if (node.weight < nodes[size_t(min1)].weight) {
-        min2 = min1;
-        min1 = i;
-      } else if (min2 == kNone || node.weight < nodes[size_t(min2)].weight) {
-        min2 = i;
-      }
-    }
+    const int32_t min1 = pop();
+    const int32_t min2 = pop();
+    const int32_t end = kLeaves + step;  // the new node
     CNode& parent = nodes[size_t(end)];
     parent.left = min1 < min2 ? min1 : min2;
     parent.right = min1 < min2 ? min2 : min1;
@@ -45,6 +46,8 @@ void CHuffmanTree::Build(const uint32_t* symbolWeights) {
       nodes[size_t(child)].parent = end;
       nodes[size_t(child)].active = false;
     }
+    heap[heapSize++] = uint64_t(parent.weight) << 32 | uint32_t(end);
+    std::push_heap(heap.begin(), heap.begin() + std::ptrdiff_t(heapSize), later);
   }
   BuildTables();
 }
@@ -128,7 +131,7 @@ inline uint64_t Load8(const uint8_t* p) {
 }  // namespace
 
 int32_t CHuffmanTree::Decode(const uint8_t* in, size_t compressedCount, int32_t n, uint8_t* out) const {
-  if (n <= 0 || !out) return 0;
+  if (n <= 0 || !out || multi_.empty()) return 0;  // nothing to decode, or no tree built yet
   const size_t end = in ? compressedCount : 0;
   // Everything the loops touch lives in locals: stores through `out` could otherwise
   // alias them and force a reload after every byte written.

@@ -37,7 +37,7 @@ class CHuffmanTree {
   void Build(const uint32_t* symbolWeights);
   void Build(const std::array<uint32_t, kLeaves>& symbolWeights) { Build(symbolWeights.data()); }
 
-  // Decodes up to n bytes from the first compressedCount bytes of compressed. Never reads
+  // Decodes up to n bytes (none before the first Build) from the first compressedCount bytes of compressed. Never reads
   // beyond them: the result is the number of bytes written, fewer than n when the
   // compressed bits ran out before the n-th byte was complete.
   int32_t Decode(const uint8_t* compressed, size_t compressedCount, int32_t n, uint8_t* out) const;

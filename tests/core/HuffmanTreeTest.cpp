@@ -6,6 +6,7 @@
 #include <random>
 
 #include "mapping/HuffmanTree.h"
+#include "tools/BmpWriter.h"
 #include "tools/HuffmanEncoder.h"
 
 namespace {
@@ -126,6 +127,9 @@ TEST(HuffmanTree, RoundTripsThroughTheEncoderForManyWeightSets) {
       {"codes up to 255 bits", RandomBytes(2000, 4, 0), Fibonacci46()},
       {"power weights", RandomBytes(2000, 5, 1), Powers()},
       {"tiny", {0x42}, {}},
+      // Mostly one colour: long runs of a one-bit code between short stretches of others.
+      {"floor plan", EncodeBmp24(MakeFloorPlanImage(211, 97, 5)), {}},
+      {"floor plan, deep codes", EncodeBmp24(MakeFloorPlanImage(150, 90, 6)), Fibonacci46()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +180,7 @@ TEST(HuffmanTree, TruncatedInputDecodesExactlyTheCompleteCodesAndReadsNoFurther)
       {"uniform", RandomBytes(400, 11, 0), {}},
       {"skewed", RandomBytes(400, 12, 1), {}},
       {"deep", RandomBytes(300, 13, 0), Fibonacci46()},
+      {"runs", EncodeBmp24(MakeFloorPlanImage(40, 12, 2)), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,4 +210,68 @@ TEST(HuffmanTree, NothingToDecode) {
   EXPECT_EQ(Decode(tree, {}, 10, out), 0);
   EXPECT_EQ(Decode(tree, {0x12}, 0, out), 0);
   EXPECT_EQ(Decode(tree, {0x12}, -5, out), 0);
+}
+
+namespace {
+
+// The node order as the format states it: scan all nodes in index order, skip the
+// inactive ones, keep the first of equal minima.
+struct CScannedTree {
+  std::array<uint32_t, 511> weight{};
+  std::array<int32_t, 511> left{}, right{}, parent{};
+  explicit CScannedTree(const HuffmanWeights& w) {
+    std::array<bool, 511> active{};
+    left.fill(-1), right.fill(-1), parent.fill(-1);
+    for (size_t i = 0; i < 256; ++i) weight[i] = w[i], active[i] = true;
+    for (int s = 0; s < 255; ++s) {
+      int m1 = -1, m2 = -1;
+      for (int i = 0; i < 511; ++i) {
+        if (!active[size_t(i)]) continue;
+        if (m1 < 0) {
+          m1 = i;
+        } else if (weight[size_t(i)] < weight[size_t(m1)]) {
+          m2 = m1;
+          m1 = i;
+        } else if (m2 < 0 || weight[size_t(i)] < weight[size_t(m2)]) {
+          m2 = i;
+        }
+      }
+      const size_t node = size_t(256 + s);
+      left[node] = std::min(m1, m2);
+      right[node] = std::max(m1, m2);
+      weight[node] = weight[size_t(m1)] + weight[size_t(m2)];
+      parent[size_t(m1)] = parent[size_t(m2)] = int32_t(node);
+      active[size_t(m1)] = active[size_t(m2)] = false;
+      active[node] = true;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(HuffmanTree, BuildGivesTheNodeOrderOfTheIndexScanForEveryKindOfWeights) {
+  std::mt19937 rng(77);
+  std::vector<HuffmanWeights> sets = {Fibonacci46(), Powers(), HuffmanWeights{}};
+  for (int k = 0; k < 40; ++k) {
+    HuffmanWeights w{};
+    const int kind = k % 4;
+    for (auto& v : w) {
+      if (kind == 0) v = rng() % 4;                 // many ties
+      if (kind == 1) v = rng();                     // sums wrap around
+      if (kind == 2) v = rng() % 3 ? 0 : rng() % 1000;  // mostly zero
+      if (kind == 3) v = 0xFFFFFFF0u + rng() % 16;  // every sum wraps
+    }
+    sets.push_back(w);
+  }
+  for (size_t k = 0; k < sets.size(); ++k) {
+    CScannedTree expected(sets[k]);
+    CHuffmanTree tree;
+    tree.Build(sets[k]);
+    for (size_t i = 0; i < 511; ++i) {
+      ASSERT_EQ(tree.nodes[i].left, expected.left[i]) << "set " << k << " node " << i;
+      ASSERT_EQ(tree.nodes[i].right, expected.right[i]) << "set " << k << " node " << i;
+      ASSERT_EQ(tree.nodes[i].parent, expected.parent[i]) << "set " << k << " node " << i;
+      ASSERT_EQ(tree.nodes[i].weight, expected.weight[i]) << "set " << k << " node " << i;
+    }
+  }
 }
