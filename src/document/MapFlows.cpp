@@ -194,8 +194,12 @@ void CTesselDoc::LoadMapSet() {
     included[i] = result == MapGeometryResult::Ok;
   }
 
-  // 6-7. The set as one map.
+  // 6-7. The set as one map. When no map could be placed there is no set; a single map
+  // loaded before stays only if nothing was read over it and no earlier set was emptied.
   if (!ApplyMapSetFrame(*this, geometry, included)) {
+    const bool anyRead = std::find(wasRead.begin(), wasRead.end(), true) != wasRead.end();
+    if (anyRead || isMapSet) mapLoaded = 0;
+    isMapSet = 0;
     ui.UpdateAllViews();
     return;
   }

@@ -170,15 +170,17 @@ int32_t CHuffmanTree::Decode(const uint8_t* in, size_t compressedCount, int32_t 
         count -= int(e & 63);
       }
     } else {
-      // Groups: one 8-byte load gives at least 56 bits, enough for four lookups of up
-      // to kTableBits bits; each lookup stores up to 6 symbols with one 8-byte write,
-      // so 32 bytes of room are kept.
+      // Groups: one 8-byte load gives at least 56 bits, enough for kGroupLookups
+      // lookups of up to kTableBits bits; each lookup stores up to 6 symbols with one
+      // 8-byte write, so kGroupRoom bytes of room are kept.
+      constexpr int kGroupLookups = 56 / kTableBits;
+      constexpr int32_t kGroupRoom = (kGroupLookups - 1) * 6 + 8;
       bool escape = false;
-      while (!escape && pos + 8 <= end && n - written >= 32) {
+      while (!escape && pos + 8 <= end && n - written >= kGroupRoom) {
         bits |= Load8(in + pos) << count;
         pos += size_t(63 - count) >> 3;
         count |= 56;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < kGroupLookups; ++k) {
           const uint64_t e = multi[bits & kTableMask];
           const unsigned symbols = unsigned(e >> 8) & 7;
           if (!symbols) {

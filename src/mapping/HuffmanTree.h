@@ -47,7 +47,7 @@ class CHuffmanTree {
 
  private:
   // Lookups over the next kTableBits bits of the stream (least significant bit first).
-  static constexpr int kTableBits = 12;
+  static constexpr int kTableBits = 11;
   static constexpr uint32_t kTableSize = 1u << kTableBits;
   static constexpr uint32_t kTableMask = kTableSize - 1;
   // One-symbol table: symbol | length << 8, or kEscape | node reached after kTableBits bits.

@@ -390,3 +390,21 @@ TEST_F(MapFlows, AMapSetWithStationsRunsTheLoadAgain) {
   EXPECT_EQ(ui.workersStarted, 1);
   EXPECT_EQ(doc.isMapSet, 1);
 }
+
+TEST_F(MapFlows, ASetWhereNoMapCanBePlacedLoadsNothing) {
+  doc.isMapSet = 1;  // an earlier set
+  doc.mapLoaded = 1;
+  ProjectionMatrix singular{};
+  singular[0] = 1;
+  singular[1] = 2;
+  singular[4] = 2;
+  singular[5] = 4;
+  PickProjectionFiles({Write("flat.dpf", MakeDpfBytes(0, singular, EncodeBmp24(MakeAerialImage(5, 5, 1))))});
+  doc.LoadMapSet();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text,
+            "The measured points can not be used for projection. Please do the projection again.");
+  EXPECT_EQ(doc.isMapSet, 0);
+  EXPECT_EQ(doc.mapLoaded, 0);
+  EXPECT_TRUE(doc.mapSetPictures[0].IsLoaded());  // a singular map keeps its picture
+}
