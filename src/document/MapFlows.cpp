@@ -165,15 +165,22 @@ void CTesselDoc::LoadMapSet() {
     if (!wasRead[i]) continue;
     const CDataFile& entry = mapSetFiles[i];
     CPicture& slot = mapSetPictures[i];
-    const MapGeometryResult result = ComputeMapGeometry(mapSet.transforms[i], slot.widthPx, slot.heightPx, geometry[i]);
-    if (result == MapGeometryResult::TooLarge) {
-      ui.ShowMessage(FormatText("%s is rotated too far to be turned north-up; it is left out of the map set.",
-                                entry.fileName),
+    MapGeometryResult result = ComputeMapGeometry(mapSet.transforms[i], slot.widthPx, slot.heightPx, geometry[i]);
+    auto leaveOut = [&] {
+      ui.ShowMessage(FormatText("%s can not be turned north-up; it is left out of the map set.", entry.fileName),
                      "Invalid File.", MsgIcon::Error);
-    }
+    };
+    if (result == MapGeometryResult::TooLarge) leaveOut();
     if (result == MapGeometryResult::Ok && !geometry[i].northUp) {
-      slot.SetRaster(ResampleNorthUp(slot.ToRaster(), geometry[i]));
-      std::vector<uint8_t> bytes = slot.EncodeBmp();
+      CPicture turned;
+      turned.SetRaster(ResampleNorthUp(slot.ToRaster(), geometry[i]));
+      std::vector<uint8_t> bytes = turned.EncodeBmp();
+      if (bytes.empty()) {  // no memory for the picture
+        leaveOut();
+        mapSet.widthsPx[i] = slot.widthPx;
+        mapSet.heightsPx[i] = slot.heightPx;
+        continue;
+      }
       const std::string bmpPath = NorthUpBmpPath(entry.fileName, entry.fileType);
       CSafeFileWriter writer;
       // A folder we cannot write to costs only the file: the set still loads.

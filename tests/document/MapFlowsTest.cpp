@@ -408,3 +408,20 @@ TEST_F(MapFlows, ASetWhereNoMapCanBePlacedLoadsNothing) {
   EXPECT_EQ(doc.mapLoaded, 0);
   EXPECT_TRUE(doc.mapSetPictures[0].IsLoaded());  // a singular map keeps its picture
 }
+
+TEST_F(MapFlows, AMapThatCannotBeTurnedNorthUpIsLeftOutOfTheSet) {
+  const std::string good = GeoMapFile("good.gpf", kProjGpf, 10.01, 20.00, 40, 40, 1);
+  const double t = M_PI / 180;  // a long strip turned by one degree
+  const auto strip = GeoMatrixFromPixelAffine(10, 20, -kDeg * std::sin(t), -kDeg * std::cos(t), kDeg * std::cos(t),
+                                              -kDeg * std::sin(t));
+  const std::string bad = Write("strip.gpf", MakeGpfBytes(0, strip, EncodeBmp24(MakeAerialImage(1000, 10, 3))));
+  PickProjectionFiles({good, bad});
+  doc.LoadMapSet();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, bad + " can not be turned north-up; it is left out of the map set.");
+  EXPECT_EQ(doc.isMapSet, 1);
+  EXPECT_EQ(doc.mapWidthPx, 40);
+  EXPECT_TRUE(doc.mapSetPictures[1].IsLoaded());
+  EXPECT_EQ(doc.mapSet.origins[1], CDataGeo());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("strip00010001002.BMP")));
+}
