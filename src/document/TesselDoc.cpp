@@ -187,7 +187,7 @@ void CTesselDoc::FinishLoad() {
   showRawReadings = 1;
   canSelectPoints = 1;
   if (mapLoaded) graph.showMap = 1;
-  FitWorldWindow(*this, 0, 0, false);
+  if (FitWorldWindow(*this, 0, 0, false)) ui.GraphView().ResetZoom();
 
   // 8.
   if (mapKind == kMapFloorPlan) latLonAxes = 0;
@@ -323,8 +323,4 @@ void CTesselDoc::ClearResults() {
   panel.selectedBsIndex = -1;
   ui.ControlPanel().ResetSelection();
   ui.GraphView().ResetZoom();
-}
-
-void CTesselDoc::LoadMap() {
-  ui.ShowMessage("Loading projection files is not available in this build.", "Invalid File", MsgIcon::Error);
 }

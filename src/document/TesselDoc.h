@@ -42,8 +42,19 @@ class CTesselDoc : public CTesselData {
   void StartLoad();
   // Releases processing results.
   void ClearResults();
-  // Loads the map of the measured area (asks for a projection file).
-  void LoadMap();
+  // "Load the map of the measured area": asks for a projection file, reads it and, when
+  // the project has stations, runs the load again on the new map.
+  void OnLoadMap();
+  // The name the New flow uses for OnLoadMap.
+  void LoadMap() { OnLoadMap(); }
+  // "Load multiple projection files": up to four geo-coded maps as one map set.
+  void LoadMapSet();
+  // Reads a projection file of the type (kProjCpf ... kProjGpf) into the project's map.
+  // On failure the message has been shown and the map is as it was.
+  bool ReadProjection(int32_t projectionType, CBinaryFile& file);
+
+  static constexpr const char* kReplaceMapText =
+      "Replacing current map will results in recalculation. Do you really want to do it?";
 
   // The CF-card repair of a KLF or BOA log whose file is longer than its content.
   // Returns true when the copy was written.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "model/BinaryFile.h"
+#include "model/ByteIo.h"
 
 namespace {
 
@@ -12,6 +13,34 @@ constexpr const char* kTitle = "CPicture Error";
 
 void Report(IFeedback* feedback, const std::string& text) {
   if (feedback) feedback->ShowMessage(text, kTitle, MsgIcon::Error);
+}
+
+// The image decoder fills the missing rows of a cut-off BMP with whatever it likes; a
+// map must never come out half decoded, so an uncompressed BMP whose pixel rows do not
+// all fit in the bytes is refused here.
+bool BmpIsComplete(const uint8_t* bytes, size_t n) {
+  if (n < 2 || bytes[0] != 'B' || bytes[1] != 'M') return true;  // not a BMP: the decoder decides
+  if (n < 26) return false;
+  const uint64_t pixelOffset = le::U32(bytes + 10);
+  const uint32_t headerSize = le::U32(bytes + 14);
+  int64_t width = 0, height = 0;
+  uint32_t bits = 0, compression = 0;
+  if (headerSize == 12) {
+    width = le::U16(bytes + 18);
+    height = le::U16(bytes + 20);
+    bits = le::U16(bytes + 24);
+  } else {
+    if (n < 34) return false;
+    width = le::I32(bytes + 18);
+    height = le::I32(bytes + 22);
+    bits = le::U16(bytes + 28);
+    compression = le::U32(bytes + 30);
+  }
+  if (width <= 0 || height == 0) return false;
+  if (compression != 0 && compression != 3) return true;  // run-length coded: no fixed size
+  const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+  const uint64_t rows = uint64_t(height < 0 ? -height : height);
+  return pixelOffset + stride * rows <= n;
 }
 
 }  // namespace
@@ -30,7 +59,7 @@ bool CPicture::LoadPictureBuffer(const uint8_t* bytes, size_t n, IFeedback* feed
     return false;
   }
   QImage image;
-  if (!image.loadFromData(bytes, int(n)) || image.isNull()) {
+  if (!BmpIsComplete(bytes, n) || !image.loadFromData(bytes, int(n)) || image.isNull()) {
     Report(feedback, "IPicture interface is not supported\t");
     return false;
   }
@@ -58,6 +87,33 @@ void CPicture::SetImage(QImage image) {
   picture = std::make_shared<const QImage>(std::move(image));
   widthPx = picture->width();
   heightPx = picture->height();
+}
+
+void CPicture::SetRaster(const CRaster& raster) {
+  ReleasePicture();
+  if (raster.Empty()) return;
+  QImage image(raster.width, raster.height, QImage::Format_RGB32);
+  if (image.isNull()) return;
+  for (int32_t y = 0; y < raster.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int32_t x = 0; x < raster.width; ++x) {
+      const COLORREF c = raster.At(x, y);
+      line[x] = qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    }
+  }
+  SetImage(std::move(image));
+}
+
+CRaster CPicture::ToRaster() const {
+  if (!picture) return {};
+  const QImage image = picture->convertToFormat(QImage::Format_RGB32);
+  CRaster raster(image.width(), image.height());
+  for (int32_t y = 0; y < raster.height; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int32_t x = 0; x < raster.width; ++x)
+      raster.At(x, y) = COLORREF(qRed(line[x]) | qGreen(line[x]) << 8 | qBlue(line[x]) << 16);
+  }
+  return raster;
 }
 
 bool CPicture::RenderPicture(QPainter& surface, const QRectF& rect) const {

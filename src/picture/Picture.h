@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Feedback.h"
+#include "model/Raster.h"
 
 class QPainter;
 
@@ -29,6 +30,10 @@ class CPicture {
   bool LoadPictureFile(const std::string& path, IFeedback* feedback = nullptr);
   // Adopts an image already in memory (pictures the program draws itself).
   void SetImage(QImage image);
+  // Adopts a plain pixel buffer (COLORREF pixels, rows top to bottom) as the picture.
+  void SetRaster(const CRaster& raster);
+  // The picture as a plain pixel buffer; empty when there is no picture.
+  CRaster ToRaster() const;
   bool RenderPicture(QPainter& surface, const QRectF& rect) const;
   // Draws the part between fractions fx0..fx1 of the width (from the left) and fy0..fy1
   // of the height (from the bottom), stretched into the rectangle.

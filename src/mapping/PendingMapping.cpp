@@ -1,4 +1,0 @@
-// Placeholder until the world window lands.
-#include "mapping/WorldWindow.h"
-
-void FitWorldWindow(CTesselData&, int, int, bool) {}

@@ -1,0 +1,122 @@
+#include "tools/BmpWriter.h"
+
+#include <cmath>
+
+#include "model/ByteIo.h"
+
+namespace {
+
+void FileAndInfoHeader(CByteWriter& w, int32_t width, int32_t height, uint16_t bits, uint32_t paletteEntries,
+                       uint32_t imageSize) {
+  const uint32_t pixelOffset = 14 + 40 + 4 * paletteEntries;
+  w.U8('B');
+  w.U8('M');
+  w.U32(pixelOffset + imageSize);
+  w.U16(0);
+  w.U16(0);
+  w.U32(pixelOffset);
+  w.U32(40);
+  w.I32(width);
+  w.I32(height);
+  w.U16(1);
+  w.U16(bits);
+  w.U32(0);  // uncompressed
+  w.U32(imageSize);
+  w.I32(3780);  // 96 dpi in pixels per metre
+  w.I32(3780);
+  w.U32(paletteEntries);
+  w.U32(0);
+}
+
+// A small, fixed pseudo-random sequence (the fixtures must not depend on the library).
+uint32_t Next(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp24(const CRaster& image, bool topDown) {
+  const uint32_t stride = (uint32_t(image.width) * 3 + 3) & ~3u;
+  CByteWriter w;
+  FileAndInfoHeader(w, image.width, topDown ? -image.height : image.height, 24, 0, stride * uint32_t(image.height));
+  for (int32_t r = 0; r < image.height; ++r) {
+    const int32_t y = topDown ? r : image.height - 1 - r;
+    for (int32_t x = 0; x < image.width; ++x) {
+      const COLORREF c = image.At(x, y);
+      w.U8(uint8_t(c >> 16));  // blue
+      w.U8(uint8_t(c >> 8));   // green
+      w.U8(uint8_t(c));        // red
+    }
+    w.Zeros(stride - uint32_t(image.width) * 3);
+  }
+  return w.bytes;
+}
+
+std::vector<uint8_t> EncodeBmp8(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
+                                const std::vector<uint8_t>& indices) {
+  const uint32_t stride = (uint32_t(width) + 3) & ~3u;
+  CByteWriter w;
+  FileAndInfoHeader(w, width, height, 8, uint32_t(palette.size()), stride * uint32_t(height));
+  for (uint32_t c : palette) {
+    w.U8(uint8_t(c >> 16));
+    w.U8(uint8_t(c >> 8));
+    w.U8(uint8_t(c));
+    w.U8(0);
+  }
+  for (int32_t r = 0; r < height; ++r) {
+    const int32_t y = height - 1 - r;
+    for (int32_t x = 0; x < width; ++x) w.U8(indices[size_t(y) * size_t(width) + size_t(x)]);
+    w.Zeros(stride - uint32_t(width));
+  }
+  return w.bytes;
+}
+
+CRaster MakeAerialImage(int32_t width, int32_t height, uint32_t seed) {
+  CRaster image(width, height);
+  uint32_t state = seed ? seed : 1;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      // Fields and roads from a few waves, grain from the noise.
+      const double field = std::sin(x * 0.05) * std::cos(y * 0.043) + std::sin((x + y) * 0.011);
+      const int noise = int(Next(state) % 24) - 12;
+      int r = 90 + int(field * 40) + noise;
+      int g = 110 + int(field * 30) + noise;
+      int b = 70 + int(field * 20) + noise / 2;
+      if ((x / 7 + y / 5) % 41 == 0) r = g = b = 150 + noise;  // a road
+      auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+      image.At(x, y) = COLORREF(clamp(r) | clamp(g) << 8 | clamp(b) << 16);
+    }
+  }
+  return image;
+}
+
+CRaster MakeFloorPlanImage(int32_t width, int32_t height, uint32_t seed) {
+  CRaster image(width, height, 0xFFFFFF);
+  uint32_t state = seed ? seed : 1;
+  // Walls every so many pixels, with doors.
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const bool wall = x % 97 < 2 || y % 83 < 2 || x == width - 1 || y == height - 1;
+      const bool door = (x % 97 < 2 && y % 83 > 30 && y % 83 < 45) || (y % 83 < 2 && x % 97 > 40 && x % 97 < 55);
+      if (wall && !door) image.At(x, y) = 0x000000;
+    }
+  }
+  // A few tinted rooms.
+  for (int k = 0; k < 4; ++k) {
+    const int32_t rx = int32_t(Next(state) % uint32_t(width > 97 ? width / 97 : 1)) * 97 + 2;
+    const int32_t ry = int32_t(Next(state) % uint32_t(height > 83 ? height / 83 : 1)) * 83 + 2;
+    for (int32_t y = ry; y < ry + 81 && y < height - 1; ++y)
+      for (int32_t x = rx; x < rx + 95 && x < width - 1; ++x) image.At(x, y) = 0xE0F0FF;
+  }
+  return image;
+}
+
+CRaster MakeIndexedImage(int32_t width, int32_t height) {
+  CRaster image(width, height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) image.At(x, y) = COLORREF((x & 0xFF) | (y & 0xFF) << 8 | 0x80 << 16);
+  return image;
+}
