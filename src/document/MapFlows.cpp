@@ -151,6 +151,8 @@ void CTesselDoc::LoadMapSet() {
       continue;
     }
     mapSetPictures[i] = mapPicture;
+    mapSet.sourceWidthsPx[i] = mapPicture.widthPx;
+    mapSet.sourceHeightsPx[i] = mapPicture.heightPx;
     mapSet.imageBytes.insert(mapSet.imageBytes.end(), mapImageBytes.begin(), mapImageBytes.end());
     mapSet.imageByteCounts[i] = mapImageByteCount;
     mapSet.transforms[i] = mapTransform;

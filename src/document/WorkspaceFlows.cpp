@@ -3,6 +3,7 @@
 
 #include "document/TesselDoc.h"
 #include "mapping/GroundDistance.h"
+#include "mapping/MapSet.h"
 #include "model/ByteIo.h"
 #include "workspace/WorkspaceFormat.h"
 #include "workspace/WorkspaceRestore.h"
@@ -163,6 +164,13 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
       if (n > 0 && !setPictures[i].LoadPictureBuffer(fresh.mapSet.imageBytes.data() + offset, n))
         return damaged("a picture of its map set is damaged");
       offset += n;
+      // The file keeps a rotated map as read from its projection file; it is shown north-up,
+      // so it is turned again exactly as when the set was loaded.
+      CMapGeometry geometry;
+      if (n > 0 && !fresh.mapSet.northUp[i] &&
+          ComputeMapGeometry(fresh.mapSet.transforms[i], setPictures[i].widthPx, setPictures[i].heightPx,
+                             geometry) == MapGeometryResult::Ok && !geometry.northUp)
+        setPictures[i].SetRaster(ResampleNorthUp(setPictures[i].ToRaster(), geometry));
     }
   } else {
     fresh.isMapSet = 0;

@@ -79,6 +79,7 @@ void FillCsd(const CTesselData& doc, CMeasurementTable& t) {
   if (geo) AddColumns(t, {{"Lon", 10, false}, {"Lat", 10, false}});
   AddColumns(t, {{"Sr", 6, false}, {"Sa", 6, false}, {"N", 4, false}, {"Time", 8, true}, {"Date", 10, true}});
   const size_t sr = geo ? 6 : 4;
+  CSilentFeedback quiet;  // a singular matrix leaves the cells at 0 rather than asking per row
   for (size_t k = 0; k < doc.baseStations.size(); ++k) {
     const CAPInfo& bs = doc.baseStations[k];
     const CChanInfo* channel = k < doc.channels.size() ? &doc.channels[k] : nullptr;
@@ -94,7 +95,7 @@ void FillCsd(const CTesselData& doc, CMeasurementTable& t) {
       row[3].text = Format("%3.1f", reading.y / doc.metresPerUnit);
       if (geo) {
         double lon = 0, lat = 0;
-        LocalToGeo(doc, reading.x, reading.y, lon, lat, nullptr);
+        LocalToGeo(doc, reading.x, reading.y, lon, lat, quiet);
         row[4].text = Format("%3.5f", lon);
         row[5].text = Format("%3.5f", lat);
       }
@@ -121,13 +122,14 @@ void FillCsd(const CTesselData& doc, CMeasurementTable& t) {
 void FillMixed(const CTesselData& doc, CMeasurementTable& t) {
   AddColumns(t, {{"#", 5, false}, {"Freq(MHz)", 10, true}, {"Lon", 10, false}, {"Lat", 10, false},
                  {"RSSI", 6, false}, {"N", 4, false}});
+  CSilentFeedback quiet;
   for (size_t k = 0; k < doc.baseStations.size(); ++k) {
     const CAPInfo& bs = doc.baseStations[k];
     const size_t n = bs.points.size();
     for (size_t m = 0; m < n; ++m) {
       const CData& p = bs.points[m];
       double lon = 0, lat = 0;
-      LocalToGeo(doc, p.x, p.y, lon, lat, nullptr);
+      LocalToGeo(doc, p.x, p.y, lon, lat, quiet);
       auto row = EmptyRow(t);
       row[0].text = FormatInt(static_cast<long long>(k * n + m));
       row[1].text = Format("%3.5f", bs.frequencyMHz);

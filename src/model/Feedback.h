@@ -24,6 +24,14 @@ class IFeedback {
                                 MsgButtons buttons = MsgButtons::Ok) = 0;
 };
 
+// Feedback that shows nothing: questions get their first answer (Yes / OK).
+class CSilentFeedback : public IFeedback {
+ public:
+  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons buttons) override {
+    return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+  }
+};
+
 // The progress window a long run reports to (position 0-100, step text, Cancel).
 class IProgress {
  public:

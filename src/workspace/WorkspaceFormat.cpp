@@ -747,11 +747,7 @@ bool WriteWorkspace(const CTesselData& doc, WorkspaceVariant variant,
                     const std::function<bool(const uint8_t*, size_t)>& sink) {
   CWriteArchive ar(sink);
   CWorkspaceReadResult unused;
-  struct CSilent : IFeedback {
-    MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-      return MsgAnswer::Ok;
-    }
-  } silent;
+  CSilentFeedback silent;
   SerializeProject(ar, doc, variant, silent, unused);
   return ar.Finish();
 }

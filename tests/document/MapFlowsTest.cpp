@@ -340,6 +340,20 @@ TEST_F(MapFlows, ThreeMapsWithOneTurnedBy90DegreesGetsItsNorthUpBmp) {
   // The set spans all three.
   EXPECT_NEAR(doc.mapExtent.y, GroundDistance(9.997, 20.0, 10.01, 20.0), 1e-6);
   EXPECT_NEAR(doc.mapSet.origins[0].y, GroundDistance(9.997, 20.0, 10.006, 20.0), 1e-6);
+
+  // A workspace saved and opened again shows all three maps, the turned one north-up.
+  doc.dataKind = kDataGps;
+  ui.saveFiles.push_back(ChoiceFor(dir.File("set")));
+  doc.SaveWorkspaceAs();
+  CScriptedUi ui2;
+  CTesselDoc reopened(ui2);
+  ui2.openFiles.push_back(ChoiceFor(dir.File("set.vws")));
+  reopened.OpenWorkspace();
+  ASSERT_TRUE(ui2.messages.empty()) << ui2.messages[0].text;
+  EXPECT_EQ(reopened.isMapSet, 1);
+  EXPECT_EQ(reopened.mapSetFiles.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(reopened.mapSetPictures[i].ToRaster(), doc.mapSetPictures[i].ToRaster()) << i;
+  EXPECT_EQ(reopened.mapSet.sourceWidthsPx[2], 30);
 }
 
 TEST_F(MapFlows, AnUnwritableBmpPlaceStillLoadsTheSetWithThePictureInMemory) {
