@@ -62,6 +62,10 @@ class IControlPanel : public virtual IUiNotifications {
     (void)maximum;
     Notify(std::string("panel.SetResolution ") + axis + " " + unit);
   }
+  // The transparency control shows this percentage (no repaint).
+  virtual void SetTransparency(int percent) { Notify("panel.SetTransparency " + std::to_string(percent)); }
+  // Empty the result boxes of the reliability section.
+  virtual void ClearReliabilityResults() { Notify("panel.ClearReliabilityResults"); }
   virtual void Redraw() { Notify("panel.Redraw"); }
 };
 
