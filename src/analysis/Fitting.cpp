@@ -14,6 +14,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kFitSetFloorDbm = -116;
 constexpr size_t kFitSetMinimum = 500;
 constexpr double kNudgeMetres = 1e-20;
+constexpr double kOnPointMetres = 0.01;
 constexpr double kLoopLowSlope = -19;
 constexpr double kLoopHighSlope = 15;
 
@@ -45,8 +46,10 @@ double CandidateScore(const std::vector<double>& ys, const std::vector<double>& 
     const double dy = ys[k] - cy;
     const double dx = xs[k] - cx;
     d[k] = std::sqrt(dy * dy + dx * dx);
-    // A candidate on a point has no log distance there: it is ruled out.
-    if (!(d[k] > 0)) return kInfinity;
+    // A candidate on a point has no log distance there: it is ruled out, and so is one
+    // that misses a point only by the rounding of the candidate grid, whose tiny log
+    // distance would outweigh every other point of the regression.
+    if (!(d[k] >= kOnPointMetres)) return kInfinity;
     logs[k] = std::log10(d[k]);
   }
   const double a = RegressionSlope(levels, logs);

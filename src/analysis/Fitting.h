@@ -28,8 +28,9 @@ struct CCandidateSearch {
   std::vector<double> degreesX;
   std::vector<int> fitSet;  // points taking part in the slope and the gradient
   double meanAll = 0;       // mean level of all points
-  // One score per candidate; a candidate standing exactly on a point of the fit set (or
-  // one whose score is not a number) scores +infinity and is never preferred.
+  // One score per candidate; a candidate standing on a point of the fit set (closer than
+  // 1 cm: on it but for the rounding of the grid), or one whose score is not a number,
+  // scores +infinity and is never preferred.
   std::vector<double> scores;
   int best = -1;
 

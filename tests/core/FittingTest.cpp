@@ -147,8 +147,16 @@ TEST(CandidateSearch, FitSetTakesTheStrongPointsWhenThereAreAtLeast500) {
 
 TEST(CandidateSearch, ACandidateOnAPointIsRuledOut) {
   // Zero distance to a point has no log distance: the score is +infinity, never NaN.
-  EXPECT_EQ(CandidateScore({0, 10, 20}, {0, 0, 5}, {-50, -60, -65}, -58, 10, 0),
-            std::numeric_limits<double>::infinity());
+  // Missing a point only by rounding counts as standing on it; 2 cm away does not.
+  struct Case {
+    double offset;
+    bool ruledOut;
+  };
+  for (const Case& c : {Case{0, true}, Case{1e-13, true}, Case{0.0099, true}, Case{0.02, false}}) {
+    const double score = CandidateScore({0, 10, 20}, {0, 0, 5}, {-50, -60, -65}, -58, 10 + c.offset, 0);
+    EXPECT_FALSE(std::isnan(score)) << c.offset;
+    EXPECT_EQ(std::isinf(score), c.ruledOut) << c.offset;
+  }
 
   // The strongest point stands on the transmitter itself; the candidates (1 m apart,
   // exactly on whole metres) include it and other lattice points. None of those may win.

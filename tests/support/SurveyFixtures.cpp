@@ -74,7 +74,10 @@ CDataLocation MakePixelLocation(int startX, int startY, int endX, int endY, doub
   return location;
 }
 
-void LoadSimpleMap(CTesselData& doc, double lat0, double lon0, double pixelsPerDegree, int heightPx) {
+double MetresPerDegree() { return kMetresPerDegree; }
+
+void LoadSimpleMap(CTesselData& doc, double lat0, double lon0, double pixelsPerDegree, int heightPx,
+                   double metresPerPixelX, double metresPerPixelY) {
   doc.mapLoaded = 1;
   doc.mapKind = kMapGeo;
   doc.mapTransform = {};
@@ -83,8 +86,8 @@ void LoadSimpleMap(CTesselData& doc, double lat0, double lon0, double pixelsPerD
   doc.mapTransform[3] = -pixelsPerDegree * lon0;
   doc.mapTransform[4] = -pixelsPerDegree;
   doc.mapTransform[7] = pixelsPerDegree * lat0;
-  doc.metresPerPixelX = 1;
-  doc.metresPerPixelY = 1;
+  doc.metresPerPixelX = metresPerPixelX;
+  doc.metresPerPixelY = metresPerPixelY;
   doc.mapHeightPx = heightPx;
   doc.mapWidthPx = heightPx;
 }

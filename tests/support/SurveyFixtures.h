@@ -22,8 +22,11 @@ CDataLocation MakePixelLocation(int startX, int startY, int endX, int endY, doub
                                 const std::vector<int16_t>& samples);
 
 // A map whose matrix takes latitude/longitude straight to pixels (px = scale*(lon - lon0),
-// py = scale*(lat0 - lat)), one metre per pixel, heightPx rows.
-void LoadSimpleMap(CTesselData& doc, double lat0, double lon0, double pixelsPerDegree, int heightPx);
+// py = scale*(lat0 - lat)), heightPx rows, one metre per pixel unless said otherwise.
+void LoadSimpleMap(CTesselData& doc, double lat0, double lon0, double pixelsPerDegree, int heightPx,
+                   double metresPerPixelX = 1, double metresPerPixelY = 1);
+// Metres per degree of latitude on the sphere of the ground distances.
+double MetresPerDegree();
 
 // Latitude/longitude of a point north and east (metres) of a reference, on the sphere
 // the ground distances use.
