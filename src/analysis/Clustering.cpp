@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "analysis/Distance.h"
 #include "analysis/Placing.h"
-#include "mapping/GroundDistance.h"
 
 namespace {
 
@@ -214,14 +214,17 @@ void SplitChannelsByCluster(CTesselData& doc) {
     ys.resize(raw.size());
     const double oy = bs.coverageOrigin.y;
     const double ox = bs.coverageOrigin.x;
+    const CGroundPoint corner(oy, ox);
     for (size_t i = 0; i < raw.size(); ++i) {
       if (doc.planarPositions) {
         xs[i] = raw[i].x;
         ys[i] = raw[i].y;
       } else {
         // Metres east and north of the box corner.
-        xs[i] = GroundDistance(oy, ox, oy, raw[i].x);
-        ys[i] = GroundDistance(oy, ox, raw[i].y, ox);
+        CGroundPoint east = corner;  // same latitude: only the longitude differs
+        east.lonRad = raw[i].x * CGroundPoint::kPi / 180;
+        xs[i] = GroundDistanceBetween(corner, east);
+        ys[i] = GroundDistanceBetween(corner, CGroundPoint(raw[i].y, ox));
       }
     }
     doc.clusters = ClusterPositions(xs, ys, int(raw.size()));

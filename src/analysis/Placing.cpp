@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/Distance.h"
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
 
@@ -181,6 +182,12 @@ class CPlacer {
   }
 
   void PlaceGpsFile(size_t first, size_t last) {
+    size_t entries = 0;
+    for (size_t p = first; p < last; ++p) entries += std::max<size_t>(1, doc.gpsPoints[p].readings.size());
+    doc.readingsWork.reserve(entries);
+    side_.fixKinds.reserve(entries);
+    side_.speeds.reserve(entries);
+    side_.heights.reserve(entries);
     for (size_t p = first; p < last; ++p) {
       const CDataPoint& point = doc.gpsPoints[p];
       const POINTBLOCK& b = point.block;
@@ -348,10 +355,14 @@ void MergeRepeatedPositions(CTesselData& doc, CWorkSideLists& side) {
     doc.pathPointHeights.push_back(int32_t(heightSum / members));
   };
   size_t first = 0;
+  CGroundPoint firstPoint(n > 0 ? work[0].y : 0, n > 0 ? work[0].x : 0);
   for (size_t i = 1; i < n; ++i) {
-    if (GroundDistance(work[first].y, work[first].x, work[i].y, work[i].x) > kRepeatedPositionMetres) {
+    // The readings of one point share its position exactly: no distance to measure.
+    if (work[i].y == work[first].y && work[i].x == work[first].x) continue;
+    if (GroundDistanceBetween(firstPoint, CGroundPoint(work[i].y, work[i].x)) > kRepeatedPositionMetres) {
       emit(first, i);
       first = i;
+      firstPoint = CGroundPoint(work[i].y, work[i].x);
     }
   }
   if (n > 0) emit(first, n);
