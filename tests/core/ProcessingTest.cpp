@@ -262,7 +262,7 @@ TEST(ProcessGpsStations, GeneratedDriveFindsTheTransmitters) {
   };
   const double lat0 = 45.0;
   const double lon0 = 7.0;
-  const auto route = SerpentineRoute(2000, 2000, 200, 10);
+  const auto route = SerpentineRoute(2000, 2000, 200, 20);
 
   for (bool withMap : {false, true}) {
     CTesselData doc;

@@ -508,5 +508,12 @@ TEST(LoadProject, PlacesAndAveragesTheReadings) {
   EXPECT_EQ(f.doc.baseStations[0].points.size(), 17u);
   EXPECT_EQ(f.doc.readingsAll.size(), 50u);
   EXPECT_EQ(f.doc.coverageKind, kCoveragePower);
+
+  // A load that ends at a rejected file leaves no stations and no antenna records.
+  f.doc.logReaders.klf = [](CTesselData&, CBinaryFile&, IFeedback&) { return false; };
+  f.doc.LoadProject();
+  EXPECT_TRUE(f.doc.baseStations.empty());
+  EXPECT_TRUE(f.doc.channels.empty());
+  EXPECT_TRUE(f.doc.apFiles.empty());
   std::remove(path.c_str());
 }
