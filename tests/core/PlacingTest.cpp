@@ -344,6 +344,22 @@ TEST(PlaceMixed, EveryReadingIsConvertedOnceAndEveryFileKeepsItsWalkPath) {
   ExpectParallel(doc);
 }
 
+TEST(PlaceMixed, WithoutAMapOnlyTheGpsFilesArePlaced) {
+  CTesselData doc;
+  AddCsdFile(doc, "indoor", {MakePixelLocation(100, 500, 110, 500, 900, {-50, -51})});
+  AddGpsFile(doc, "drive", {MakeGpsPoint(45.005, 7.002, {MakeReading(1800, -70)})});
+  CRecordingFeedback feedback;
+  PlaceMixedReadings(doc, feedback);
+  ASSERT_EQ(feedback.messages.size(), 1u);
+  EXPECT_EQ(feedback.messages[0].title, "No Projection File");
+  EXPECT_EQ(Frequencies(doc), std::vector<double>{1800});
+  EXPECT_EQ(doc.planarPositions, 0);
+  EXPECT_EQ(doc.baseStations[0].rawReadings[0].y, 45.005);
+  // Both files keep a path colour and a path count, so the groups stay aligned.
+  EXPECT_EQ(doc.pathColours.size(), 2u);
+  EXPECT_EQ(doc.pathPointCounts, (std::vector<int32_t>{0, 1}));
+}
+
 TEST(ClusterPositions, StepJoinAndMergeThresholds) {
   struct Case {
     const char* what;
