@@ -3,5 +3,9 @@
 
 #include "model/ProjectData.h"
 
-// Rebuilds the station's points and its channel's pointTimes; k is the window in wavelengths.
+// Rebuilds the station's points and its channel's pointTimes; k is the window in
+// wavelengths (40 for GPS data, 10 for CSD data). An index outside the list does nothing.
 void SpatialAverage(CTesselData& doc, int station, double k);
+
+// The channel's ten level colours from the station's colour.
+void BuildLevelColours(CTesselData& doc, int station);

@@ -7,11 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "analysis/Processing.h"
 #include "document/FilePickers.h"
 #include "document/UiServices.h"
 #include "model/BinaryFile.h"
 #include "model/ProjectData.h"
 #include "picture/Picture.h"
+
+// The texts of the clustering form's boxes when "Input" is pressed.
+struct CStationInput {
+  std::string name;              // 246
+  std::string power;             // 248
+  std::string antennaGain;       // 249
+  std::string antennaHeight;     // 250
+  std::string antennaDirection;  // 251
+  std::string firstCoordinate;   // 252: y or latitude
+  std::string secondCoordinate;  // 253: x or longitude
+};
 
 // The reader of each log type; tests may put doubles in their place.
 struct CLogReaderTable {
@@ -81,6 +93,26 @@ class CTesselDoc : public CTesselData {
   bool SaveDocument(const std::string&) { return true; }
   // Writes the project to workspacePath; false (after a message) when it could not be written.
   bool WriteWorkspace(bool variantG);
+
+  // ---- Clustering stage and processing -------------------------------------------
+  // "Done": asks, then starts the post-processing run of the data kind.
+  void FinishClustering();
+  // The post-processing worker (GPS or map run by data kind); returns 0.
+  int RunPostProcessing();
+  // "Merge": the selected stations of one band become the first of them.
+  void MergeStations();
+  // "Input": name, antenna details and, when given, the station's position.
+  void StoreStationInput(const CStationInput& input);
+  // A check-box click in the base-station tree: item is a station index, -1 the root.
+  void SelectChannelInTree(int item, bool checked);
+  // The readings of a station inside the rectangle (bounds inclusive) become a new
+  // station named by the user. False when nothing changed.
+  bool SplitStationByRectangle(int station, double yMax, double yMin, double xMin, double xMax);
+  // After the station's marker was moved to its new position: refit and rebuild its grid,
+  // or refuse the move. False when refused or not done.
+  bool RecalculateStation(int station);
+  // Shows a run's results on the control panel's controls.
+  void ApplyPanelSettings(const CRunPanelSettings& settings);
 
  private:
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);

@@ -72,6 +72,11 @@ class IControlPanel : public virtual IUiNotifications {
   virtual void SetContourRange(int low, int high) {
     Notify("panel.SetContourRange " + std::to_string(low) + " " + std::to_string(high));
   }
+
+  // The transparency control shows this percentage (no repaint).
+  virtual void SetTransparency(int percent) { Notify("panel.SetTransparency " + std::to_string(percent)); }
+  // Empty the result boxes of the reliability section.
+  virtual void ClearReliabilityResults() { Notify("panel.ClearReliabilityResults"); }
   virtual void Redraw() { Notify("panel.Redraw"); }
 };
 

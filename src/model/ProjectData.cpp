@@ -19,6 +19,7 @@ void CTesselData::ReleaseStations() {
   for (auto& ch : channels) ch.attachment.reset();
   baseStations.clear();
   channels.clear();
+  apFiles.clear();  // parallel to the stations
 }
 
 void CTesselData::ClearCoverageLists() {

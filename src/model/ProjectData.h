@@ -263,7 +263,8 @@ class CTesselData {
   }
   // The x axis caption for the current display unit ("Feet(X)" or "Meter(X)").
   std::string UnitCaption(char axis) const;
-  // Releases every station bitmap and channel attachment and empties both lists.
+  // Releases every station bitmap and channel attachment and empties the station,
+  // channel and antenna-information lists.
   void ReleaseStations();
   // Empties the coverage lists, grids and work lists (the results of a coverage run).
   void ClearCoverageLists();

@@ -1,0 +1,244 @@
+#include "analysis/Fitting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/Distance.h"
+#include "analysis/Regression.h"
+#include "mapping/GroundDistance.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kFitSetFloorDbm = -116;
+constexpr size_t kFitSetMinimum = 500;
+constexpr double kNudgeMetres = 1e-20;
+constexpr double kOnPointMetres = 0.01;
+constexpr double kLoopLowSlope = -19;
+constexpr double kLoopHighSlope = 15;
+
+// log10 of a distance; a point on the position itself counts as 1e-20 m away.
+double LogDistance(double d) { return std::log10(d > 0 ? d : kNudgeMetres); }
+
+double SearchRadius(double strongestDbm) {
+  if (strongestDbm > -10) return 50;
+  if (strongestDbm > -20) return 80;
+  if (strongestDbm > -30) return 100;
+  return 200;
+}
+
+}  // namespace
+
+CDataGeo CCandidateSearch::Position(int candidate) const {
+  const auto i = size_t(candidate / kCandidatesPerAxis);
+  const auto j = size_t(candidate % kCandidatesPerAxis);
+  if (geographic) return CDataGeo(degreesY[i], degreesX[j]);
+  return CDataGeo(candidatesY[i], candidatesX[j]);
+}
+
+double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
+                      double meanAll, double cy, double cx) {
+  const size_t n = levels.size();
+  std::vector<double> d(n);
+  std::vector<double> logs(n);
+  for (size_t k = 0; k < n; ++k) {
+    const double dy = ys[k] - cy;
+    const double dx = xs[k] - cx;
+    d[k] = std::sqrt(dy * dy + dx * dx);
+    // A candidate on a point has no log distance there: it is ruled out, and so is one
+    // that misses a point only by the rounding of the candidate grid, whose tiny log
+    // distance would outweigh every other point of the regression.
+    if (!(d[k] >= kOnPointMetres)) return kInfinity;
+    logs[k] = std::log10(d[k]);
+  }
+  const double a = RegressionSlope(levels, logs);
+  const double b = meanAll - a * Mean(logs);
+  double gx = 0;
+  double gy = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const double r = levels[k] - a * logs[k] - b;
+    gx += r * (xs[k] - cx) / d[k];
+    gy += r * (ys[k] - cy) / d[k];
+  }
+  const double score = std::sqrt(gx * gx + gy * gy);
+  return std::isfinite(score) ? score : kInfinity;
+}
+
+CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station) {
+  CCandidateSearch search;
+  const auto& points = station.points;
+  const size_t n = points.size();
+  if (n == 0) return search;
+  search.geographic = doc.planarPositions == 0;
+
+  // 1. Strongest point and box.
+  size_t s = 0;
+  double minY = points[0].y, maxY = points[0].y, minX = points[0].x, maxX = points[0].x;
+  for (size_t k = 0; k < n; ++k) {
+    if (points[k].rssiDbm > points[s].rssiDbm) s = k;
+    minY = std::min(minY, points[k].y);
+    maxY = std::max(maxY, points[k].y);
+    minX = std::min(minX, points[k].x);
+    maxX = std::max(maxX, points[k].x);
+  }
+  search.strongest = int(s);
+
+  // 2. Work plane.
+  search.planeY.resize(n);
+  search.planeX.resize(n);
+  double h = 0;
+  double w = 0;
+  if (search.geographic) {
+    for (size_t k = 0; k < n; ++k) {
+      search.planeY[k] = GroundDistance(minY, minX, points[k].y, minX);
+      search.planeX[k] = GroundDistance(minY, minX, minY, points[k].x);
+    }
+    h = GroundDistance(minY, minX, maxY, minX);
+    w = GroundDistance(minY, minX, minY, maxX);
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      search.planeY[k] = points[k].y;
+      search.planeX[k] = points[k].x;
+    }
+    h = maxY - minY;
+    w = maxX - minX;
+  }
+
+  // 3. Half-windows, capped by a short search radius.
+  double hy = h / 4;
+  double hx = w / 4;
+  const double radius = SearchRadius(points[s].rssiDbm);
+  search.radius = radius;
+  if (radius < 100) {
+    if (radius < hy) {
+      search.factorY = radius / hy;
+      hy = radius;
+    }
+    if (radius < hx) {
+      search.factorX = radius / hx;
+      hx = radius;
+    }
+  }
+  search.halfY = hy;
+  search.halfX = hx;
+
+  // 4. Candidates around the strongest point.
+  const double sy = search.planeY[s];
+  const double sx = search.planeX[s];
+  search.candidatesX = LinSpace(sx - hx, sx + hx, kCandidatesPerAxis);
+  search.candidatesY = LinSpace(sy - hy, sy + hy, kCandidatesPerAxis);
+  if (search.geographic) {
+    const double dy = search.factorY * (maxY - minY) / 4;
+    const double dx = search.factorX * (maxX - minX) / 4;
+    search.degreesY = LinSpace(points[s].y - dy, points[s].y + dy, kCandidatesPerAxis);
+    search.degreesX = LinSpace(points[s].x - dx, points[s].x + dx, kCandidatesPerAxis);
+  }
+
+  // 5. Fit set: the points above the floor when there are enough of them.
+  std::vector<double> allLevels(n);
+  for (size_t k = 0; k < n; ++k) allLevels[k] = points[k].rssiDbm;
+  search.meanAll = Mean(allLevels);
+  std::vector<int> above;
+  for (size_t k = 0; k < n; ++k)
+    if (points[k].rssiDbm > kFitSetFloorDbm) above.push_back(int(k));
+  if (above.size() >= kFitSetMinimum) {
+    search.fitSet = std::move(above);
+  } else {
+    search.fitSet.resize(n);
+    for (size_t k = 0; k < n; ++k) search.fitSet[k] = int(k);
+  }
+  std::vector<double> fy, fx, fl;
+  for (int k : search.fitSet) {
+    fy.push_back(search.planeY[size_t(k)]);
+    fx.push_back(search.planeX[size_t(k)]);
+    fl.push_back(points[size_t(k)].rssiDbm);
+  }
+
+  // 6-7. Scores; the smallest wins, the lowest index among equals.
+  search.scores.resize(kCandidateCount);
+  for (int i = 0; i < kCandidatesPerAxis; ++i)
+    for (int j = 0; j < kCandidatesPerAxis; ++j)
+      search.scores[size_t(kCandidatesPerAxis * i + j)] = CandidateScore(
+          fy, fx, fl, search.meanAll, search.candidatesY[size_t(i)], search.candidatesX[size_t(j)]);
+  search.best = 0;
+  for (int c = 1; c < kCandidateCount; ++c)
+    if (search.scores[size_t(c)] < search.scores[size_t(search.best)]) search.best = c;
+  return search;
+}
+
+CCandidateSearch LocateStation(CTesselData& doc, int station) {
+  if (station < 0 || size_t(station) >= doc.baseStations.size()) return {};
+  CAPInfo& bs = doc.baseStations[size_t(station)];
+  CCandidateSearch search = SearchCandidates(doc, bs);
+  if (search.best < 0) return search;
+  doc.meanLevelDbm = search.meanAll;
+  bs.position = search.Position(search.best);
+  doc.lastGoodPosition = bs.position;
+  return search;
+}
+
+CModelFit FitStationModel(const CTesselData& doc, const CAPInfo& station, const CDataGeo& position) {
+  CModelFit fit;
+  fit.modelPosition = position;
+  const auto& points = station.points;
+  const size_t n = points.size();
+  std::vector<double> levels(n);
+  std::vector<double> logs(n);
+  for (size_t k = 0; k < n; ++k) {
+    levels[k] = points[k].rssiDbm;
+    logs[k] = LogDistance(PositionDistance(doc, position.y, position.x, points[k].y, points[k].x));
+  }
+  fit.meanLevel = Mean(levels);
+  fit.slope = RegressionSlope(levels, logs);
+  fit.intercept = fit.meanLevel - fit.slope * Mean(logs);
+  std::vector<double> residuals(n);
+  for (size_t k = 0; k < n; ++k) residuals[k] = levels[k] - fit.slope * logs[k] - fit.intercept;
+  fit.sigma = SampleDeviation(residuals);
+  return fit;
+}
+
+CModelFit FitLocatedModel(const CTesselData& doc, const CAPInfo& station, const CCandidateSearch* search) {
+  const auto& points = station.points;
+  const size_t n = points.size();
+  std::vector<double> levels(n);
+  for (size_t k = 0; k < n; ++k) levels[k] = points[k].rssiDbm;
+  std::vector<double> logs(n);
+  CDataGeo position = station.position;
+  auto fitFrom = [&](const CDataGeo& at, bool nudged) {
+    for (size_t k = 0; k < n; ++k) {
+      const double d = PositionDistance(doc, at.y, at.x, points[k].y, points[k].x);
+      logs[k] = nudged ? std::log10(d + kNudgeMetres) : LogDistance(d);
+    }
+    return RegressionSlope(levels, logs);
+  };
+
+  CModelFit fit;
+  double a = fitFrom(position, false);
+  if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount)) {
+    // Implausible slopes: move the model (not the station) to the next best candidate.
+    std::vector<bool> used(size_t(kCandidateCount), false);
+    int current = search->best;
+    while (kLoopLowSlope < a && a < kLoopHighSlope && fit.tries < kCandidateCount) {
+      used[size_t(current)] = true;
+      int next = -1;
+      for (int c = 0; c < kCandidateCount; ++c) {
+        if (used[size_t(c)]) continue;
+        if (next < 0 || search->scores[size_t(c)] < search->scores[size_t(next)]) next = c;
+      }
+      if (next < 0) break;
+      current = next;
+      position = search->Position(current);
+      a = fitFrom(position, true);
+      ++fit.tries;
+    }
+  }
+  fit.slope = a;
+  fit.meanLevel = Mean(levels);
+  fit.intercept = fit.meanLevel - a * Mean(logs);
+  std::vector<double> residuals(n);
+  for (size_t k = 0; k < n; ++k) residuals[k] = levels[k] - a * logs[k] - fit.intercept;
+  fit.sigma = SampleDeviation(residuals);
+  fit.modelPosition = position;
+  return fit;
+}

@@ -1,0 +1,423 @@
+#include "analysis/Placing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/Distance.h"
+#include "mapping/Coordinates.h"
+#include "mapping/GroundDistance.h"
+
+namespace {
+
+constexpr double kGpsFrequencyTolerance = 0.00001;
+constexpr double kCsdFrequencyTolerance = 0.001;
+constexpr double kSecondReceiverOffset = 250000;
+constexpr double kRepeatedPositionMetres = 0.001;
+// A CSD position that carries no GPS fix kind: no fix-quality ring is drawn for it.
+constexpr int32_t kNoFixKindGiven = 3;
+
+bool IsGpsLog(int32_t type) { return type == kFileKlf || type == kFileBoa || type == kFileTlf; }
+
+// The files the load has read, in order: each appended one readingsPerFile entry.
+bool WasRead(const CDataFile& f) { return f.isUsed != 0 && (IsGpsLog(f.fileType) || f.fileType == kFileCsd); }
+
+int UsedFileCount(const CTesselData& doc) {
+  int n = 0;
+  for (const auto& f : doc.dataFiles)
+    if (f.isUsed) ++n;
+  return n;
+}
+
+CTimeData GpsTime(const POINTBLOCK& b) {
+  CTimeData t;
+  t.second = b.second;
+  t.minute = b.minute;
+  t.hour = b.hour;
+  t.day = b.day;
+  t.month = b.month;
+  // Years since 1980 in one byte; a year outside 1980..2235 (an unset or corrupt date)
+  // is clamped rather than wrapped.
+  t.year = uint8_t(std::clamp<int>(int(b.year) - 1980, 0, 255));
+  return t;
+}
+
+// Placing state of one run: which stations the current file's readings may join and
+// what a new station is called.
+class CPlacer {
+ public:
+  CPlacer(CTesselData& d, IFeedback& f) : doc(d), feedback(f) {}
+
+  CTesselData& doc;
+  IFeedback& feedback;
+  bool mapMessageShown = false;
+
+  void Begin() {
+    doc.colourSeed = 122;
+    doc.ReleaseStations();
+    doc.apFiles.clear();
+    doc.readingsAll.clear();
+    doc.readingsWork.clear();
+    doc.pathPointCounts.clear();
+    doc.pathColours.clear();
+    doc.pointFixQuality.clear();
+    doc.pathPointSpeeds.clear();
+    doc.pathPointHeights.clear();
+    doc.gpsPathPoints.clear();
+    doc.csdSegmentPoints.clear();
+    doc.clusters.clear();
+    doc.workContours.clear();
+    doc.workAreas3.clear();
+    doc.workPositions1.clear();
+    doc.workPositions2.clear();
+    doc.coverageKind = kCoveragePower;
+    doc.planarPositions = 0;
+  }
+
+  // Walks the read files in order with the range of records each appended; the kinds
+  // not placed only advance their cursor.
+  void PlaceFiles(bool placeGps, bool placeCsd) {
+    const bool merged = doc.mergeData != 0;
+    const bool nameByFile = !merged && UsedFileCount(doc) > 1;
+    size_t entry = 0;
+    size_t gpsCursor = 0;
+    size_t csdCursor = 0;
+    for (const auto& file : doc.dataFiles) {
+      if (!WasRead(file)) continue;
+      const size_t appended = entry < doc.readingsPerFile.size() ? size_t(std::max(0, doc.readingsPerFile[entry])) : 0;
+      ++entry;
+      const bool gps = IsGpsLog(file.fileType);
+      size_t& cursor = gps ? gpsCursor : csdCursor;
+      const size_t available = gps ? doc.gpsPoints.size() : doc.csdLocations.size();
+      const size_t first = std::min(cursor, available);
+      const size_t last = std::min(available, first + appended);
+      cursor = first + appended;
+
+      groupStart_ = merged ? 0 : doc.baseStations.size();
+      newName_ = nameByFile ? ":" + file.fileName : std::string();
+      // Every file keeps its colour and path count, even one that cannot be placed, so
+      // the path groups and the legend stay aligned with the files.
+      doc.pathColours.push_back(NextStationColour(doc));
+      if (gps && placeGps) PlaceGpsFile(first, last);
+      if (!gps && placeCsd) PlaceCsdFile(first, last);
+      doc.pathPointCounts.push_back(int32_t(doc.readingsAll.size()));
+    }
+  }
+
+  // "RV2" for the second receiver's channels (frequency offset by 250000), else "RV1".
+  void NameReceivers() {
+    for (size_t i = 0; i < doc.baseStations.size(); ++i) {
+      CAPInfo& bs = doc.baseStations[i];
+      if (bs.frequencyMHz > kSecondReceiverOffset) {
+        bs.frequencyMHz -= kSecondReceiverOffset;
+        doc.channels[i].frequencyMHz = bs.frequencyMHz;
+        bs.name += "RV2";
+      } else {
+        bs.name += "RV1";
+      }
+    }
+  }
+
+  void Finish() {
+    for (auto& bs : doc.baseStations) UpdateReadingBox(bs);
+    SplitChannelsByCluster(doc);
+  }
+
+  bool RequireMap() {
+    if (doc.mapLoaded) return true;
+    if (!mapMessageShown) {
+      feedback.ShowMessage("Please input a projection file.", "No Projection File", MsgIcon::Error,
+                           MsgButtons::OkCancel);
+      mapMessageShown = true;
+    }
+    return false;
+  }
+
+ private:
+  size_t groupStart_ = 0;
+  std::string newName_;
+  CWorkSideLists side_;
+
+  bool ToLocal() const { return doc.mapLoaded != 0; }
+
+  void GeoPosition(double latitude, double longitude, double& y, double& x) const {
+    if (ToLocal()) {
+      GeoToLocal(doc, longitude, latitude, x, y);
+    } else {
+      y = latitude;
+      x = longitude;
+    }
+  }
+
+  // The station taking a reading of frequency f: the first candidate within the
+  // tolerance, else a new one inserted after the last candidate of lower frequency
+  // (at the front of the candidates when none is lower), so each file's group stays
+  // sorted.
+  size_t StationFor(double f, double tolerance, int16_t channelNumber) {
+    const size_t n = doc.baseStations.size();
+    size_t at = groupStart_;
+    for (size_t i = groupStart_; i < n; ++i) {
+      const double g = doc.baseStations[i].frequencyMHz;
+      if (std::fabs(g - f) < tolerance) return i;
+      if (g < f) at = i + 1;
+    }
+    CAPInfo bs;
+    bs.stateWord = 1;
+    bs.frequencyMHz = f;
+    bs.name = newName_;
+    bs.colour = NextStationColour(doc);
+    bs.channelNumber = channelNumber;
+    CChanInfo channel;
+    channel.frequencyMHz = f;
+    const auto offset = std::ptrdiff_t(at);
+    doc.baseStations.insert(doc.baseStations.begin() + offset, std::move(bs));
+    doc.channels.insert(doc.channels.begin() + offset, std::move(channel));
+    doc.apFiles.insert(doc.apFiles.begin() + offset, CApFile());
+    return at;
+  }
+
+  void AddReading(size_t station, const CData& reading, const CTimeData& time) {
+    doc.baseStations[station].rawReadings.push_back(reading);
+    doc.channels[station].readingTimes.push_back(time);
+  }
+
+  void PlaceGpsFile(size_t first, size_t last) {
+    size_t entries = 0;
+    for (size_t p = first; p < last; ++p) entries += std::max<size_t>(1, doc.gpsPoints[p].readings.size());
+    doc.readingsWork.reserve(entries);
+    side_.fixKinds.reserve(entries);
+    side_.speeds.reserve(entries);
+    side_.heights.reserve(entries);
+    for (size_t p = first; p < last; ++p) {
+      const CDataPoint& point = doc.gpsPoints[p];
+      const POINTBLOCK& b = point.block;
+      auto addWork = [&](double level, int32_t count) {
+        doc.readingsWork.emplace_back(b.latitude, b.longitude, level, count);
+        side_.fixKinds.push_back(b.fixKind);
+        side_.speeds.push_back(b.speed);
+        side_.heights.push_back(b.height);
+      };
+      if (point.readings.empty()) {
+        addWork(0, 0);
+        continue;
+      }
+      double y = 0;
+      double x = 0;
+      GeoPosition(b.latitude, b.longitude, y, x);
+      const CTimeData time = GpsTime(b);
+      for (const CDssData& r : point.readings) {
+        addWork(r.rssi, r.sampleCount);
+        if (!std::isfinite(r.frequencyMHz)) continue;
+        const size_t station = StationFor(r.frequencyMHz, kGpsFrequencyTolerance, r.channelNumber);
+        AddReading(station, CData(y, x, r.rssi, r.sampleCount), time);
+      }
+    }
+    const size_t before = doc.readingsAll.size();
+    MergeRepeatedPositions(doc, side_);
+    if (ToLocal()) {
+      for (size_t i = before; i < doc.readingsAll.size(); ++i) {
+        CData& c = doc.readingsAll[i];
+        GeoPosition(c.y, c.x, c.y, c.x);
+      }
+    }
+  }
+
+  // Local metres of a CSD position: pixels through the map scale, GPS through the map's
+  // matrix. Every position is converted here, once.
+  void CsdPosition(bool gps, double a, double b, double& y, double& x) const {
+    if (gps) {
+      GeoToLocal(doc, b, a, x, y);  // a latitude, b longitude
+    } else {
+      x = b * doc.metresPerPixelX;  // a pixel row, b pixel column
+      y = (doc.mapHeightPx - a) * doc.metresPerPixelY;
+    }
+  }
+
+  static CTimeData SampleTime(const LOCATIONBLOCK& b, double seconds) {
+    int64_t t = std::isfinite(seconds) ? int64_t(std::clamp(seconds, 0.0, 1e9)) : 0;
+    return CTimeData::FromLocation(b, int(t / 3600), int(t % 3600 / 60), int(t % 60));
+  }
+
+  void PlaceCsdFile(size_t first, size_t last) {
+    for (size_t l = first; l < last; ++l) {
+      const CDataLocation& location = doc.csdLocations[l];
+      const LOCATIONBLOCK& b = location.block;
+      const bool gps = b.isGps != 0;
+      // Start and end as (row-like, column-like) pairs: latitude/longitude or pixels.
+      const double startA = gps ? b.startLat : double(b.startY);
+      const double startB = gps ? b.startLon : double(b.startX);
+      const double endA = gps ? b.endLat : double(b.endY);
+      const double endB = gps ? b.endLon : double(b.endX);
+      const double startTime = b.startHour * 3600.0 + b.startMinute * 60.0 + b.startSecond;
+      const double endTime = b.endHour * 3600.0 + b.endMinute * 60.0 + b.endSecond;
+      double length = 0;
+      if (gps) {
+        length = GroundDistance(startA, startB, endA, endB);
+      } else {
+        const double dx = (endB - startB) * doc.metresPerPixelX;
+        const double dy = (endA - startA) * doc.metresPerPixelY;
+        length = std::sqrt(dx * dx + dy * dy);
+      }
+
+      for (const CCsdData& block : location.samples) {
+        const int n = std::min(block.sampleCount, int32_t(block.samplesRaw.size()));
+        const double f = block.frequencyMHz;
+        if (n <= 0 || !std::isfinite(f)) continue;
+        const double stepA = (endA - startA) / n;
+        const double stepB = (endB - startB) / n;
+        const double timeStep = (endTime - startTime) / n;
+        // Keep readings at least 0.38 wavelength apart: every k-th sample.
+        const double spacing = f > 0 ? 0.38 * 300 / f : std::numeric_limits<double>::infinity();
+        const double sampleDistance = length / n;
+        const double ratio = spacing / sampleDistance;
+        // A zero-length segment (or a stride beyond the block) keeps only the end point.
+        const int k = ratio <= double(n) ? std::max(1, int(std::ceil(ratio))) : n + 1;
+        const size_t station = StationFor(f, kCsdFrequencyTolerance, 0);
+        for (int i = 0; i < n / k; ++i) {
+          const int sample = i * k;
+          double y = 0;
+          double x = 0;
+          CsdPosition(gps, startA + sample * stepA, startB + sample * stepB, y, x);
+          AddReading(station, CData(y, x, block.samplesRaw[size_t(sample)], 1),
+                     SampleTime(b, startTime + sample * timeStep));
+        }
+        if (n % k != 0) {
+          double y = 0;
+          double x = 0;
+          CsdPosition(gps, endA, endB, y, x);
+          AddReading(station, CData(y, x, block.samplesRaw[size_t(n - 1)], 1), SampleTime(b, endTime));
+        }
+      }
+
+      // The walked segment's two ends for the walk path.
+      for (int end = 0; end < 2; ++end) {
+        CData c;
+        CsdPosition(gps, end ? endA : startA, end ? endB : startB, c.y, c.x);
+        doc.readingsAll.push_back(c);
+        doc.csdSegmentPoints.push_back(c);
+        doc.pointFixQuality.push_back(kNoFixKindGiven);
+        doc.pathPointSpeeds.push_back(0);
+        doc.pathPointHeights.push_back(0);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+COLORREF HueColour(int h, int s, int v) {
+  if (h > 251 || h < 0) h = 0;
+  if (s == 0) return MakeRgb(v, v, v);
+  const int r = h % 42;
+  const int p = uint8_t((256 - (42 - r) * s / 42) * v / 256);
+  const int q = uint8_t((256 - s) * v / 256);
+  const int t = uint8_t((256 - s * r / 42) * v / 256);
+  switch (h / 42) {
+    case 0: return MakeRgb(v, p, q);
+    case 1: return MakeRgb(t, v, q);
+    case 2: return MakeRgb(q, v, p);
+    case 3: return MakeRgb(q, t, v);
+    case 4: return MakeRgb(p, q, v);
+    default: return MakeRgb(v, q, t);
+  }
+}
+
+COLORREF NextStationColour(CTesselData& doc) {
+  int seed = doc.colourSeed % 252;
+  if (seed < 0) seed += 252;
+  doc.colourSeed = (seed + 52) % 252;
+  return HueColour(doc.colourSeed, 224, 176);
+}
+
+void MergeRepeatedPositions(CTesselData& doc, CWorkSideLists& side) {
+  const auto& work = doc.readingsWork;
+  const size_t n = work.size();
+  auto sideValue = [](const std::vector<int32_t>& list, size_t i, int32_t fallback) {
+    return i < list.size() ? list[i] : fallback;
+  };
+  auto emit = [&](size_t from, size_t to) {
+    const auto members = int64_t(to - from);
+    double levelSum = 0;
+    int64_t countSum = 0;
+    int64_t speedSum = 0;
+    int64_t heightSum = 0;
+    int32_t lowestFix = std::numeric_limits<int32_t>::max();
+    for (size_t i = from; i < to; ++i) {
+      levelSum += work[i].rssiDbm;
+      countSum += work[i].count;
+      speedSum += sideValue(side.speeds, i, 0);
+      heightSum += sideValue(side.heights, i, 0);
+      lowestFix = std::min(lowestFix, sideValue(side.fixKinds, i, kNoFixKindGiven));
+    }
+    doc.readingsAll.emplace_back(work[from].y, work[from].x, levelSum / double(members), int32_t(countSum / members));
+    doc.pointFixQuality.push_back(lowestFix);
+    doc.pathPointSpeeds.push_back(int32_t(speedSum / members));
+    doc.pathPointHeights.push_back(int32_t(heightSum / members));
+  };
+  size_t first = 0;
+  CGroundPoint firstPoint(n > 0 ? work[0].y : 0, n > 0 ? work[0].x : 0);
+  for (size_t i = 1; i < n; ++i) {
+    // The readings of one point share its position exactly: no distance to measure.
+    if (work[i].y == work[first].y && work[i].x == work[first].x) continue;
+    if (GroundDistanceBetween(firstPoint, CGroundPoint(work[i].y, work[i].x)) > kRepeatedPositionMetres) {
+      emit(first, i);
+      first = i;
+      firstPoint = CGroundPoint(work[i].y, work[i].x);
+    }
+  }
+  if (n > 0) emit(first, n);
+  doc.readingsWork.clear();
+  side.Clear();
+}
+
+void UpdateReadingBox(CAPInfo& station) {
+  const auto& r = station.rawReadings;
+  if (r.empty()) {
+    station.coverageOrigin = CDataGeo(0, 0);
+    station.coverageExtent = CDataGeo(0, 0);
+    return;
+  }
+  double minY = r[0].y, maxY = r[0].y, minX = r[0].x, maxX = r[0].x;
+  for (const CData& c : r) {
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+  }
+  station.coverageOrigin = CDataGeo(minY, minX);
+  station.coverageExtent = CDataGeo(maxY - minY, maxX - minX);
+}
+
+void PlaceGpsReadings(CTesselData& doc, IFeedback& feedback) {
+  CPlacer placer(doc, feedback);
+  placer.Begin();
+  placer.PlaceFiles(true, false);
+  placer.NameReceivers();
+  doc.planarPositions = doc.mapLoaded ? 1 : 0;
+  placer.Finish();
+}
+
+void PlaceCsdReadings(CTesselData& doc, IFeedback& feedback) {
+  CPlacer placer(doc, feedback);
+  placer.Begin();
+  if (!placer.RequireMap()) return;
+  placer.PlaceFiles(false, true);
+  doc.planarPositions = 1;
+  // Only mixed projects keep the segment ends apart from the walk path.
+  doc.csdSegmentPoints.clear();
+  placer.Finish();
+}
+
+void PlaceMixedReadings(CTesselData& doc, IFeedback& feedback) {
+  CPlacer placer(doc, feedback);
+  placer.Begin();
+  // Without a map the CSD files cannot be placed; the GPS files still are.
+  const bool csd = placer.RequireMap();
+  placer.PlaceFiles(true, csd);
+  placer.NameReceivers();
+  doc.planarPositions = doc.mapLoaded ? 1 : 0;
+  // The fix-quality rings of a mixed project are drawn over gpsPathPoints, indexed like
+  // pointFixQuality: keep it the whole walk path (CSD ends carry no fix kind).
+  doc.gpsPathPoints = doc.readingsAll;
+  placer.Finish();
+}

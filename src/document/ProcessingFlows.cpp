@@ -1,0 +1,367 @@
+// The clustering form's commands, the tree's channel selection, the manual split, the
+// recalculation after a marker move and the post-processing worker.
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/Averaging.h"
+#include "analysis/Fitting.h"
+#include "analysis/Placing.h"
+#include "analysis/StationGrids.h"
+#include "document/TesselDoc.h"
+#include "mapping/WorldWindow.h"
+
+namespace {
+
+// Title of the messages that name none (the application's own name).
+constexpr const char* kAppTitle = "Veltrano Analyzer";
+constexpr size_t kMinimumCoveragePoints = 21;
+
+bool ValidStation(const CTesselData& doc, int index) {
+  return index >= 0 && size_t(index) < doc.baseStations.size();
+}
+
+// Reads a box as "%f" does: single precision.
+bool ReadFloat(const std::string& text, double& value) {
+  float f = 0;
+  if (std::sscanf(text.c_str(), "%f", &f) != 1) return false;
+  value = f;
+  return true;
+}
+
+}  // namespace
+
+void CTesselDoc::ApplyPanelSettings(const CRunPanelSettings& settings) {
+  IControlPanel& controls = ui.ControlPanel();
+  if (settings.transparencyPercent >= 0) controls.SetTransparency(settings.transparencyPercent);
+  if (settings.setPowerRange) controls.SetPowerRange(settings.powerLow, settings.powerHigh);
+  for (const auto& r : settings.resolutions) controls.SetResolution(r.axis, r.value, r.minimum, r.maximum, r.unit);
+}
+
+void CTesselDoc::FinishClustering() {
+  if (ui.ShowMessage("Finish clustering points and continue post-processing?", "Final Check", MsgIcon::Information,
+                     MsgButtons::YesNo) != MsgAnswer::Yes)
+    return;
+  if (activeViewKind != 0) return;
+  if (!baseStations.empty()) {
+    canSelectPoints = 0;
+    showRawReadings = 0;
+    resultsValid = 0;
+    showCellRadius = 0;
+    showCoverageOverlay = 0;
+    showMultipleContours = 0;
+    showWalkPath = 1;
+    ui.StartWorker([this] { return RunPostProcessing(); });
+    return;
+  }
+  showRawReadings = 0;
+  showChannelCoverage = 0;
+  showCoverageOverlay = 0;
+  overlayAlpha = kProcessedOverlayAlpha;
+  ui.ControlPanel().SetTransparency(kProcessedTransparency);
+  resultsValid = 1;
+  ui.ControlPanel().Redraw();
+  ui.UpdateAllViews();
+}
+
+int CTesselDoc::RunPostProcessing() {
+  IProgress& progress = ui.GraphProgress();
+  CRunPanelSettings settings;
+  if (dataKind < kDataCsd) {
+    ui.GraphView().ResetZoom();
+    settings = ProcessGpsStations(*this, progress);
+  } else {
+    settings = ProcessMapStations(*this, progress);
+  }
+  ApplyPanelSettings(settings);
+  // The run cleared station selections: the tree's ticks follow.
+  IControlPanel& controls = ui.ControlPanel();
+  controls.RebuildTreeIcons();
+  controls.RebuildTree();
+  controls.Redraw();
+  ui.UpdateAllViews();
+  return 0;
+}
+
+void CTesselDoc::MergeStations() {
+  std::vector<size_t> selected;
+  for (size_t i = 0; i < baseStations.size(); ++i)
+    if (baseStations[i].isSelected) selected.push_back(i);
+  if (selected.empty()) {
+    ui.ShowMessage("No channel is selected.", kAppTitle, MsgIcon::Information, MsgButtons::OkCancel);
+    return;
+  }
+  const size_t kept = selected.front();
+  const double band = baseStations[kept].frequencyMHz;
+  for (size_t k = 1; k < selected.size(); ++k) {
+    if (std::fabs(baseStations[selected[k]].frequencyMHz - band) > 0.00001) {
+      ui.ShowMessage("The selected channels are in different band.", kAppTitle, MsgIcon::Error,
+                     MsgButtons::OkCancel);
+      return;
+    }
+  }
+  if (selected.size() == 1) return;
+  if (channels.size() < baseStations.size()) channels.resize(baseStations.size());
+  if (apFiles.size() != baseStations.size()) apFiles.resize(baseStations.size());
+
+  for (size_t k = 1; k < selected.size(); ++k) {
+    const auto& from = baseStations[selected[k]].rawReadings;
+    auto& to = baseStations[kept].rawReadings;
+    to.insert(to.end(), from.begin(), from.end());
+    const auto& times = channels[selected[k]].readingTimes;
+    auto& keptTimes = channels[kept].readingTimes;
+    keptTimes.insert(keptTimes.end(), times.begin(), times.end());
+  }
+  for (size_t k = selected.size() - 1; k >= 1; --k) {
+    const auto at = std::ptrdiff_t(selected[k]);
+    baseStations.erase(baseStations.begin() + at);
+    apFiles.erase(apFiles.begin() + at);
+    channels.erase(channels.begin() + at);
+  }
+
+  if (auto name = ui.AskName("")) {
+    baseStations[kept].name = *name;
+    panel.selectedBsIndex = int32_t(kept);
+  }
+  IControlPanel& controls = ui.ControlPanel();
+  controls.RebuildTreeIcons();
+  controls.RebuildTree();
+  ui.UpdateAllViews();
+}
+
+void CTesselDoc::StoreStationInput(const CStationInput& input) {
+  const int s = panel.selectedBsIndex;
+  if (!ValidStation(*this, s)) return;
+  if (apFiles.size() != baseStations.size()) apFiles.resize(baseStations.size());
+  CAPInfo& bs = baseStations[size_t(s)];
+  CApFile& ap = apFiles[size_t(s)];
+  bs.name = input.name;
+  ap.power = input.power;
+  ap.antenna = input.antennaGain;
+  ap.height = input.antennaHeight;
+  ap.direction = input.antennaDirection;
+
+  if (!input.firstCoordinate.empty() && !input.secondCoordinate.empty()) {
+    double y = 0;
+    double x = 0;
+    // Text that is no number is refused like an out-of-range position.
+    bool accepted = ReadFloat(input.firstCoordinate, y) && ReadFloat(input.secondCoordinate, x);
+    if (accepted && planarPositions) {
+      y *= metresPerUnit;
+      x *= metresPerUnit;
+    } else if (accepted) {
+      accepted = y >= -180 && y <= 180 && x >= -180 && x <= 180;
+    }
+    if (accepted) {
+      bs.position = CDataGeo(y, x);
+      bs.isLocated = 1;
+      showBsMarkers = 1;
+    } else {
+      ui.ShowMessage("Please input the right geoinformation for the BS.", "Invalid BS Info.", MsgIcon::Error,
+                     MsgButtons::OkCancel);
+    }
+  }
+  IControlPanel& controls = ui.ControlPanel();
+  controls.RebuildTree();
+  controls.Redraw();
+  ui.UpdateAllViews();
+}
+
+void CTesselDoc::SelectChannelInTree(int item, bool checked) {
+  if (baseStations.empty()) return;
+  const bool root = item < 0;
+  if (!root && !ValidStation(*this, item)) return;
+
+  // Rebuilds the coverage display of a selected station that has a grid.
+  auto rebuildCoverage = [&](int s) {
+    if (!StationGridBuilt(*this, s)) return;
+    if (dataKind == kDataGps) {
+      const CAPInfo& bs = baseStations[size_t(s)];
+      BuildStationBitmap(*this, s, treeColourMode == 1 ? groupColour : bs.colour);
+    } else {
+      BuildLevelColours(*this, s);
+      BuildStationLevels(*this, s);
+    }
+  };
+
+  // 1.
+  if (AnyPathMode()) {
+    if (root) {
+      ui.ShowMessage("Please select individual channel to analyze the measurement data.", "Invalid Selection.",
+                     MsgIcon::Error);
+      return;
+    }
+    for (size_t i = 0; i < baseStations.size(); ++i)
+      if (int(i) != item) baseStations[i].isSelected = 0;
+  }
+
+  if (!root) {
+    // 2.
+    CAPInfo& bs = baseStations[size_t(item)];
+    bs.isSelected = checked ? 1 : 0;
+    panel.selectedBsIndex = checked ? item : -1;
+    analysedChannel = panel.selectedBsIndex;
+    if (checked && resultsValid) {
+      if (bs.points.size() >= kMinimumCoveragePoints) {
+        rebuildCoverage(item);
+      } else {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "No enough averaged points for this Channel:\n\n N,\t Freq.\n %d, %f\n\n N: Number of Points",
+                      int(bs.points.size()), bs.frequencyMHz);
+        ui.ShowMessage(text, "Invalid Channel", MsgIcon::Information);
+      }
+    }
+  } else {
+    // 3.
+    for (auto& bs : baseStations) bs.isSelected = checked ? 1 : 0;
+    panel.selectedBsIndex = baseStations.size() >= 2 && baseStations[0].isSelected ? 0 : -1;
+    if (resultsValid) {
+      std::string list;
+      int listed = 0;
+      for (size_t i = 0; i < baseStations.size(); ++i) {
+        const CAPInfo& bs = baseStations[i];
+        if (!bs.isSelected) continue;
+        if (bs.points.size() >= kMinimumCoveragePoints) {
+          rebuildCoverage(int(i));
+        } else {
+          char line[96];
+          std::snprintf(line, sizeof line, "% d, %5.4f MHz\n", int(bs.points.size()), bs.frequencyMHz);
+          list += line;
+          ++listed;
+        }
+      }
+      if (listed == 1) {
+        ui.ShowMessage("No enough averaged points for this Channels: \n\n N,\tFreq.\n " + list +
+                           " \n\n N: Number of Points ",
+                       "Invalid Channel", MsgIcon::Information);
+      } else if (listed > 1) {
+        ui.ShowMessage("No enough averaged points for these Channels: \n\n N,\tFreq.\n " + list +
+                           " \n\n N: Number of Points",
+                       "Invalid Channel", MsgIcon::Information);
+      }
+    }
+  }
+
+  // 4.
+  if (coverageReady) {
+    if (!AnyPathMode()) showChannelCoverage = 1;
+    showCellRadius = 0;
+    coverageReady = 0;
+  }
+
+  // 5.
+  FitWorldWindow(*this, 0, 0, false);
+  if (resultsValid) {
+    double w = 0;
+    double h = 0;
+    DataBoxMetres(*this, w, h);
+    // Grid sizes only from usable cell sizes; anything else leaves them as they were.
+    auto cells = [](double length, double cell, int32_t& target) {
+      if (!(cell > 0)) return;
+      const double n = length / cell;
+      if (n >= 0 && n < 2147483647.0) target = int32_t(n);
+    };
+    cells(w / metresPerUnit, gridCellB, gridRows);
+    cells(h / metresPerUnit, gridCellA, gridCols);
+    CRunPanelSettings settings;
+    settings.resolutions = GpsResolutionSettings(*this, w, h);
+    ApplyPanelSettings(settings);
+  }
+
+  // 6.
+  analysedChannel = panel.selectedBsIndex;
+  ui.ControlPanel().Redraw();
+  ui.UpdateAllViews();
+}
+
+bool CTesselDoc::SplitStationByRectangle(int station, double yMax, double yMin, double xMin, double xMax) {
+  if (!ValidStation(*this, station)) return false;
+  const auto& readings = baseStations[size_t(station)].rawReadings;
+  std::vector<bool> inside(readings.size());
+  size_t in = 0;
+  for (size_t k = 0; k < readings.size(); ++k) {
+    const CData& r = readings[k];
+    inside[k] = xMin <= r.x && r.x <= xMax && yMin <= r.y && r.y <= yMax;
+    if (inside[k]) ++in;
+  }
+  if (in == 0 || in == readings.size()) return false;
+
+  const int32_t seed = colourSeed;
+  const COLORREF keptColour = NextStationColour(*this);
+  const COLORREF newColour = NextStationColour(*this);
+  auto name = ui.AskName("");
+  if (!name) {
+    colourSeed = seed;  // cancelled: nothing changes, not even the colour wheel
+    return false;
+  }
+  SplitStationReadings(*this, station, inside, *name, keptColour, newColour);
+  IControlPanel& controls = ui.ControlPanel();
+  controls.RebuildTreeIcons();
+  controls.RebuildTree();
+  ui.UpdateAllViews();
+  return true;
+}
+
+bool CTesselDoc::RecalculateStation(int station) {
+  if (!ValidStation(*this, station)) return false;
+  if (channels.size() < baseStations.size()) channels.resize(baseStations.size());
+  CAPInfo& bs = baseStations[size_t(station)];
+  if (bs.points.size() < kMinimumCoveragePoints) return false;
+
+  IProgress& progress = ui.GraphProgress();
+  progress.ResetCancelled();
+  progress.SetPosition(0);
+  progress.Show();
+  progress.SetText("Re-Calculating...");
+
+  // 1.
+  const CModelFit fit = FitStationModel(*this, bs, bs.position);
+  meanLevelDbm = fit.meanLevel;
+  // 2.
+  if (!(fit.slope < -10)) {
+    progress.Hide();
+    ui.ShowMessage("This BS position results in wrong progation parameters.", "Invalid Position", MsgIcon::Error,
+                   MsgButtons::OkCancel);
+    bs.position = lastGoodPosition;
+    ui.UpdateAllViews();
+    FitWorldWindow(*this, 0, 0, false);
+    return false;
+  }
+  // 3.
+  lastGoodPosition = bs.position;
+  bs.pathLossSlopeDb = fit.slope;
+  bs.pathLossInterceptDb = fit.intercept;
+  bs.shadowingSigmaDb = fit.sigma;
+  progress.SetPosition(20);
+
+  // The grid is rebuilt over the station's own size; a station without a grid has none
+  // to rebuild.
+  if (bs.gridRows > 0 && bs.gridCols > 0) {
+    const int32_t rows = gridRows;
+    const int32_t cols = gridCols;
+    gridRows = bs.gridRows;
+    gridCols = bs.gridCols;
+    BuildGpsStationGrid(*this, station, bs.position);
+    gridRows = rows;
+    gridCols = cols;
+    progress.SetPosition(50);
+    if (StationGridBuilt(*this, station)) {
+      CAPInfo& moved = baseStations[size_t(station)];
+      if (dataKind == kDataGps) BuildStationBitmap(*this, station, treeColourMode ? groupColour : moved.colour);
+      if (!moved.workValues.empty()) channels[size_t(station)].gridValues = moved.workValues;
+      const COLORREF own = moved.colour;
+      if (treeColourMode) moved.colour = groupColour;
+      BuildLevelColours(*this, station);
+      BuildStationLevels(*this, station);
+      baseStations[size_t(station)].colour = own;
+    }
+  }
+  progress.SetPosition(80);
+  progress.SetPosition(100);
+  progress.Hide();
+  if (panel.reliabilityExpanded) ui.ControlPanel().ClearReliabilityResults();
+  FitWorldWindow(*this, 0, 0, false);
+  showChannelCoverage = 1;
+  ui.UpdateAllViews();
+  return true;
+}
