@@ -140,6 +140,7 @@ class CByteReader {
     return p;
   }
   bool Bytes(void* out, size_t n) {
+    if (n == 0) return !failed;
     const uint8_t* p = Take(n);
     if (!p) {
       std::memset(out, 0, n);
