@@ -115,6 +115,12 @@ class CReadArchive {
     bytes.resize(size_t(n));
     in_.Bytes(bytes.data(), bytes.size());
   }
+  // Whether a DPF block header (145, " FPD") comes next; nothing is consumed.
+  bool PeekDpfHeader() const {
+    CByteReader peek = in_;
+    const uint8_t* p = peek.Take(8);
+    return p && le::I32(p) == 145 && std::memcmp(p + 4, " FPD", 4) == 0;
+  }
   void Magic(const char (&bytes)[5]) {
     const uint8_t* p = in_.Take(4);
     if (p && std::memcmp(p, bytes, 4) != 0) Fail("a block marker is wrong");
@@ -399,6 +405,15 @@ bool ProjectionBlock(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedback
       ar.Bytes(d.mapImageBytes.data(), n);
     }
   };
+  auto dpfHeader = [&]() -> bool {
+    int32_t headerSize = 145;
+    ar.I32(headerSize);
+    if (Ar::kReading && headerSize != 145) ar.Fail("the map header is wrong");
+    ar.Magic(" FPD");
+    ar.ReservedI16(1);
+    ar.ReservedI16(0);
+    return true;
+  };
   auto typeCode = [&]() -> bool {
     ar.U8(d.projectionTypeCode);
     if (Ar::kReading && ar.Ok() && d.projectionTypeCode > 1) {
@@ -406,6 +421,23 @@ bool ProjectionBlock(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedback
                            MsgIcon::Error);
       return false;
     }
+    return true;
+  };
+  // withImage false: a map set's combined map, whose pictures are in the map-set block.
+  auto dpfBlock = [&](bool withImage) -> bool {
+    dpfHeader();
+    if (!typeCode()) return false;
+    for (auto& v : d.mapTransform) ar.F64(v);
+    ar.ReservedI32(0);
+    ar.I32(d.mapWidthPx);
+    ar.I32(d.mapHeightPx);
+    if constexpr (!Ar::kReading) {
+      if (!withImage) {
+        ar.I32(0);
+        return true;
+      }
+    }
+    image();
     return true;
   };
   switch (d.projectionType) {
@@ -417,21 +449,9 @@ bool ProjectionBlock(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedback
       for (auto& v : d.mapTransform) ar.F64(v);
       image();
       break;
-    case kProjDpf: {
-      int32_t headerSize = 145;
-      ar.I32(headerSize);
-      if (Ar::kReading && headerSize != 145) ar.Fail("the map header is wrong");
-      ar.Magic(" FPD");
-      ar.ReservedI16(1);
-      ar.ReservedI16(0);
-      if (!typeCode()) return false;
-      for (auto& v : d.mapTransform) ar.F64(v);
-      ar.ReservedI32(0);
-      ar.I32(d.mapWidthPx);
-      ar.I32(d.mapHeightPx);
-      image();
+    case kProjDpf:
+      if (!dpfBlock(true)) return false;
       break;
-    }
     case kProjBpf:
       if (variant != WorkspaceVariant::C) break;
       ar.Magic(" FPB");
@@ -442,6 +462,15 @@ bool ProjectionBlock(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedback
       image();
       break;
     default:
+      // Maps whose type has no block of its own (GPF, LPF, a map set's combined map, and
+      // BPF in variant G) travel in the DPF block, so they survive a save. Files written
+      // before carry no block here; the marker after the type tells the two apart.
+      if constexpr (Ar::kReading) {
+        if (!ar.PeekDpfHeader()) break;
+      } else {
+        if (!d.mapLoaded && !d.isMapSet) break;
+      }
+      if (!dpfBlock(!d.isMapSet)) return false;
       break;
   }
   return true;

@@ -171,7 +171,7 @@ TEST(WorkspaceFormat, AThreeMapSetStoresFourEntriesPerArray) {
     p.mapSet = false;
     return p;
   }());
-  noSet.projectionType = doc.projectionType;
+  doc.projectionType = noSet.projectionType = kProjDpf;  // the same projection block in both
   size_t block = EncodeWorkspace(doc, WorkspaceVariant::C).size() - EncodeWorkspace(noSet, WorkspaceVariant::C).size();
   size_t files = 0;
   // Four strings (count, characters, terminating zero each) and isUsed.
