@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CombinedCoverage.h"
 #include "document/FilePickers.h"
 #include "document/UiServices.h"
 #include "model/BinaryFile.h"
@@ -20,6 +21,15 @@ struct CLogReaderTable {
   Reader klf;  // KLF and BOA
   Reader tlf;
   CLogReaderTable();
+};
+
+// Texts of the reliability boxes of the control panel: power threshold (148), radius
+// (153), boundary reliability (156) and cell reliability (151).
+struct CReliabilityBoxes {
+  std::string threshold;
+  std::string radius;
+  std::string boundary;
+  std::string cell;
 };
 
 class CTesselDoc : public CTesselData {
@@ -54,6 +64,18 @@ class CTesselDoc : public CTesselData {
 
   // Reset the flags the load and the readers clear (the no-results state).
   void ResetProcessingFlags();
+
+  // "Plot Contour": starts the combined coverage run (GPS or CSD by dataKind) on a worker.
+  void PlotContour();
+  // The worker of "Plot Contour": 0 with results, 1 when cancelled or nothing was computed.
+  int RunCombinedCoverage();
+  // How the coverage runs search (tests choose the scan or one thread).
+  CCoverageOptions coverageOptions;
+
+  // "->": boundary and cell reliability from the threshold and radius boxes.
+  void ReliabilityFromRadius(CReliabilityBoxes& boxes);
+  // "<-": radius and cell reliability from the threshold and boundary reliability boxes.
+  void RadiusFromReliability(CReliabilityBoxes& boxes);
 
  private:
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);

@@ -62,6 +62,13 @@ class IControlPanel : public virtual IUiNotifications {
     (void)maximum;
     Notify(std::string("panel.SetResolution ") + axis + " " + unit);
   }
+  // The transparency control shows this percentage.
+  virtual void SetTransparency(int percent) { Notify("panel.SetTransparency " + std::to_string(percent)); }
+  // The Graph Selection header and its radio buttons show this coverage kind (1 signal
+  // power, 2 SNR, 3 overlapping stations).
+  virtual void ShowCoverageKind(int kind) { Notify("panel.ShowCoverageKind " + std::to_string(kind)); }
+  // The coverage controls (ranges, contour options) follow the document.
+  virtual void UpdateCoverageControls() { Notify("panel.UpdateCoverageControls"); }
   virtual void Redraw() { Notify("panel.Redraw"); }
 };
 
