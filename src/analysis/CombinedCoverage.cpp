@@ -447,13 +447,19 @@ void DataBoxSize(const CTesselData& doc, double& width, double& height) {
   }
 }
 
+void SnrContourRange(double minSnr, double maxSnr, int& bottom, int& top) {
+  top = TruncInt(maxSnr / 10) * 10;
+  bottom = TruncInt(minSnr / 10) * 10 - 10;
+}
+
 void SizeCombinedGrid(CTesselData& doc, ICoveragePanel& panel, bool csdVariant) {
   double width = 0;
   double height = 0;
   DataBoxSize(doc, width, height);
   auto axis = [&](char name, double length, double& cell) {
-    double q = length / cell;
-    if (std::isnan(q) || q < 0) q = 0;
+    // A cell size that is not a positive number counts as no cells at all.
+    double q = cell > 0 ? length / cell : 0;
+    if (!(q >= 0)) q = 0;
     int n = q > 1e6 ? 1000000 : int(q);
     const std::string caption = doc.UnitCaption(name);
     if (n >= 50 && n <= 400) {
@@ -620,8 +626,9 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
     }
     ThrowIfCancelled(progress);
     {
-      const int top = TruncInt(maxSnr / 10) * 10;
-      const int bottom = TruncInt(minSnr / 10) * 10 - 10;
+      int bottom = 0;
+      int top = 0;
+      SnrContourRange(minSnr, maxSnr, bottom, top);
       doc.snrRangeMaxDb = top;
       doc.snrRangeMinDb = bottom;
       BuildKindGeometry(doc, doc.gridSnr, xs, ys, LinSpace(bottom, top, 11),

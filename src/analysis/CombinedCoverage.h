@@ -52,6 +52,10 @@ void DataBoxSize(const CTesselData& doc, double& width, double& height);
 // controls.
 void SizeCombinedGrid(CTesselData& doc, ICoveragePanel& panel, bool csdVariant);
 
+// Whole tens around the SNR extremes for the SNR contour levels: top = trunc(max / 10)
+// * 10, bottom = trunc(min / 10) * 10 - 10.
+void SnrContourRange(double minSnr, double maxSnr, int& bottom, int& top);
+
 // The runs. Each catches its own cancellation: it then hides the progress, clears
 // hasResults and returns 1. 0 means results were produced; 1 also when no station
 // was eligible.

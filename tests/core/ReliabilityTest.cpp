@@ -40,7 +40,7 @@ TEST(ErrorFunctions, InverseErrorFunctionBySampledSearch) {
 TEST(Reliability, BoundaryAndCellOfTheWorkedStation) {
   const CAPInfo bs = Model(-30, -40, 8);
   EXPECT_NEAR(BoundaryReliability(bs, -100, 100), 0.5, 1e-6);
-  EXPECT_NEAR(CellReliability(bs, -100, 100), 0.733, 0.0015);
+  EXPECT_NEAR(CellReliability(bs, -100, 100), 0.733, 0.0005);
   EXPECT_NEAR(RadiusForReliability(bs, -100, 0.5), 100, 1e-9);
   // A higher requirement gives a smaller radius, which meets it.
   const double r = RadiusForReliability(bs, -100, 0.9);
