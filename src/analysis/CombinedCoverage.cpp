@@ -139,6 +139,23 @@ CGridSetup MakeSetup(const CTesselData& doc, CoverageSearch search, size_t minPo
   return setup;
 }
 
+// Row scratch of one thread.
+struct CRowScratch {
+  std::vector<CNodePoint> nodes;
+  std::vector<double> first;   // per station and node: level (GPS) or value (CSD)
+  std::vector<double> second;  // per station and node: SNR (GPS)
+  std::vector<uint8_t> inside;
+  void Prepare(const CGridSetup& setup, int i) {
+    const size_t cells = setup.samplers.size() * size_t(setup.cols);
+    first.assign(cells, 0.0);
+    second.assign(cells, 0.0);
+    inside.assign(cells, 0);
+    nodes.resize(size_t(setup.cols));
+    const double x = setup.NodeX(i);
+    for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(setup.planar, setup.NodeY(j), x);
+  }
+};
+
 // One thread's interpolation state: the scan's distance buffer, or the last answer of
 // each station as the hint of the next node.
 class CNodeSearch {
@@ -152,8 +169,10 @@ class CNodeSearch {
   }
 
   // IDW of the levels (and of the sample counts when asked) at the node.
-  double Interpolate(size_t s, double y, double x, double* count) {
+  double Interpolate(size_t s, const CNodePoint& node, double* count) {
     const CSampler& sampler = setup_.samplers[s];
+    const double y = node.y;
+    const double x = node.x;
     if (setup_.search == CoverageSearch::Scan) {
       const std::vector<CData>& points = *sampler.points;
       const int n = int(points.size());
@@ -163,12 +182,13 @@ class CNodeSearch {
       return InterpolateIdw(distances_.data(), sampler.levels.data(), n, 3, 2);
     }
     CNearest& hint = hints_[s];
-    hint = sampler.index.Find(y, x, hint.count ? &hint : nullptr);
+    hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
     if (count) *count = IdwOfNearest(hint, sampler.counts.data(), 2);
     return IdwOfNearest(hint, sampler.levels.data(), 2);
   }
 
   std::vector<COLORREF> colours;  // scratch of the GPS node loop
+  CRowScratch row;
 
  private:
   const CGridSetup& setup_;
@@ -187,58 +207,76 @@ struct CCancelCheck {
   }
 };
 
+// One row of nodes (fixed i). Each station is evaluated along the whole row before the
+// next (its search structure stays in cache and each node hints the next); then every
+// node combines its covering stations in list order, exactly as a node-by-node loop.
 template <class Cancelled>
-bool EvaluateGpsNode(const CGridSetup& setup, CNodeSearch& search, int i, int j, CGpsNodeValues& out,
-                     const Cancelled& cancelled) {
+bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& row, int i, CGpsNodeValues& out,
+                    const Cancelled& cancelled) {
+  row.Prepare(setup, i);
+  const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
-  const double y = setup.NodeY(j);
-  double best = kGpsUncovered;
-  double bestSnr = kGpsUncovered;
-  int covering = 0;
-  int below = 0;
-  COLORREF bestColour = kBlack;
-  search.colours.clear();
   for (size_t s = 0; s < setup.samplers.size(); ++s) {
     const CSampler& sampler = setup.samplers[s];
-    if (!sampler.Contains(x, y)) continue;
-    double count = 0;
-    const double v = search.Interpolate(s, y, x, &count);
-    double level = v;
-    if (sampler.slope < 0) {
-      const double r = PositionDistance(setup.planar, y, x, sampler.position.y, sampler.position.x);
-      level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
+    if (!(sampler.left <= x && x <= sampler.right)) continue;
+    for (size_t j = 0; j < cols; ++j) {
+      const CNodePoint& node = row.nodes[j];
+      if (!sampler.Contains(x, node.y)) continue;
+      double count = 0;
+      const double v = search.Interpolate(s, node, &count);
+      double level = v;
+      if (sampler.slope < 0) {
+        const double r = PositionDistance(setup.planar, node.y, x, sampler.position.y, sampler.position.x);
+        level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
+      }
+      row.first[s * cols + j] = level;
+      row.second[s * cols + j] = level - count;
+      row.inside[s * cols + j] = 1;
     }
-    const double snr = level - count;
-    ++covering;
-    search.colours.push_back(sampler.colour);
-    if (level < setup.powerRangeLow) ++below;
-    if (level > best) {
-      best = level;
-      bestColour = sampler.colour;
-    }
-    if (snr > bestSnr) bestSnr = snr;
-    if (cancelled()) return false;
   }
-  const size_t at = size_t(i) * size_t(setup.cols) + size_t(j);
-  if (covering > 0) {
-    out.best[at] = best;
-    out.snr[at] = bestSnr;
-    out.overlap[at] = double(covering - below) + 0.01;
-    out.bestColours[at] = bestColour;
-    COLORREF mixed = search.colours[0];
-    if (covering > 1) {
-      mixed = BlendColour(search.colours[0], search.colours[1], 0.5);
-      for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, search.colours[size_t(m)], 1.0 / (m + 1));
+  for (size_t j = 0; j < cols; ++j) {
+    double best = kGpsUncovered;
+    double bestSnr = kGpsUncovered;
+    int covering = 0;
+    int below = 0;
+    COLORREF bestColour = kBlack;
+    search.colours.clear();
+    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+      if (!row.inside[s * cols + j]) continue;
+      const COLORREF colour = setup.samplers[s].colour;
+      const double level = row.first[s * cols + j];
+      const double snr = row.second[s * cols + j];
+      ++covering;
+      search.colours.push_back(colour);
+      if (level < setup.powerRangeLow) ++below;
+      if (level > best) {
+        best = level;
+        bestColour = colour;
+      }
+      if (snr > bestSnr) bestSnr = snr;
+      if (cancelled()) return false;
     }
-    out.mixedColours[at] = mixed;
-    out.covered[at] = 1;
-  } else {
-    out.best[at] = kGpsUncovered;
-    out.snr[at] = kGpsUncovered;
-    out.overlap[at] = 0.01;
-    out.bestColours[at] = kWhite;
-    out.mixedColours[at] = kWhite;
-    out.covered[at] = 0;
+    const size_t at = size_t(i) * cols + j;
+    if (covering > 0) {
+      out.best[at] = best;
+      out.snr[at] = bestSnr;
+      out.overlap[at] = double(covering - below) + 0.01;
+      out.bestColours[at] = bestColour;
+      COLORREF mixed = search.colours[0];
+      if (covering > 1) {
+        mixed = BlendColour(search.colours[0], search.colours[1], 0.5);
+        for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, search.colours[size_t(m)], 1.0 / (m + 1));
+      }
+      out.mixedColours[at] = mixed;
+      out.covered[at] = 1;
+    } else {
+      out.best[at] = kGpsUncovered;
+      out.snr[at] = kGpsUncovered;
+      out.overlap[at] = 0.01;
+      out.bestColours[at] = kWhite;
+      out.mixedColours[at] = kWhite;
+      out.covered[at] = 0;
+    }
   }
   return true;
 }
@@ -249,33 +287,46 @@ struct CCsdNodeValues {
 };
 
 template <class Cancelled>
-bool EvaluateCsdNode(const CGridSetup& setup, CNodeSearch& search, int i, int j, CCsdNodeValues& out,
-                     const Cancelled& cancelled) {
+bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& row, int i, CCsdNodeValues& out,
+                    const Cancelled& cancelled) {
+  row.Prepare(setup, i);
+  const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
-  const double y = setup.NodeY(j);
-  double best = kCsdUncovered;
-  double low = -30;
-  int covering = 0;
   for (size_t s = 0; s < setup.samplers.size(); ++s) {
     const CSampler& sampler = setup.samplers[s];
-    if (!sampler.Contains(x, y)) continue;
-    ++covering;
-    double v = search.Interpolate(s, y, x, nullptr);
-    if (sampler.csdModel) {
-      const double r = PositionDistance(true, y, x, sampler.position.y, sampler.position.x);
-      v = BlendCsdModel(v, sampler.slope, sampler.intercept, r);
+    if (!(sampler.left <= x && x <= sampler.right)) continue;
+    for (size_t j = 0; j < cols; ++j) {
+      const CNodePoint& node = row.nodes[j];
+      if (!sampler.Contains(x, node.y)) continue;
+      double v = search.Interpolate(s, node, nullptr);
+      if (sampler.csdModel) {
+        const double r = PositionDistance(true, node.y, x, sampler.position.y, sampler.position.x);
+        v = BlendCsdModel(v, sampler.slope, sampler.intercept, r);
+      }
+      row.first[s * cols + j] = v;
+      row.inside[s * cols + j] = 1;
     }
-    if (covering == 1) {
-      best = low = v;
-    } else {
-      if (v > best) best = v;
-      if (v < low) low = v;
-    }
-    if (cancelled()) return false;
   }
-  const size_t at = size_t(i) * size_t(setup.cols) + size_t(j);
-  out.best[at] = best;
-  out.low[at] = low;
+  for (size_t j = 0; j < cols; ++j) {
+    double best = kCsdUncovered;
+    double low = -30;
+    int covering = 0;
+    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+      if (!row.inside[s * cols + j]) continue;
+      const double v = row.first[s * cols + j];
+      ++covering;
+      if (covering == 1) {
+        best = low = v;
+      } else {
+        if (v > best) best = v;
+        if (v < low) low = v;
+      }
+      if (cancelled()) return false;
+    }
+    const size_t at = size_t(i) * cols + j;
+    out.best[at] = best;
+    out.low[at] = low;
+  }
   return true;
 }
 
@@ -491,9 +542,7 @@ void EvaluateGpsRows(const CTesselData& doc, const CCoverageOptions& options, in
   rowEnd = std::min(rowEnd, setup.rows);
   RunRows(setup, rowBegin, rowEnd, ThreadCount(options, setup, rowEnd - rowBegin), nullptr, 0, 0,
           [&](int i, CNodeSearch& search, const CCancelCheck& cancelled) {
-            for (int j = 0; j < setup.cols; ++j)
-              if (!EvaluateGpsNode(setup, search, i, j, out, cancelled)) return false;
-            return true;
+            return EvaluateGpsRow(setup, search, search.row, i, out, cancelled);
           });
 }
 
@@ -561,9 +610,7 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       progress.SetPosition(5);
       const bool finished = RunRows(setup, 0, rows, ThreadCount(options, setup, rows), &progress, 5, 70,
                                     [&](int i, CNodeSearch& search, const CCancelCheck& cancelled) {
-                                      for (int j = 0; j < cols; ++j)
-                                        if (!EvaluateGpsNode(setup, search, i, j, nodes, cancelled)) return false;
-                                      return true;
+                                      return EvaluateGpsRow(setup, search, search.row, i, nodes, cancelled);
                                     });
       if (!finished) throw CCancelException();
     }
@@ -733,9 +780,7 @@ int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       nodes.low.assign(total, -30);
       const bool finished = RunRows(setup, 0, rows, ThreadCount(options, setup, rows), &progress, 40, 75,
                                     [&](int i, CNodeSearch& search, const CCancelCheck& cancelled) {
-                                      for (int j = 0; j < cols; ++j)
-                                        if (!EvaluateCsdNode(setup, search, i, j, nodes, cancelled)) return false;
-                                      return true;
+                                      return EvaluateCsdRow(setup, search, search.row, i, nodes, cancelled);
                                     });
       if (!finished) throw CCancelException();
     }

@@ -201,6 +201,8 @@ CNearestIndex::CNearestIndex(const std::vector<CData>& points, bool planar) : pl
   c0_ = std::move(t0);
   c1_ = std::move(t1);
   c2_ = std::move(t2);
+  slot_.resize(size_t(n));
+  for (int m = 0; m < n; ++m) slot_[size_t(order_[size_t(m)])] = m;
   scanOnly_ = false;
 }
 
@@ -265,62 +267,36 @@ CNearest CNearestIndex::Scan(double y, double x) const {
   return SelectNearest(d.data(), int(d.size()), 3);
 }
 
-CNearest CNearestIndex::Find(double y, double x, const CNearest* hint) const {
+CNodePoint MakeNodePoint(bool planar, double y, double x) {
+  CNodePoint node;
+  node.y = y;
+  node.x = x;
+  if (!planar) {
+    // The same operations as for the points, so a node on a point has its unit vector.
+    const double phi = y * kPi / 180;
+    const double lam = x * kPi / 180;
+    node.u[0] = std::cos(phi) * std::cos(lam);
+    node.u[1] = std::cos(phi) * std::sin(lam);
+    node.u[2] = std::sin(phi);
+  }
+  return node;
+}
+
+CNearest CNearestIndex::Find(const CNodePoint& node, const CNearest* hint) const {
+  const double y = node.y;
+  const double x = node.x;
   if (scanOnly_) return Scan(y, x);
   if (!std::isfinite(y) || !std::isfinite(x)) return Scan(y, x);
-  if (planar_) return FindPlanar(y, x, hint);
+  if (planar_) return FindPlanar(node, hint);
   // Far from the data the chord bound is not needed and not trusted: scan.
   if (y < -90 || y > 90 || y < minLat_ - 10 || y > maxLat_ + 10 || x < minLon_ - 10 || x > maxLon_ + 10)
     return Scan(y, x);
-  return FindGeographic(y, x, hint);
+  return FindGeographic(node, hint);
 }
 
-CNearest CNearestIndex::FindPlanar(double y, double x, const CNearest* hint) const {
-  CBestThree<ByDistanceThenLater> best;
-  if (hint)
-    for (int m = 0; m < hint->count; ++m) {
-      const int i = hint->index[m];
-      if (i >= 0 && i < Size()) best.Offer(PositionDistance(true, y, x, origY_[size_t(i)], origX_[size_t(i)]), i);
-    }
-  // The lower bound of a box is the distance to its nearest point, computed with the
-  // same operations as a real distance: rounding is monotone, so no point inside the
-  // box can come out nearer than the bound.
-  auto bound = [&](const Node& n) {
-    return PositionDistance(true, y, x, Clamp(y, n.lo[0], n.hi[0]), Clamp(x, n.lo[1], n.hi[1]));
-  };
-  int stack[kMaxDepth + 4];
-  double stackBound[kMaxDepth + 4];
-  int sp = 0;
-  stack[sp] = 0;
-  stackBound[sp++] = bound(nodes_[0]);
-  while (sp > 0) {
-    --sp;
-    if (stackBound[sp] > best.Limit()) continue;
-    const Node& n = nodes_[size_t(stack[sp])];
-    if (n.count >= 0) {
-      for (int m = n.first; m < n.first + n.count; ++m) {
-        const double d = PositionDistance(true, y, x, y_[size_t(m)], x_[size_t(m)]);
-        if (d > best.Limit()) continue;
-        best.Offer(d, order_[size_t(m)]);
-      }
-      continue;
-    }
-    const double bl = bound(nodes_[size_t(n.first)]);
-    const double br = bound(nodes_[size_t(n.right)]);
-    const bool leftFirst = bl <= br;
-    const int nearNode = leftFirst ? n.first : n.right;
-    const int farNode = leftFirst ? n.right : n.first;
-    const double nearBound = leftFirst ? bl : br;
-    const double farBound = leftFirst ? br : bl;
-    if (farBound <= best.Limit()) {
-      stack[sp] = farNode;
-      stackBound[sp++] = farBound;
-    }
-    if (nearBound <= best.Limit()) {
-      stack[sp] = nearNode;
-      stackBound[sp++] = nearBound;
-    }
-  }
+namespace {
+
+CNearest ToResult(const CBestThree<ByDistanceThenLater>& best) {
   CNearest result;
   result.count = best.count;
   for (int m = 0; m < best.count; ++m) {
@@ -330,12 +306,82 @@ CNearest CNearestIndex::FindPlanar(double y, double x, const CNearest* hint) con
   return result;
 }
 
-CNearest CNearestIndex::FindGeographic(double y, double x, const CNearest* hint) const {
-  const double phi = y * kPi / 180;
-  const double lam = x * kPi / 180;
-  const double q0 = std::cos(phi) * std::cos(lam);
-  const double q1 = std::cos(phi) * std::sin(lam);
-  const double q2 = std::sin(phi);
+// Squared-distance limit of the planar search. A point whose distance d = sqrt(s) can
+// still equal or beat the third distance d3 has s <= d3^2 (1 + 2^-52) at most; the
+// margin and the absolute term (for squares too small to be normal) only let a few
+// more points through to the exact comparison.
+double SquaredLimit(double d3) {
+  if (!(d3 < kInf)) return kInf;
+  return d3 * d3 * (1 + 1e-14) + 1e-300;
+}
+
+}  // namespace
+
+CNearest CNearestIndex::FindPlanar(const CNodePoint& node, const CNearest* hint) const {
+  const double y = node.y;
+  const double x = node.x;
+  CBestThree<ByDistanceThenLater> best;
+  // The squared distance exactly as PositionDistance forms it before its square root.
+  auto squared = [&](double py, double px) {
+    const double dy = y - py;
+    const double dx = x - px;
+    return dy * dy + dx * dx;
+  };
+  if (hint)
+    for (int m = 0; m < hint->count; ++m) {
+      const int i = hint->index[m];
+      if (i < 0 || i >= Size()) continue;
+      const size_t at = size_t(slot_[size_t(i)]);
+      best.Offer(std::sqrt(squared(y_[at], x_[at])), i);
+    }
+  double limit = SquaredLimit(best.Limit());
+  // The bound of a box is the squared distance to its nearest point, formed with the
+  // same operations: rounding is monotone, so no point inside comes out nearer.
+  auto bound = [&](const Node& n) { return squared(Clamp(y, n.lo[0], n.hi[0]), Clamp(x, n.lo[1], n.hi[1])); };
+  int stack[kMaxDepth + 4];
+  double stackBound[kMaxDepth + 4];
+  int sp = 0;
+  stack[sp] = 0;
+  stackBound[sp++] = bound(nodes_[0]);
+  while (sp > 0) {
+    --sp;
+    if (stackBound[sp] > limit) continue;
+    const Node& n = nodes_[size_t(stack[sp])];
+    if (n.count >= 0) {
+      double s[kLeafSize];
+      const double* ly = y_.data() + n.first;
+      const double* lx = x_.data() + n.first;
+      for (int m = 0; m < n.count; ++m) {
+        const double dy = y - ly[m];
+        const double dx = x - lx[m];
+        s[m] = dy * dy + dx * dx;
+      }
+      for (int m = 0; m < n.count; ++m) {
+        if (s[m] > limit) continue;
+        best.Offer(std::sqrt(s[m]), order_[size_t(n.first + m)]);
+        limit = SquaredLimit(best.Limit());
+      }
+      continue;
+    }
+    const double bl = bound(nodes_[size_t(n.first)]);
+    const double br = bound(nodes_[size_t(n.right)]);
+    const bool leftFirst = bl <= br;
+    if ((leftFirst ? br : bl) <= limit) {
+      stack[sp] = leftFirst ? n.right : n.first;
+      stackBound[sp++] = leftFirst ? br : bl;
+    }
+    if ((leftFirst ? bl : br) <= limit) {
+      stack[sp] = leftFirst ? n.first : n.right;
+      stackBound[sp++] = leftFirst ? bl : br;
+    }
+  }
+  return ToResult(best);
+}
+
+CNearest CNearestIndex::FindGeographic(const CNodePoint& node, const CNearest* hint) const {
+  const double q0 = node.u[0];
+  const double q1 = node.u[1];
+  const double q2 = node.u[2];
   auto chord = [&](double p0, double p1, double p2) {
     const double d0 = q0 - p0;
     const double d1 = q1 - p1;
@@ -348,9 +394,8 @@ CNearest CNearestIndex::FindGeographic(double y, double x, const CNearest* hint)
     for (int m = 0; m < hint->count; ++m) {
       const int i = hint->index[m];
       if (i < 0 || i >= Size()) continue;
-      const double p = origY_[size_t(i)] * kPi / 180;
-      const double l = origX_[size_t(i)] * kPi / 180;
-      nearChord.Offer(chord(std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p)), i);
+      const size_t at = size_t(slot_[size_t(i)]);
+      nearChord.Offer(chord(c0_[at], c1_[at], c2_[at]), i);
     }
   double limit = ChordLimit(nearChord.Limit());
   auto bound = [&](const Node& n) {
@@ -367,11 +412,20 @@ CNearest CNearestIndex::FindGeographic(double y, double x, const CNearest* hint)
     if (stackBound[sp] > limit) continue;
     const Node& n = nodes_[size_t(stack[sp])];
     if (n.count >= 0) {
-      for (int m = n.first; m < n.first + n.count; ++m) {
-        const double a = chord(c0_[size_t(m)], c1_[size_t(m)], c2_[size_t(m)]);
-        if (a > limit) continue;
-        candidates.Push(a, m);
-        nearChord.Offer(a, order_[size_t(m)]);
+      double a[kLeafSize];
+      const double* l0 = c0_.data() + n.first;
+      const double* l1 = c1_.data() + n.first;
+      const double* l2 = c2_.data() + n.first;
+      for (int m = 0; m < n.count; ++m) {
+        const double d0 = q0 - l0[m];
+        const double d1 = q1 - l1[m];
+        const double d2 = q2 - l2[m];
+        a[m] = d0 * d0 + d1 * d1 + d2 * d2;
+      }
+      for (int m = 0; m < n.count; ++m) {
+        if (a[m] > limit) continue;
+        candidates.Push(a[m], n.first + m);
+        nearChord.Offer(a[m], order_[size_t(n.first + m)]);
         limit = ChordLimit(nearChord.Limit());
       }
       continue;
@@ -379,17 +433,13 @@ CNearest CNearestIndex::FindGeographic(double y, double x, const CNearest* hint)
     const double bl = bound(nodes_[size_t(n.first)]);
     const double br = bound(nodes_[size_t(n.right)]);
     const bool leftFirst = bl <= br;
-    const int nearNode = leftFirst ? n.first : n.right;
-    const int farNode = leftFirst ? n.right : n.first;
-    const double nearBound = leftFirst ? bl : br;
-    const double farBound = leftFirst ? br : bl;
-    if (farBound <= limit) {
-      stack[sp] = farNode;
-      stackBound[sp++] = farBound;
+    if ((leftFirst ? br : bl) <= limit) {
+      stack[sp] = leftFirst ? n.right : n.first;
+      stackBound[sp++] = leftFirst ? br : bl;
     }
-    if (nearBound <= limit) {
-      stack[sp] = nearNode;
-      stackBound[sp++] = nearBound;
+    if ((leftFirst ? bl : br) <= limit) {
+      stack[sp] = leftFirst ? n.first : n.right;
+      stackBound[sp++] = leftFirst ? bl : br;
     }
   }
   // Phase 2: the exact distances of the survivors decide, with the scan's tie rule.
@@ -398,13 +448,7 @@ CNearest CNearestIndex::FindGeographic(double y, double x, const CNearest* hint)
   for (int c = 0; c < candidates.Size(); ++c) {
     if (candidates.A(c) > limit) continue;
     const size_t m = size_t(candidates.Index(c));
-    best.Offer(PositionDistance(false, y, x, y_[m], x_[m]), order_[m]);
+    best.Offer(PositionDistance(false, node.y, node.x, y_[m], x_[m]), order_[m]);
   }
-  CNearest result;
-  result.count = best.count;
-  for (int m = 0; m < best.count; ++m) {
-    result.index[m] = best.idx[m];
-    result.distance[m] = best.key[m];
-  }
-  return result;
+  return ToResult(best);
 }

@@ -34,6 +34,15 @@ double IdwOfNearest(const CNearest& nearest, const double* values, double p);
 // Reference: distances to every point, then the selection passes.
 CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, double x, int k = 3);
 
+// A grid node as the search sees it: its position and, for geographic positions, its
+// unit vector on the sphere (computed once and shared by every station's search).
+struct CNodePoint {
+  double y = 0;
+  double x = 0;
+  double u[3] = {0, 0, 0};
+};
+CNodePoint MakeNodePoint(bool planar, double y, double x);
+
 // A static k-d tree over a list of points. Find returns exactly what NearestByScan
 // returns for the same node (k = 3); the hint (the answer of a nearby node) only
 // speeds it up. Point sets it cannot bound safely (non-finite coordinates, geographic
@@ -43,7 +52,10 @@ class CNearestIndex {
   CNearestIndex() = default;
   CNearestIndex(const std::vector<CData>& points, bool planar);
 
-  CNearest Find(double y, double x, const CNearest* hint = nullptr) const;
+  CNearest Find(const CNodePoint& node, const CNearest* hint = nullptr) const;
+  CNearest Find(double y, double x, const CNearest* hint = nullptr) const {
+    return Find(MakeNodePoint(planar_, y, x), hint);
+  }
   int Size() const { return int(origY_.size()); }
   bool ScansOnly() const { return scanOnly_; }
 
@@ -58,8 +70,8 @@ class CNearestIndex {
 
   int Build(int begin, int end);
   CNearest Scan(double y, double x) const;
-  CNearest FindPlanar(double y, double x, const CNearest* hint) const;
-  CNearest FindGeographic(double y, double x, const CNearest* hint) const;
+  CNearest FindPlanar(const CNodePoint& node, const CNearest* hint) const;
+  CNearest FindGeographic(const CNodePoint& node, const CNearest* hint) const;
 
   bool planar_ = true;
   bool scanOnly_ = true;
@@ -68,6 +80,7 @@ class CNearestIndex {
   // Tree order: original index, original coordinates, and the coordinates the tree
   // splits on (planar: y, x; geographic: the unit vector of the position on the sphere).
   std::vector<int32_t> order_;
+  std::vector<int32_t> slot_;  // input index -> tree order
   std::vector<double> y_, x_;
   std::vector<double> c0_, c1_, c2_;
   std::vector<Node> nodes_;
