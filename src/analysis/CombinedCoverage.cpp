@@ -160,7 +160,8 @@ struct CRowScratch {
 // each station as the hint of the next node.
 class CNodeSearch {
  public:
-  explicit CNodeSearch(const CGridSetup& setup) : setup_(setup), hints_(setup.samplers.size()) {
+  explicit CNodeSearch(const CGridSetup& setup)
+      : setup_(setup), hints_(setup.samplers.size()), rowStarts_(setup.samplers.size()) {
     if (setup.search == CoverageSearch::Scan) {
       size_t most = 0;
       for (const CSampler& s : setup.samplers) most = std::max(most, s.points->size());
@@ -187,12 +188,17 @@ class CNodeSearch {
     return IdwOfNearest(hint, sampler.levels.data(), 2);
   }
 
+  // A row starts next to where the previous row started, not where it ended.
+  void BeginRow(size_t s) { hints_[s] = rowStarts_[s]; }
+  void EndRowStart(size_t s) { rowStarts_[s] = hints_[s]; }
+
   std::vector<COLORREF> colours;  // scratch of the GPS node loop
   CRowScratch row;
 
  private:
   const CGridSetup& setup_;
   std::vector<CNearest> hints_;
+  std::vector<CNearest> rowStarts_;  // the first node of the station's previous row
   std::vector<double> distances_;
 };
 
@@ -219,11 +225,17 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   for (size_t s = 0; s < setup.samplers.size(); ++s) {
     const CSampler& sampler = setup.samplers[s];
     if (!(sampler.left <= x && x <= sampler.right)) continue;
+    search.BeginRow(s);
+    bool started = false;
     for (size_t j = 0; j < cols; ++j) {
       const CNodePoint& node = row.nodes[j];
       if (!sampler.Contains(x, node.y)) continue;
       double count = 0;
       const double v = search.Interpolate(s, node, &count);
+      if (!started) {
+        search.EndRowStart(s);
+        started = true;
+      }
       double level = v;
       if (sampler.slope < 0) {
         const double r = PositionDistance(setup.planar, node.y, x, sampler.position.y, sampler.position.x);
@@ -295,10 +307,16 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   for (size_t s = 0; s < setup.samplers.size(); ++s) {
     const CSampler& sampler = setup.samplers[s];
     if (!(sampler.left <= x && x <= sampler.right)) continue;
+    search.BeginRow(s);
+    bool started = false;
     for (size_t j = 0; j < cols; ++j) {
       const CNodePoint& node = row.nodes[j];
       if (!sampler.Contains(x, node.y)) continue;
       double v = search.Interpolate(s, node, nullptr);
+      if (!started) {
+        search.EndRowStart(s);
+        started = true;
+      }
       if (sampler.csdModel) {
         const double r = PositionDistance(true, node.y, x, sampler.position.y, sampler.position.x);
         v = BlendCsdModel(v, sampler.slope, sampler.intercept, r);
@@ -823,8 +841,9 @@ void BuildCombinedLevels(CTesselData& doc) {
   if (!doc.hasResults) return;
   const int rows = doc.gridRows;
   const int cols = doc.gridCols;
-  const std::vector<double> xs = LinSpace(doc.dataOrigin.x, doc.dataOrigin.x + doc.dataExtent.x, std::max(rows, 0));
-  const std::vector<double> ys = LinSpace(doc.dataOrigin.y, doc.dataOrigin.y + doc.dataExtent.y, std::max(cols, 0));
+  const bool sized = rows > 0 && cols > 0 && (long long)rows * cols <= kMaxGridNodes;
+  const std::vector<double> xs = LinSpace(doc.dataOrigin.x, doc.dataOrigin.x + doc.dataExtent.x, sized ? rows : 0);
+  const std::vector<double> ys = LinSpace(doc.dataOrigin.y, doc.dataOrigin.y + doc.dataExtent.y, sized ? cols : 0);
   const std::vector<double> levels = LinSpace(doc.plotMinDbm, doc.plotMaxDbm, 11);
   doc.workAreas3.clear();
   doc.workContours.clear();

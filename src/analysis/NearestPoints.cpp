@@ -206,8 +206,8 @@ CNearestIndex::CNearestIndex(const std::vector<CData>& points, bool planar) : pl
   scanOnly_ = false;
 }
 
-// Builds the subtree of order_[begin, end) (whose coordinates are still in input
-// order); returns its node index, or -1 when the tree would grow too deep.
+// Builds the tree over order_[begin, end) (whose coordinates are still in input order)
+// with the root at node 0; returns -1 when it would grow too deep.
 int CNearestIndex::Build(int begin, int end) {
   struct Frame {
     int begin, end, depth, node;

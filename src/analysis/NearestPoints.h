@@ -68,7 +68,7 @@ class CNearestIndex {
     int32_t right;  // inner: index of the right child
   };
 
-  int Build(int begin, int end);
+  int Build(int begin, int end);  // 0, or -1 when the tree would grow too deep
   CNearest Scan(double y, double x) const;
   CNearest FindPlanar(const CNodePoint& node, const CNearest* hint) const;
   CNearest FindGeographic(const CNodePoint& node, const CNearest* hint) const;

@@ -125,11 +125,14 @@ void BuildGpsStationGrid(CTesselData& doc, int station, const CDataGeo& modelPos
   ch.gridValues.assign(total, 0.0);
   bs.workValues.assign(total, 0.0);
   CNearest hint;
+  CNearest rowStart;  // a row starts next to where the previous row started
   for (int i = 0; i < rows; ++i) {
     const double x = NodeCoordinate(bs.coverageOrigin.x, bs.coverageExtent.x, i, rows);
+    hint = rowStart;
     for (int j = 0; j < cols; ++j) {
       const double y = NodeCoordinate(bs.coverageOrigin.y, bs.coverageExtent.y, j, cols);
       hint = index.Find(y, x, hint.count ? &hint : nullptr);
+      if (j == 0) rowStart = hint;
       double value = IdwOfNearest(hint, levels.data(), 2);
       if (bs.pathLossSlopeDb < 0) {
         const double r = PositionDistance(planar, y, x, modelPosition.y, modelPosition.x);
@@ -182,11 +185,14 @@ void BuildCsdStationGrid(CTesselData& doc, int station, bool modelPlausible) {
   const CNearestIndex index(bs.points, planar);
   const std::vector<double> levels = Levels(bs.points);
   CNearest hint;
+  CNearest rowStart;
   for (int i = 0; i < rows; ++i) {
     const double x = NodeCoordinate(o.x, e.x, i, rows);
+    hint = rowStart;
     for (int j = 0; j < cols; ++j) {
       const double y = NodeCoordinate(o.y, e.y, j, cols);
       hint = index.Find(y, x, hint.count ? &hint : nullptr);
+      if (j == 0) rowStart = hint;
       double value = IdwOfNearest(hint, levels.data(), 2);
       if (modelPlausible) {
         const double r = PositionDistance(true, y, x, bs.position.y, bs.position.x);
@@ -340,10 +346,12 @@ void BuildStationLevels(CTesselData& doc, int station) {
   CChanInfo& ch = doc.channels[size_t(station)];
   ch.levelColours = LevelColoursFor(bs.colour);
   const std::vector<double> levels = LinSpace(doc.plotMinDbm, doc.plotMaxDbm, 11);
+  // A size no grid can have (a damaged workspace) gets no coordinates and so no geometry.
+  const bool sized = bs.gridRows > 0 && bs.gridCols > 0 && (long long)bs.gridRows * bs.gridCols <= kMaxGridNodes;
   const std::vector<double> xs =
-      LinSpace(bs.coverageOrigin.x, bs.coverageOrigin.x + bs.coverageExtent.x, std::max(bs.gridRows, 0));
+      LinSpace(bs.coverageOrigin.x, bs.coverageOrigin.x + bs.coverageExtent.x, sized ? bs.gridRows : 0);
   const std::vector<double> ys =
-      LinSpace(bs.coverageOrigin.y, bs.coverageOrigin.y + bs.coverageExtent.y, std::max(bs.gridCols, 0));
+      LinSpace(bs.coverageOrigin.y, bs.coverageOrigin.y + bs.coverageExtent.y, sized ? bs.gridCols : 0);
   doc.workContours.clear();
   doc.workAreas3.clear();
   doc.workPositions1.clear();

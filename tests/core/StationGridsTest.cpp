@@ -235,3 +235,25 @@ TEST(StationLevels, TenLevelsOverThePlotRangeWithTheStationsColours) {
             ShadeGrid(doc.baseStations[0].workValues, 50, 50, MakeRgb(0, 128, 255), -100, -40));
   BuildStationLevels(doc, 7);  // outside the list: nothing happens
 }
+
+TEST(StationLevels, AbsurdGridSizesGiveNoGeometryAndNoBitmap) {
+  CTesselData doc;
+  const int s = Add(doc, Station(Flat(30, -70, 0, 0, 100, 100)));
+  CAPInfo& bs = doc.baseStations[0];
+  bs.gridRows = 2000000000;
+  bs.gridCols = 3;
+  bs.workValues.assign(16, -70);
+  doc.channels[0].gridValues.assign(16, -70);
+  BuildStationLevels(doc, s);
+  EXPECT_TRUE(doc.channels[0].areas.empty());
+  EXPECT_TRUE(doc.channels[0].contours.empty());
+  BuildStationBitmap(doc, s, 0xFF);
+  EXPECT_FALSE(bs.coverageBitmap);
+  BuildGpsStationGrid(doc, s, CDataGeo(50, 50));
+  EXPECT_EQ(bs.workValues.size(), 16u);  // left alone
+  // A grid shorter than its stated size is not read past its end.
+  bs.gridRows = 5;
+  bs.gridCols = 5;
+  BuildStationLevels(doc, s);
+  EXPECT_TRUE(doc.channels[0].areas.empty());
+}
