@@ -190,7 +190,7 @@ class CNodeSearch {
 
   // A row starts next to where the previous row started, not where it ended.
   void BeginRow(size_t s) { hints_[s] = rowStarts_[s]; }
-  void EndRowStart(size_t s) { rowStarts_[s] = hints_[s]; }
+  void RememberRowStart(size_t s) { rowStarts_[s] = hints_[s]; }
 
   std::vector<COLORREF> colours;  // scratch of the GPS node loop
   CRowScratch row;
@@ -233,7 +233,7 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
       double count = 0;
       const double v = search.Interpolate(s, node, &count);
       if (!started) {
-        search.EndRowStart(s);
+        search.RememberRowStart(s);
         started = true;
       }
       double level = v;
@@ -314,7 +314,7 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
       if (!sampler.Contains(x, node.y)) continue;
       double v = search.Interpolate(s, node, nullptr);
       if (!started) {
-        search.EndRowStart(s);
+        search.RememberRowStart(s);
         started = true;
       }
       if (sampler.csdModel) {
