@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/CombinedCoverage.h"
 #include "analysis/Processing.h"
 #include "document/FilePickers.h"
 #include "document/UiServices.h"
@@ -32,6 +33,15 @@ struct CLogReaderTable {
   Reader klf;  // KLF and BOA
   Reader tlf;
   CLogReaderTable();
+};
+
+// Texts of the reliability boxes of the control panel: power threshold (148), radius
+// (153), boundary reliability (156) and cell reliability (151).
+struct CReliabilityBoxes {
+  std::string threshold;
+  std::string radius;
+  std::string boundary;
+  std::string cell;
 };
 
 class CTesselDoc : public CTesselData {
@@ -113,6 +123,18 @@ class CTesselDoc : public CTesselData {
   bool RecalculateStation(int station);
   // Shows a run's results on the control panel's controls.
   void ApplyPanelSettings(const CRunPanelSettings& settings);
+
+  // "Plot Contour": starts the combined coverage run (GPS or CSD by dataKind) on a worker.
+  void PlotContour();
+  // The worker of "Plot Contour": 0 with results, 1 when cancelled or nothing was computed.
+  int RunCombinedCoverage();
+  // How the coverage runs search (tests choose the scan or one thread).
+  CCoverageOptions coverageOptions;
+
+  // "->": boundary and cell reliability from the threshold and radius boxes.
+  void ReliabilityFromRadius(CReliabilityBoxes& boxes);
+  // "<-": radius and cell reliability from the threshold and boundary reliability boxes.
+  void RadiusFromReliability(CReliabilityBoxes& boxes);
 
  private:
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);

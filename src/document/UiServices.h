@@ -77,6 +77,8 @@ class IControlPanel : public virtual IUiNotifications {
   virtual void SetTransparency(int percent) { Notify("panel.SetTransparency " + std::to_string(percent)); }
   // Empty the result boxes of the reliability section.
   virtual void ClearReliabilityResults() { Notify("panel.ClearReliabilityResults"); }
+  // The coverage controls (ranges, contour options) follow the document.
+  virtual void UpdateCoverageControls() { Notify("panel.UpdateCoverageControls"); }
   virtual void Redraw() { Notify("panel.Redraw"); }
 };
 

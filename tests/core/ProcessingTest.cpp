@@ -207,15 +207,16 @@ TEST(ProcessMapStations, FitsOnlyGivenPositionsAndSetsTheCellSize) {
   EXPECT_EQ(settings.powerHigh, -30);
   EXPECT_EQ(settings.transparencyPercent, 75);
 
-  // lo = 400/200 = 2, hi = 100/20 = 5: a cell of 3 m stays.
-  EXPECT_EQ(doc.csdCellSize, 3);
+  // The station grids leave their own cell side (the zigzag's 20 m short side over 20
+  // nodes = 1 m); lo = 400/200 = 2 and hi = 100/20 = 5, so it is raised to 2.
+  EXPECT_EQ(doc.csdCellSize, 2);
   ASSERT_EQ(settings.resolutions.size(), 2u);
   EXPECT_EQ(settings.resolutions[0].unit, "Ft");
   EXPECT_DOUBLE_EQ(settings.resolutions[0].minimum, 2 / 0.3048);
   EXPECT_DOUBLE_EQ(settings.resolutions[0].maximum, 5 / 0.3048);
-  EXPECT_DOUBLE_EQ(settings.resolutions[1].value, 3 / 0.3048);
-  EXPECT_DOUBLE_EQ(doc.gridCellA, 3 / 0.3048);
-  EXPECT_DOUBLE_EQ(doc.gridCellB, 3 / 0.3048);
+  EXPECT_DOUBLE_EQ(settings.resolutions[1].value, 2 / 0.3048);
+  EXPECT_DOUBLE_EQ(doc.gridCellA, 2 / 0.3048);
+  EXPECT_DOUBLE_EQ(doc.gridCellB, 2 / 0.3048);
 }
 
 TEST(ProcessMapStations, CellSizeIsClampedIntoItsRange) {

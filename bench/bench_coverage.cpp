@@ -1,0 +1,208 @@
+// Combined GPS coverage of a city survey: 10 selected stations of 20 000 averaged
+// points each on a 400 x 400 grid.
+//
+// The straightforward scan (every point for every node) is far too slow for the whole
+// grid, so it is timed on a few rows spread over the grid and scaled by the number of
+// (node, station) pairs; the counter full_grid_s gives that estimate (and, for the
+// indexed runs, the measured time of the whole grid) so the two compare directly.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "analysis/CombinedCoverage.h"
+#include "mapping/GroundDistance.h"
+
+namespace {
+
+constexpr int kStations = 10;
+constexpr int kPoints = 20000;
+constexpr int kGrid = 400;
+constexpr double kWidth = 5200;   // metres of the surveyed area
+constexpr double kHeight = 4300;
+constexpr double kStreets = 180;  // street spacing
+
+class CQuiet : public IFeedback {
+ public:
+  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
+};
+
+// A drive along a street grid: points every 10 to 16 metres, with GPS jitter.
+std::vector<std::pair<double, double>> Drive(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::normal_distribution<double> jitter(0, 2.5);
+  std::vector<std::pair<double, double>> path;
+  double x = kStreets * std::floor(u(rng) * kWidth / kStreets);
+  double y = kStreets * std::floor(u(rng) * kHeight / kStreets);
+  int dx = 1, dy = 0;
+  while (int(path.size()) < kPoints) {
+    // At a crossing, carry on or turn.
+    const double r = u(rng);
+    if (r < 0.25) std::swap(dx, dy);
+    if (r < 0.5 && u(rng) < 0.5) dx = -dx, dy = -dy;
+    for (double step = 0; step < kStreets && int(path.size()) < kPoints;) {
+      const double ds = 10 + 6 * u(rng);
+      step += ds;
+      const double nx = x + dx * ds, ny = y + dy * ds;
+      if (nx < 0 || nx > kWidth || ny < 0 || ny > kHeight) {
+        dx = -dx, dy = -dy;
+        break;
+      }
+      x = nx, y = ny;
+      path.emplace_back(y + jitter(rng), x + jitter(rng));
+    }
+    // Back to the nearest crossing inside the area.
+    x = kStreets * std::min(std::round(x / kStreets), std::floor(kWidth / kStreets));
+    y = kStreets * std::min(std::round(y / kStreets), std::floor(kHeight / kStreets));
+  }
+  return path;
+}
+
+std::unique_ptr<CTesselData> MakeSurvey(bool planar) {
+  auto doc = std::make_unique<CTesselData>();
+  const double lat0 = 47.37, lon0 = 8.54;
+  const double perLat = 111320, perLon = 111320 * std::cos(lat0 * 3.14159265 / 180);
+  std::mt19937 rng(42);
+  std::normal_distribution<double> shadowing(0, 7);
+  std::uniform_int_distribution<int> samples(1, 40);
+  for (int s = 0; s < kStations; ++s) {
+    const double sy = kHeight * (0.1 + 0.08 * s), sx = kWidth * (0.9 - 0.085 * s);
+    CAPInfo bs;
+    bs.isSelected = 1;
+    bs.frequencyMHz = 900 + 0.2 * s;
+    bs.colour = (COLORREF(40 + 20 * s) << 16) | (COLORREF(255 - 20 * s) << 8) | 120;
+    bs.pathLossSlopeDb = -28 - 0.7 * s;
+    bs.pathLossInterceptDb = -25 - s;
+    double minY = 1e300, minX = 1e300, maxY = -1e300, maxX = -1e300;
+    for (const auto& [y, x] : Drive(unsigned(100 + s))) {
+      const double d = std::max(1.0, std::hypot(y - sy, x - sx));
+      const double level = bs.pathLossSlopeDb * std::log10(d) + bs.pathLossInterceptDb + shadowing(rng);
+      const double py = planar ? y : lat0 + y / perLat;
+      const double px = planar ? x : lon0 + x / perLon;
+      bs.points.emplace_back(py, px, level, samples(rng));
+      minY = std::min(minY, py), maxY = std::max(maxY, py), minX = std::min(minX, px), maxX = std::max(maxX, px);
+    }
+    bs.position = planar ? CDataGeo(sy, sx) : CDataGeo(lat0 + sy / perLat, lon0 + sx / perLon);
+    bs.coverageOrigin = CDataGeo(minY, minX);
+    bs.coverageExtent = CDataGeo(maxY - minY, maxX - minX);
+    if (s == 0) {
+      doc->dataOrigin = bs.coverageOrigin;
+      doc->dataExtent = bs.coverageExtent;
+    }
+    const double y0 = std::min(doc->dataOrigin.y, minY), x0 = std::min(doc->dataOrigin.x, minX);
+    const double y1 = std::max(doc->dataOrigin.y + doc->dataExtent.y, maxY);
+    const double x1 = std::max(doc->dataOrigin.x + doc->dataExtent.x, maxX);
+    doc->dataOrigin = CDataGeo(y0, x0);
+    doc->dataExtent = CDataGeo(y1 - y0, x1 - x0);
+    doc->baseStations.push_back(std::move(bs));
+    doc->channels.emplace_back();
+  }
+  doc->planarPositions = planar;
+  doc->metresPerUnit = 1;
+  doc->resultsValid = 1;
+  doc->panel.powerRangeLow = -110;
+  doc->panel.powerRangeHigh = -40;
+  doc->lastMeanLevelDbm = -90;
+  double w = 0, h = 0;
+  DataBoxSize(*doc, w, h);
+  doc->gridCellB = w / (kGrid + 0.5);
+  doc->gridCellA = h / (kGrid + 0.5);
+  CNullCoveragePanel panel;
+  SizeCombinedGrid(*doc, panel, false);
+  return doc;
+}
+
+CTesselData& Survey(bool planar) {
+  static std::unique_ptr<CTesselData> surveys[2];
+  auto& slot = surveys[planar ? 1 : 0];
+  if (!slot) slot = MakeSurvey(planar);
+  return *slot;
+}
+
+// (node, station) pairs the rows evaluate: the node lies in the station's box.
+double Evaluations(const CTesselData& doc, const std::vector<int>& rows) {
+  double count = 0;
+  for (int i : rows) {
+    const double x = doc.dataOrigin.x + i * doc.dataExtent.x / (doc.gridRows - 1);
+    for (int j = 0; j < doc.gridCols; ++j) {
+      const double y = doc.dataOrigin.y + j * doc.dataExtent.y / (doc.gridCols - 1);
+      for (const CAPInfo& bs : doc.baseStations)
+        count += bs.coverageOrigin.x <= x && x <= bs.coverageOrigin.x + bs.coverageExtent.x &&
+                 bs.coverageOrigin.y <= y && y <= bs.coverageOrigin.y + bs.coverageExtent.y;
+    }
+  }
+  return count;
+}
+
+// Node evaluation only, on `sampled` rows spread evenly over the grid (all rows when
+// sampled is 400). full_grid_s scales the time by the station-node pairs of the grid.
+void Nodes(benchmark::State& state, bool planar, CoverageSearch search, int sampled, int threads) {
+  CTesselData& doc = Survey(planar);
+  if (doc.gridRows != kGrid || doc.gridCols != kGrid) {
+    state.SkipWithError("grid is not 400 x 400");
+    return;
+  }
+  std::vector<int> rows;
+  for (int k = 0; k < sampled; ++k) rows.push_back(sampled == kGrid ? k : int((k + 0.5) * kGrid / sampled));
+  std::vector<int> all(kGrid);
+  for (int k = 0; k < kGrid; ++k) all[size_t(k)] = k;
+  const double pairs = Evaluations(doc, rows);
+  const double allPairs = Evaluations(doc, all);
+  const CCoverageOptions options{search, threads};
+  double seconds = 0;
+  for (auto _ : state) {
+    CGpsNodeValues values;
+    const auto start = std::chrono::steady_clock::now();
+    if (sampled == kGrid) {
+      EvaluateGpsRows(doc, options, 0, kGrid, values);
+    } else {
+      for (int i : rows) EvaluateGpsRows(doc, options, i, i + 1, values);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(values.best.data());
+  }
+  const double perIteration = seconds / double(state.iterations());
+  state.counters["full_grid_s"] = perIteration * allPairs / pairs;
+  state.counters["pairs"] = pairs;
+  state.counters["ns_per_pair"] = perIteration * 1e9 / pairs;
+}
+
+void FullRun(benchmark::State& state, bool planar, int threads) {
+  CTesselData& doc = Survey(planar);
+  CNullProgress progress;
+  CQuiet feedback;
+  CNullCoveragePanel panel;
+  const CCoverageOptions options{CoverageSearch::Indexed, threads};
+  for (auto _ : state) {
+    const int result = ComputeGpsCoverage(doc, progress, feedback, panel, options);
+    if (result != 0 || doc.gridRows != kGrid || doc.gridCols != kGrid) state.SkipWithError("run failed");
+  }
+  state.counters["areas"] = double(doc.powerAreas3.size() + doc.snrAreas3.size() + doc.overlapAreas3.size());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Nodes, geographic_scan_2_rows, false, CoverageSearch::Scan, 2, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Nodes, geographic_indexed_1_thread, false, CoverageSearch::Indexed, kGrid, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, geographic_indexed_all_cores, false, CoverageSearch::Indexed, kGrid, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullRun, geographic_all_cores, false, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, planar_scan_8_rows, true, CoverageSearch::Scan, 8, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Nodes, planar_indexed_1_thread, true, CoverageSearch::Indexed, kGrid, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, planar_indexed_all_cores, true, CoverageSearch::Indexed, kGrid, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullRun, planar_all_cores, true, 0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,454 @@
+#include "analysis/NearestPoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "mapping/GroundDistance.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kLeafSize = 8;
+constexpr int kMaxDepth = 100;
+// The same value of pi GroundDistance uses, so both start from the same radians.
+constexpr double kPi = 3.14159265;
+
+// Chord test of the geographic search. The squared chord between unit vectors and the
+// great-circle distance order points alike in exact arithmetic; their computed values
+// differ from the exact ones by well under 1e-14 radians. A point whose chord exceeds
+// the third smallest chord by this margin is therefore certainly farther than those
+// three points by the exact distance as well, and need not be measured.
+double ChordLimit(double a3) {
+  if (!(a3 < kInf)) return kInf;
+  const double s = std::sqrt(a3) * (1 + 1e-10) + 1e-12;
+  return s * s;
+}
+
+double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Candidates of the geographic search: a few dozen at most in practice.
+class CCandidates {
+ public:
+  void Push(double a, int idx) {
+    if (size_ < kInline) {
+      a_[size_] = a;
+      idx_[size_] = idx;
+    } else {
+      more_.emplace_back(a, idx);
+    }
+    ++size_;
+  }
+  int Size() const { return size_; }
+  double A(int m) const { return m < kInline ? a_[m] : more_[size_t(m - kInline)].first; }
+  int Index(int m) const { return m < kInline ? idx_[m] : more_[size_t(m - kInline)].second; }
+
+ private:
+  static constexpr int kInline = 64;
+  double a_[kInline];
+  int idx_[kInline];
+  int size_ = 0;
+  std::vector<std::pair<double, int>> more_;
+};
+
+// The best three by a key; Better decides the order.
+template <class Better>
+struct CBestThree {
+  double key[3];
+  int idx[3];
+  int count = 0;
+  Better better;
+
+  double Limit() const { return count < 3 ? kInf : key[2]; }
+  bool Has(int i) const {
+    for (int m = 0; m < count; ++m)
+      if (idx[m] == i) return true;
+    return false;
+  }
+  void Offer(double k, int i) {
+    if (count == 3 && !better(k, i, key[2], idx[2])) return;
+    if (Has(i)) return;
+    int at = count < 3 ? count : 2;
+    while (at > 0 && better(k, i, key[at - 1], idx[at - 1])) {
+      key[at] = key[at - 1];
+      idx[at] = idx[at - 1];
+      --at;
+    }
+    key[at] = k;
+    idx[at] = i;
+    if (count < 3) ++count;
+  }
+};
+
+// The selection order of the passes: smaller distance first, the later point among equals.
+struct ByDistanceThenLater {
+  bool operator()(double d1, int i1, double d2, int i2) const { return d1 < d2 || (d1 == d2 && i1 > i2); }
+};
+struct ByKey {
+  bool operator()(double a1, int, double a2, int) const { return a1 < a2; }
+};
+
+}  // namespace
+
+double PositionDistance(bool planar, double y1, double x1, double y2, double x2) {
+  if (!planar) return GroundDistance(y1, x1, y2, x2);
+  const double dy = y1 - y2;
+  const double dx = x1 - x2;
+  return std::sqrt(dy * dy + dx * dx);
+}
+
+CNearest SelectNearest(const double* distances, int n, int k) {
+  CNearest result;
+  k = std::min(std::min(k, 3), n);
+  for (int pass = 0; pass < k; ++pass) {
+    int best = -1;
+    for (int m = 0; m < n; ++m) {
+      bool taken = false;
+      for (int t = 0; t < pass; ++t) taken = taken || result.index[t] == m;
+      if (taken) continue;
+      if (best < 0 || distances[m] <= distances[best]) best = m;
+    }
+    result.index[pass] = best;
+    result.distance[pass] = distances[best];
+    result.count = pass + 1;
+  }
+  return result;
+}
+
+double IdwWeight(double distance, double p) {
+  const double s = distance + 1e-10;
+  if (p == 2) return 1 / (s * s);
+  return std::pow(s, -p);
+}
+
+double IdwOfNearest(const CNearest& nearest, const double* values, double p) {
+  if (nearest.count <= 0) return 0;
+  double sumW = 0;
+  double sumWv = 0;
+  for (int m = 0; m < nearest.count; ++m) {
+    const double w = IdwWeight(nearest.distance[m], p);
+    sumW += w;
+    sumWv += w * values[nearest.index[m]];
+  }
+  return sumWv / sumW;
+}
+
+CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, double x, int k) {
+  std::vector<double> d(points.size());
+  for (size_t m = 0; m < points.size(); ++m) d[m] = PositionDistance(planar, y, x, points[m].y, points[m].x);
+  return SelectNearest(d.data(), int(d.size()), k);
+}
+
+CNearestIndex::CNearestIndex(const std::vector<CData>& points, bool planar) : planar_(planar) {
+  const int n = int(points.size());
+  origY_.resize(size_t(n));
+  origX_.resize(size_t(n));
+  bool finite = true;
+  for (int m = 0; m < n; ++m) {
+    origY_[size_t(m)] = points[size_t(m)].y;
+    origX_[size_t(m)] = points[size_t(m)].x;
+    finite = finite && std::isfinite(points[size_t(m)].y) && std::isfinite(points[size_t(m)].x);
+  }
+  if (n == 0 || !finite) return;
+  minLat_ = *std::min_element(origY_.begin(), origY_.end());
+  maxLat_ = *std::max_element(origY_.begin(), origY_.end());
+  minLon_ = *std::min_element(origX_.begin(), origX_.end());
+  maxLon_ = *std::max_element(origX_.begin(), origX_.end());
+  if (!planar_) {
+    // Keep far from the poles' wrap and from antipodal pairs, where the chord bound
+    // and the haversine formula part ways.
+    if (minLat_ < -90 || maxLat_ > 90 || maxLat_ - minLat_ > 60 || maxLon_ - minLon_ > 60) return;
+    dims_ = 3;
+  }
+
+  // Coordinates the tree splits on, in input order for now.
+  std::vector<double> a0(static_cast<size_t>(n)), a1(static_cast<size_t>(n)), a2(static_cast<size_t>(n), 0.0);
+  for (int m = 0; m < n; ++m) {
+    if (planar_) {
+      a0[size_t(m)] = origY_[size_t(m)];
+      a1[size_t(m)] = origX_[size_t(m)];
+    } else {
+      const double phi = origY_[size_t(m)] * kPi / 180;
+      const double lam = origX_[size_t(m)] * kPi / 180;
+      a0[size_t(m)] = std::cos(phi) * std::cos(lam);
+      a1[size_t(m)] = std::cos(phi) * std::sin(lam);
+      a2[size_t(m)] = std::sin(phi);
+    }
+  }
+  order_.resize(size_t(n));
+  std::iota(order_.begin(), order_.end(), 0);
+  c0_ = std::move(a0);
+  c1_ = std::move(a1);
+  c2_ = std::move(a2);
+  nodes_.reserve(size_t(2 * (n / kLeafSize + 1)));
+  if (Build(0, n) < 0) {
+    nodes_.clear();
+    return;
+  }
+  // Lay the points out in tree order.
+  std::vector<double> t0(static_cast<size_t>(n)), t1(static_cast<size_t>(n)), t2(static_cast<size_t>(n));
+  y_.resize(size_t(n));
+  x_.resize(size_t(n));
+  for (int m = 0; m < n; ++m) {
+    const size_t o = size_t(order_[size_t(m)]);
+    t0[size_t(m)] = c0_[o];
+    t1[size_t(m)] = c1_[o];
+    t2[size_t(m)] = c2_[o];
+    y_[size_t(m)] = origY_[o];
+    x_[size_t(m)] = origX_[o];
+  }
+  c0_ = std::move(t0);
+  c1_ = std::move(t1);
+  c2_ = std::move(t2);
+  slot_.resize(size_t(n));
+  for (int m = 0; m < n; ++m) slot_[size_t(order_[size_t(m)])] = m;
+  scanOnly_ = false;
+}
+
+// Builds the tree over order_[begin, end) (whose coordinates are still in input order)
+// with the root at node 0; returns -1 when it would grow too deep.
+int CNearestIndex::Build(int begin, int end) {
+  struct Frame {
+    int begin, end, depth, node;
+  };
+  const double* c[3] = {c0_.data(), c1_.data(), c2_.data()};
+  std::vector<Frame> todo;
+  nodes_.push_back({});
+  todo.push_back({begin, end, 0, 0});
+  while (!todo.empty()) {
+    Frame f = todo.back();
+    todo.pop_back();
+    if (f.depth > kMaxDepth) return -1;
+    Node node{};
+    for (int dim = 0; dim < 3; ++dim) {
+      node.lo[dim] = kInf;
+      node.hi[dim] = -kInf;
+    }
+    for (int m = f.begin; m < f.end; ++m) {
+      const int o = order_[size_t(m)];
+      for (int dim = 0; dim < dims_; ++dim) {
+        node.lo[dim] = std::min(node.lo[dim], c[dim][o]);
+        node.hi[dim] = std::max(node.hi[dim], c[dim][o]);
+      }
+    }
+    for (int dim = dims_; dim < 3; ++dim) node.lo[dim] = node.hi[dim] = 0;
+    if (f.end - f.begin <= kLeafSize) {
+      node.first = f.begin;
+      node.count = f.end - f.begin;
+      node.right = -1;
+      nodes_[size_t(f.node)] = node;
+      continue;
+    }
+    int split = 0;
+    for (int dim = 1; dim < dims_; ++dim)
+      if (node.hi[dim] - node.lo[dim] > node.hi[split] - node.lo[split]) split = dim;
+    const int mid = (f.begin + f.end) / 2;
+    const double* key = c[split];
+    std::nth_element(order_.begin() + f.begin, order_.begin() + mid, order_.begin() + f.end,
+                     [key](int32_t a, int32_t b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
+    const int left = int(nodes_.size());
+    nodes_.push_back({});
+    const int right = int(nodes_.size());
+    nodes_.push_back({});
+    node.first = left;
+    node.count = -1;
+    node.right = right;
+    nodes_[size_t(f.node)] = node;
+    todo.push_back({mid, f.end, f.depth + 1, right});
+    todo.push_back({f.begin, mid, f.depth + 1, left});
+  }
+  return 0;
+}
+
+CNearest CNearestIndex::Scan(double y, double x) const {
+  std::vector<double> d(origY_.size());
+  for (size_t m = 0; m < origY_.size(); ++m) d[m] = PositionDistance(planar_, y, x, origY_[m], origX_[m]);
+  return SelectNearest(d.data(), int(d.size()), 3);
+}
+
+CNodePoint MakeNodePoint(bool planar, double y, double x) {
+  CNodePoint node;
+  node.y = y;
+  node.x = x;
+  if (!planar) {
+    // The same operations as for the points, so a node on a point has its unit vector.
+    const double phi = y * kPi / 180;
+    const double lam = x * kPi / 180;
+    node.u[0] = std::cos(phi) * std::cos(lam);
+    node.u[1] = std::cos(phi) * std::sin(lam);
+    node.u[2] = std::sin(phi);
+  }
+  return node;
+}
+
+CNearest CNearestIndex::Find(const CNodePoint& node, const CNearest* hint) const {
+  const double y = node.y;
+  const double x = node.x;
+  if (scanOnly_) return Scan(y, x);
+  if (!std::isfinite(y) || !std::isfinite(x)) return Scan(y, x);
+  if (planar_) return FindPlanar(node, hint);
+  // Far from the data the chord bound is not needed and not trusted: scan.
+  if (y < -90 || y > 90 || y < minLat_ - 10 || y > maxLat_ + 10 || x < minLon_ - 10 || x > maxLon_ + 10)
+    return Scan(y, x);
+  return FindGeographic(node, hint);
+}
+
+namespace {
+
+CNearest ToResult(const CBestThree<ByDistanceThenLater>& best) {
+  CNearest result;
+  result.count = best.count;
+  for (int m = 0; m < best.count; ++m) {
+    result.index[m] = best.idx[m];
+    result.distance[m] = best.key[m];
+  }
+  return result;
+}
+
+// Squared-distance limit of the planar search. A point whose distance d = sqrt(s) can
+// still equal or beat the third distance d3 has s <= d3^2 (1 + 2^-52) at most; the
+// margin and the absolute term (for squares too small to be normal) only let a few
+// more points through to the exact comparison.
+double SquaredLimit(double d3) {
+  if (!(d3 < kInf)) return kInf;
+  return d3 * d3 * (1 + 1e-14) + 1e-300;
+}
+
+}  // namespace
+
+CNearest CNearestIndex::FindPlanar(const CNodePoint& node, const CNearest* hint) const {
+  const double y = node.y;
+  const double x = node.x;
+  CBestThree<ByDistanceThenLater> best;
+  // The squared distance exactly as PositionDistance forms it before its square root.
+  auto squared = [&](double py, double px) {
+    const double dy = y - py;
+    const double dx = x - px;
+    return dy * dy + dx * dx;
+  };
+  if (hint)
+    for (int m = 0; m < hint->count; ++m) {
+      const int i = hint->index[m];
+      if (i < 0 || i >= Size()) continue;
+      const size_t at = size_t(slot_[size_t(i)]);
+      best.Offer(std::sqrt(squared(y_[at], x_[at])), i);
+    }
+  double limit = SquaredLimit(best.Limit());
+  // The bound of a box is the squared distance to its nearest point, formed with the
+  // same operations: rounding is monotone, so no point inside comes out nearer.
+  auto bound = [&](const Node& n) { return squared(Clamp(y, n.lo[0], n.hi[0]), Clamp(x, n.lo[1], n.hi[1])); };
+  int stack[kMaxDepth + 4];
+  double stackBound[kMaxDepth + 4];
+  int sp = 0;
+  stack[sp] = 0;
+  stackBound[sp++] = bound(nodes_[0]);
+  while (sp > 0) {
+    --sp;
+    if (stackBound[sp] > limit) continue;
+    const Node& n = nodes_[size_t(stack[sp])];
+    if (n.count >= 0) {
+      double s[kLeafSize];
+      const double* ly = y_.data() + n.first;
+      const double* lx = x_.data() + n.first;
+      for (int m = 0; m < n.count; ++m) {
+        const double dy = y - ly[m];
+        const double dx = x - lx[m];
+        s[m] = dy * dy + dx * dx;
+      }
+      for (int m = 0; m < n.count; ++m) {
+        if (s[m] > limit) continue;
+        best.Offer(std::sqrt(s[m]), order_[size_t(n.first + m)]);
+        limit = SquaredLimit(best.Limit());
+      }
+      continue;
+    }
+    const double bl = bound(nodes_[size_t(n.first)]);
+    const double br = bound(nodes_[size_t(n.right)]);
+    const bool leftFirst = bl <= br;
+    if ((leftFirst ? br : bl) <= limit) {
+      stack[sp] = leftFirst ? n.right : n.first;
+      stackBound[sp++] = leftFirst ? br : bl;
+    }
+    if ((leftFirst ? bl : br) <= limit) {
+      stack[sp] = leftFirst ? n.first : n.right;
+      stackBound[sp++] = leftFirst ? bl : br;
+    }
+  }
+  return ToResult(best);
+}
+
+CNearest CNearestIndex::FindGeographic(const CNodePoint& node, const CNearest* hint) const {
+  const double q0 = node.u[0];
+  const double q1 = node.u[1];
+  const double q2 = node.u[2];
+  auto chord = [&](double p0, double p1, double p2) {
+    const double d0 = q0 - p0;
+    const double d1 = q1 - p1;
+    const double d2 = q2 - p2;
+    return d0 * d0 + d1 * d1 + d2 * d2;
+  };
+  // Phase 1: every point whose squared chord is within the margin of the third smallest.
+  CBestThree<ByKey> nearChord;
+  if (hint)
+    for (int m = 0; m < hint->count; ++m) {
+      const int i = hint->index[m];
+      if (i < 0 || i >= Size()) continue;
+      const size_t at = size_t(slot_[size_t(i)]);
+      nearChord.Offer(chord(c0_[at], c1_[at], c2_[at]), i);
+    }
+  double limit = ChordLimit(nearChord.Limit());
+  auto bound = [&](const Node& n) {
+    return chord(Clamp(q0, n.lo[0], n.hi[0]), Clamp(q1, n.lo[1], n.hi[1]), Clamp(q2, n.lo[2], n.hi[2]));
+  };
+  CCandidates candidates;
+  int stack[kMaxDepth + 4];
+  double stackBound[kMaxDepth + 4];
+  int sp = 0;
+  stack[sp] = 0;
+  stackBound[sp++] = bound(nodes_[0]);
+  while (sp > 0) {
+    --sp;
+    if (stackBound[sp] > limit) continue;
+    const Node& n = nodes_[size_t(stack[sp])];
+    if (n.count >= 0) {
+      double a[kLeafSize];
+      const double* l0 = c0_.data() + n.first;
+      const double* l1 = c1_.data() + n.first;
+      const double* l2 = c2_.data() + n.first;
+      for (int m = 0; m < n.count; ++m) {
+        const double d0 = q0 - l0[m];
+        const double d1 = q1 - l1[m];
+        const double d2 = q2 - l2[m];
+        a[m] = d0 * d0 + d1 * d1 + d2 * d2;
+      }
+      for (int m = 0; m < n.count; ++m) {
+        if (a[m] > limit) continue;
+        candidates.Push(a[m], n.first + m);
+        nearChord.Offer(a[m], order_[size_t(n.first + m)]);
+        limit = ChordLimit(nearChord.Limit());
+      }
+      continue;
+    }
+    const double bl = bound(nodes_[size_t(n.first)]);
+    const double br = bound(nodes_[size_t(n.right)]);
+    const bool leftFirst = bl <= br;
+    if ((leftFirst ? br : bl) <= limit) {
+      stack[sp] = leftFirst ? n.right : n.first;
+      stackBound[sp++] = leftFirst ? br : bl;
+    }
+    if ((leftFirst ? bl : br) <= limit) {
+      stack[sp] = leftFirst ? n.first : n.right;
+      stackBound[sp++] = leftFirst ? bl : br;
+    }
+  }
+  // Phase 2: the exact distances of the survivors decide, with the scan's tie rule.
+  limit = ChordLimit(nearChord.Limit());
+  CBestThree<ByDistanceThenLater> best;
+  for (int c = 0; c < candidates.Size(); ++c) {
+    if (candidates.A(c) > limit) continue;
+    const size_t m = size_t(candidates.Index(c));
+    best.Offer(PositionDistance(false, node.y, node.x, y_[m], x_[m]), order_[m]);
+  }
+  return ToResult(best);
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "analysis/NearestPoints.h"
+#include "analysis/StationGrids.h"
+
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void ExpectSame(const CNearest& fast, const CNearest& scan, const char* where) {
+  ASSERT_EQ(fast.count, scan.count) << where;
+  for (int m = 0; m < scan.count; ++m) {
+    EXPECT_EQ(fast.index[m], scan.index[m]) << where << " pick " << m;
+    EXPECT_TRUE(SameBits(fast.distance[m], scan.distance[m])) << where << " pick " << m;
+  }
+}
+
+// Points on a lattice (many exactly equal distances), repeated points and random ones.
+std::vector<CData> Awkward(bool planar, unsigned seed) {
+  std::mt19937 rng(seed);
+  const double unit = planar ? 1.0 : 1e-4;
+  const double y0 = planar ? 0 : 47.3;
+  const double x0 = planar ? 0 : 8.5;
+  std::uniform_real_distribution<double> u(0, 20);
+  std::vector<CData> points;
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b) points.emplace_back(y0 + a * 2 * unit, x0 + b * 2 * unit, -60.0 - a - b, 1);
+  for (int m = 0; m < 300; ++m) points.emplace_back(y0 + u(rng) * unit, x0 + u(rng) * unit, -70.0 - m % 13, 1 + m % 5);
+  for (int m = 0; m < 60; ++m) points.push_back(points[size_t(rng() % points.size())]);  // duplicates
+  std::shuffle(points.begin(), points.end(), rng);
+  return points;
+}
+
+}  // namespace
+
+TEST(Interpolation, TheThreeNearestWithInverseSquareWeights) {
+  const double d[] = {5, 1, 2, 2, 9};
+  const double v[] = {0, -60, -80, -80, 0};
+  EXPECT_NEAR(InterpolateIdw(d, v, 5, 3, 2), -66.67, 0.005);
+  // A node exactly on a point returns that point's value (its weight is 1e20).
+  const double onPoint[] = {3, 0, 4};
+  const double values[] = {-70, -55, -90};
+  EXPECT_DOUBLE_EQ(InterpolateIdw(onPoint, values, 3, 3, 2), -55);
+}
+
+TEST(Interpolation, AmongEqualDistancesTheLaterPointComesFirst) {
+  const double d[] = {2, 1, 3, 1, 1};
+  CNearest n = SelectNearest(d, 5, 3);
+  ASSERT_EQ(n.count, 3);
+  EXPECT_EQ(n.index[0], 4);
+  EXPECT_EQ(n.index[1], 3);
+  EXPECT_EQ(n.index[2], 1);
+  const double v[] = {0, -10, 0, -20, -30};
+  EXPECT_EQ(InterpolateIdw(d, v, 5, 1, 2), -30);
+  // Fewer points than asked for: every point is used.
+  EXPECT_EQ(SelectNearest(d, 2, 3).count, 2);
+}
+
+TEST(NearestIndex, MatchesTheScanBitForBitOnAwkwardPointSets) {
+  for (bool planar : {true, false}) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+      const std::vector<CData> points = Awkward(planar, seed);
+      const CNearestIndex index(points, planar);
+      ASSERT_FALSE(index.ScansOnly());
+      std::mt19937 rng(seed + 100);
+      const double unit = planar ? 1.0 : 1e-4;
+      const double y0 = planar ? 0 : 47.3;
+      const double x0 = planar ? 0 : 8.5;
+      std::uniform_real_distribution<double> u(-2, 22);
+      CNearest hint;
+      std::vector<std::pair<double, double>> nodes;
+      for (const CData& p : points) nodes.emplace_back(p.y, p.x);  // nodes exactly on points
+      for (int a = 0; a <= 16; ++a)
+        for (int b = 0; b <= 16; ++b) nodes.emplace_back(y0 + a * unit, x0 + b * unit);  // lattice: ties
+      for (int m = 0; m < 400; ++m) nodes.emplace_back(y0 + u(rng) * unit, x0 + u(rng) * unit);
+      for (const auto& [y, x] : nodes) {
+        const CNearest scan = NearestByScan(points, planar, y, x);
+        ExpectSame(index.Find(y, x), scan, planar ? "planar" : "geographic");
+        // Any hint, however far off, leaves the answer alone.
+        ExpectSame(index.Find(y, x, &hint), scan, "with hint");
+        hint = scan;
+      }
+    }
+  }
+}
+
+TEST(NearestIndex, SmallAndDegenerateSetsAgreeWithTheScan) {
+  for (bool planar : {true, false}) {
+    const double y0 = planar ? 10 : 45;
+    std::vector<CData> two = {CData(y0, 1, -50, 1), CData(y0, 1, -60, 1)};
+    std::vector<CData> same(40, CData(y0, 2, -70, 1));
+    std::vector<CData> line;
+    for (int m = 0; m < 50; ++m) line.emplace_back(y0, 1 + m * 1e-3, -60, 1);
+    for (const auto* set : {&two, &same, &line}) {
+      const CNearestIndex index(*set, planar);
+      for (double dx : {-1.0, 0.0, 0.0005, 0.02, 3.0})
+        ExpectSame(index.Find(y0 + dx / 7, 1 + dx), NearestByScan(*set, planar, y0 + dx / 7, 1 + dx), "small");
+    }
+  }
+}
+
+TEST(NearestIndex, UnboundablePointSetsFallBackToTheScan) {
+  std::vector<CData> wide = {CData(-60, 0, -50, 1), CData(60, 170, -60, 1), CData(10, 10, -70, 1)};
+  const CNearestIndex geographic(wide, false);
+  EXPECT_TRUE(geographic.ScansOnly());
+  ExpectSame(geographic.Find(0, 0), NearestByScan(wide, false, 0, 0), "wide");
+  std::vector<CData> broken = {CData(0, 0, -50, 1), CData(std::nan(""), 1, -60, 1), CData(2, 2, -70, 1)};
+  const CNearestIndex planar(broken, true);
+  EXPECT_TRUE(planar.ScansOnly());
+  const CNearest a = planar.Find(1, 1);
+  const CNearest b = NearestByScan(broken, true, 1, 1);
+  ASSERT_EQ(a.count, b.count);
+  for (int m = 0; m < a.count; ++m) EXPECT_EQ(a.index[m], b.index[m]);
+}
