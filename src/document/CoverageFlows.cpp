@@ -12,17 +12,18 @@ namespace {
 // The coverage runs reach the panel through this.
 class CPanelForCoverage : public ICoveragePanel {
  public:
-  explicit CPanelForCoverage(IControlPanel& panel) : panel_(panel) {}
+  explicit CPanelForCoverage(CTesselDoc& doc) : doc_(doc), panel_(doc.ui.ControlPanel()) {}
   void SetResolution(char axis, double value, double minimum, double maximum, const std::string& unit) override {
     panel_.SetResolution(axis, value, minimum, maximum, unit);
   }
-  void SetPowerRange(int low, int high) override { panel_.SetPowerRange(low, high); }
+  void SetPowerRange(int low, int high) override { doc_.ShowPowerRange(low, high); }
   void ShowSignalPower() override { panel_.ShowCoverageKind(kCoveragePower); }
   void SetTransparency(int percent) override { panel_.SetTransparency(percent); }
   void UpdateCoverageControls() override { panel_.UpdateCoverageControls(); }
   void RebuildTree() override { panel_.RebuildTree(); }
 
  private:
+  CTesselDoc& doc_;
   IControlPanel& panel_;
 };
 
@@ -90,7 +91,7 @@ void CTesselDoc::PlotContour() {
 }
 
 int CTesselDoc::RunCombinedCoverage() {
-  CPanelForCoverage panel(ui.ControlPanel());
+  CPanelForCoverage panel(*this);
   const int result = dataKind >= kDataCsd ? ComputeCsdCoverage(*this, ui.GraphProgress(), ui, panel, coverageOptions)
                                           : ComputeGpsCoverage(*this, ui.GraphProgress(), ui, panel, coverageOptions);
   ui.UpdateAllViews();

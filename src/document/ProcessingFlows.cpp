@@ -30,10 +30,16 @@ bool ReadFloat(const std::string& text, double& value) {
 
 }  // namespace
 
+void CTesselDoc::ShowPowerRange(int low, int high) {
+  panel.powerRangeLow = low;
+  panel.powerRangeHigh = high;
+  ui.ControlPanel().SetPowerRange(low, high);
+}
+
 void CTesselDoc::ApplyPanelSettings(const CRunPanelSettings& settings) {
   IControlPanel& controls = ui.ControlPanel();
   if (settings.transparencyPercent >= 0) controls.SetTransparency(settings.transparencyPercent);
-  if (settings.setPowerRange) controls.SetPowerRange(settings.powerLow, settings.powerHigh);
+  if (settings.setPowerRange) ShowPowerRange(settings.powerLow, settings.powerHigh);
   for (const auto& r : settings.resolutions) controls.SetResolution(r.axis, r.value, r.minimum, r.maximum, r.unit);
 }
 

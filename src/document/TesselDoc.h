@@ -121,6 +121,8 @@ class CTesselDoc : public CTesselData {
   // After the station's marker was moved to its new position: refit and rebuild its grid,
   // or refuse the move. False when refused or not done.
   bool RecalculateStation(int station);
+  // The program sets the power range control: the values the runs use follow it.
+  void ShowPowerRange(int low, int high);
   // Shows a run's results on the control panel's controls.
   void ApplyPanelSettings(const CRunPanelSettings& settings);
 

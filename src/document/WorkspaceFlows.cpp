@@ -199,7 +199,7 @@ void CTesselDoc::RestoreAfterOpen(bool variantG, int previousPlotMin, int previo
   IControlPanel& controls = ui.ControlPanel();
   controls.RebuildTreeIcons();
   controls.RebuildTree();
-  controls.SetPowerRange(plotMinDbm, plotMaxDbm);
+  ShowPowerRange(plotMinDbm, plotMaxDbm);
 
   double w = dataExtent.x;
   double h = dataExtent.y;

@@ -33,8 +33,9 @@ struct CPanelState {
   int32_t measurementInfoExpanded = 0;
   int32_t graphSelectionExpanded = 0;
   int32_t selectedBsIndex = -1;
-  int32_t powerRangeLow = 0;
-  int32_t powerRangeHigh = 0;
+  // The power range control's values; they start at the control's own initial range.
+  int32_t powerRangeLow = -120;
+  int32_t powerRangeHigh = -30;
   int32_t contourLevelLow = 0;
   int32_t contourLevelHigh = 0;
   float cellReliability = 0;
