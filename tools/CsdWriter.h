@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/Records.h"
@@ -21,6 +22,10 @@ struct CsdHeaderSpec {
 };
 
 struct CsdChannelSpec {
+  CsdChannelSpec() = default;
+  CsdChannelSpec(uint32_t steps, int16_t word, std::vector<int16_t> values, std::optional<int32_t> declared = {})
+      : frequencySteps(steps), channelWord(word), samples(std::move(values)), declaredSamples(declared) {}
+
   uint32_t frequencySteps = 0;  // 50 kHz steps: MHz * 20
   int16_t channelWord = 0;
   std::vector<int16_t> samples;
