@@ -40,19 +40,21 @@ CCsdWriter& CCsdWriter::RawBytes(const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> CCsdWriter::File(const CsdHeaderSpec& h, std::optional<uint32_t> locationCount) const {
-  CByteWriter w;
-  w.U32(h.headerReserved);
-  w.U32(h.magic);
-  w.I16(h.headerWord1);
-  w.I16(h.headerWord2);
-  w.U8(h.fileVersion);
-  w.I64(h.createdTime);
-  w.U32(h.dataOffset);
-  if (h.dataOffset > w.Size()) w.Zeros(h.dataOffset - w.Size());
-  w.U32(recordSize_);
-  w.U32(locationCount.value_or(uint32_t(entries_)));
-  w.Bytes(body_);
-  return std::move(w.bytes);
+  // The header, the zero-filled gap up to the data section, the data section header.
+  const size_t dataAt = std::max<size_t>(kHeaderSize, h.dataOffset);
+  std::vector<uint8_t> out(dataAt + 8 + body_.size(), 0);
+  uint8_t* p = out.data();
+  le::PutU32(p, h.headerReserved);
+  le::PutU32(p + 4, h.magic);
+  le::PutI16(p + 8, h.headerWord1);
+  le::PutI16(p + 10, h.headerWord2);
+  p[12] = h.fileVersion;
+  le::PutU64(p + 13, uint64_t(h.createdTime));
+  le::PutU32(p + 21, h.dataOffset);
+  le::PutU32(p + dataAt, recordSize_);
+  le::PutU32(p + dataAt + 4, locationCount.value_or(uint32_t(entries_)));
+  std::copy(body_.begin(), body_.end(), out.begin() + long(dataAt + 8));
+  return out;
 }
 
 LOCATIONBLOCK CCsdWriter::PixelSegment(uint16_t startX, uint16_t startY, uint16_t endX, uint16_t endY) {

@@ -1,5 +1,6 @@
 #include "tools/KlfWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -168,8 +169,8 @@ std::vector<uint8_t> CKlfWriter::TakeBlocks() {
 }
 
 std::vector<uint8_t> CKlfWriter::PlainFile() const {
-  std::vector<uint8_t> out = PlainHeader();
-  out.insert(out.end(), blocks_.begin(), blocks_.end());
+  std::vector<uint8_t> out(6 + blocks_.size(), 0);
+  std::copy(blocks_.begin(), blocks_.end(), out.begin() + 6);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/TlfWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -135,8 +136,10 @@ std::vector<uint8_t> CTlfWriter::TakeBlocks() {
 }
 
 std::vector<uint8_t> CTlfWriter::File() const {
-  std::vector<uint8_t> out = Header();
-  out.insert(out.end(), blocks_.begin(), blocks_.end());
+  const std::vector<uint8_t> header = Header();
+  std::vector<uint8_t> out(header.size() + blocks_.size(), 0);
+  std::copy(header.begin(), header.end(), out.begin());
+  std::copy(blocks_.begin(), blocks_.end(), out.begin() + long(header.size()));
   return out;
 }
 

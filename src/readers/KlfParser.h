@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,12 +59,12 @@ class KlfParser {
     kGpsFix = 0xC0,
   };
 
-  KlfParser();
-
   std::array<ReceiverBand, 2> receivers{};
   std::array<std::array<int32_t, kSlots>, 2> slotCodes{};
   std::array<std::array<int16_t, kSlots>, 2> slotChannels{};
   std::array<std::array<double, kSlots>, 2> slotFrequencies{};  // MHz, without receiver B's offset
+  // The last RSSI of each slot. Scans are merged in when a record needs these (see
+  // MergeScans); call MergeScans before looking at them.
   std::array<std::array<int8_t, kSlots>, 2> slotRssi{};
   std::array<uint8_t, 7> auxiliary{};
   // The open point. Its readings are gathered, already grouped, in the parser until
@@ -78,28 +80,54 @@ class KlfParser {
   POINTBLOCK firstFixPoint;  // the first point started from a fix record
 
   // Handles one record (type byte first). Records too short for the fields they
-  // carry are skipped.
-  void HandleRecord(const uint8_t* record, size_t length);
+  // carry are skipped. The record must be readable for at least kSlots + 1 bytes
+  // (scans are copied with a fixed-size copy; bytes past the record are not used).
+  void HandleRecord(const uint8_t* record, size_t length) {
+    // Scans are nearly every record of a log.
+    if (length >= 2 && uint8_t(record[0] - kScanA) < 2)
+      HandleScan(record[0] - kScanA, record, length);
+    else
+      HandleOtherRecord(record, length);
+  }
+  void MergeScans() {
+    MergeScan(0);
+    MergeScan(1);
+  }
   // The file's date and time: of the last GPS message, else of the first point
   // started from a fix record, else empty.
   std::string TimeText() const;
 
-  // The raw readings gathered for the open point (for inspection).
-  const CFrequencyGroups& RawReadings() const { return raw_; }
-
  private:
   void SetBand(ReceiverBand& band, const uint8_t* p);
   void SetSlot(int receiver, int slot, int32_t code);
-  void SlotReading(int receiver, int slot, int8_t rssi);
-  void HandleScan(int receiver, const uint8_t* record, size_t length);
+  // record must be readable for kSlots + 1 bytes.
+  void HandleScan(int receiver, const uint8_t* record, size_t length) {
+    // Bytes 1 .. L-2 are the slots; byte L-1 is unused.
+    const size_t count = length - 2 < size_t(kSlots) ? length - 2 : size_t(kSlots);
+    // The slots' last RSSI: kept as the latest scan until a record needs them.
+    if (count < pendingCount_[size_t(receiver)]) MergeScan(receiver);
+    std::memcpy(pendingScan_[size_t(receiver)].data(), record + 1, kSlots);
+    pendingCount_[size_t(receiver)] = count;
+    // Readings before the first point would be emptied when it starts.
+    if (havePoint) raw_.AddRun(receiver, slotChannels[size_t(receiver)].data(), record + 1, count);
+  }
+  void HandleOtherRecord(const uint8_t* record, size_t length);
+  void MergeScan(int receiver) {
+    const size_t r = size_t(receiver);
+    std::memcpy(slotRssi[r].data(), pendingScan_[r].data(), pendingCount_[r]);
+    pendingCount_[r] = 0;
+  }
   void HandleIndexed(const uint8_t* record);
   void HandleGpsMessage(const uint8_t* message);
   void HandleFix(const uint8_t* record);
   void StartPoint(const POINTBLOCK& block);
-  void FinishPoint(double closeLatitude, double closeLongitude);
-  void RekeySlots();
+  // distance: from the point to the closing position when already known, else NaN.
+  void FinishPoint(double closeLatitude, double closeLongitude,
+                   double distance = std::numeric_limits<double>::quiet_NaN());
 
-  CFrequencyGroups raw_;
-  std::array<std::array<int32_t, kSlots>, 2> slotKeys_{};  // -1: no valid frequency
+  static double LambdaOf(double frequencyMHz);
+  CFrequencyGroups raw_{LambdaOf};
+  std::array<std::array<uint8_t, kSlots>, 2> pendingScan_{};  // the latest scan of each receiver
+  std::array<size_t, 2> pendingCount_{};
   std::vector<CDssData> finished_;                          // scratch of FinishPoint
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -26,10 +27,6 @@ int16_t SpeedField(double metresPerSecond) {
 
 }  // namespace
 
-KlfParser::KlfParser() {
-  for (auto& keys : slotKeys_) keys.fill(-1);
-}
-
 void KlfParser::SetBand(ReceiverBand& band, const uint8_t* p) {
   band.firstCode = le::I32(p);
   band.spare = le::I32(p + 4);
@@ -46,36 +43,13 @@ void KlfParser::SetSlot(int r, int s, int32_t code) {
   slotChannels[size_t(r)][size_t(s)] = int16_t(n);
   const double f = double(code) * double(band.stepUnits) / 256000.0;
   slotFrequencies[size_t(r)][size_t(s)] = f;
-  slotKeys_[size_t(r)][size_t(s)] =
-      f > kMinFrequency && f < kMaxFrequency ? raw_.Key(r == 1 ? f + kReceiverBOffset : f) : -1;
-}
-
-void KlfParser::RekeySlots() {
-  for (int r = 0; r < 2; ++r) {
-    for (int s = 0; s < kSlots; ++s) {
-      int32_t& key = slotKeys_[size_t(r)][size_t(s)];
-      if (key < 0) continue;
-      const double f = slotFrequencies[size_t(r)][size_t(s)];
-      key = raw_.Key(r == 1 ? f + kReceiverBOffset : f);
-    }
-  }
-}
-
-inline void KlfParser::SlotReading(int r, int s, int8_t rssi) {
-  slotRssi[size_t(r)][size_t(s)] = rssi;
-  // Readings before the first point would be emptied when it starts.
-  const int32_t key = slotKeys_[size_t(r)][size_t(s)];
-  if (havePoint && key >= 0) raw_.Add(key, slotChannels[size_t(r)][size_t(s)], rssi);
-}
-
-void KlfParser::HandleScan(int r, const uint8_t* record, size_t length) {
-  // Bytes 1 .. L-2 are the slots; byte L-1 is unused.
-  if (length < 2) return;
-  const size_t count = std::min<size_t>(length - 2, kSlots);
-  for (size_t s = 0; s < count; ++s) SlotReading(r, int(s), int8_t(record[1 + s]));
+  raw_.SetSlot(r, s,
+               f > kMinFrequency && f < kMaxFrequency ? (r == 1 ? f + kReceiverBOffset : f)
+                                                      : std::numeric_limits<double>::quiet_NaN());
 }
 
 void KlfParser::HandleIndexed(const uint8_t* record) {
+  MergeScans();
   for (auto& channels : slotChannels) channels.fill(0);
   for (int q = 0; q < 4; ++q) {
     const uint8_t* e = record + 1 + 4 * q;
@@ -94,7 +68,7 @@ void KlfParser::HandleIndexed(const uint8_t* record) {
       channels[4] = int16_t(n);
       levels[4] = rssi;
     }
-    if (havePoint && f > kMinFrequency) raw_.Add(raw_.Key(f), int16_t(n), rssi);
+    if (havePoint && f > kMinFrequency) raw_.Add(f, int16_t(n), rssi);
   }
 }
 
@@ -162,10 +136,15 @@ void KlfParser::HandleFix(const uint8_t* p) {
     const uint8_t elapsed =
         uint8_t(hours * 3600 + (int(minute) - int(cur.minute)) * 60 + (int(second) - int(cur.second)));
     const bool moved = std::fabs(latitude - cur.latitude) + std::fabs(longitude - cur.longitude) > 0.000005;
-    if (elapsed != 0 && moved) speed = GroundDistance(latitude, longitude, cur.latitude, cur.longitude) / elapsed;
+    double distance = 0;
+    if (elapsed != 0 && moved) {
+      distance = GroundDistance(latitude, longitude, cur.latitude, cur.longitude);
+      speed = distance / elapsed;
+    }
     if (elapsed <= 100 && speed < 100) {
+      // The distance is symmetric: it is also the length of the point being closed.
       if (moved && elapsed != 0)
-        FinishPoint(latitude, longitude);
+        FinishPoint(latitude, longitude, distance);
       else
         start = false;  // the point keeps collecting readings
     }
@@ -198,41 +177,49 @@ void KlfParser::HandleFix(const uint8_t* p) {
 void KlfParser::StartPoint(const POINTBLOCK& block) {
   currentPoint.block = block;
   currentPoint.readings.clear();
-  if (raw_.StartPoint()) RekeySlots();
+  raw_.StartPoint();
 }
 
-void KlfParser::FinishPoint(double closeLatitude, double closeLongitude) {
-  const CFrequencyGroups& raw = raw_;
+double KlfParser::LambdaOf(double frequencyMHz) {
+  // 0.38 of a wavelength in metres; receiver B's offset is no part of the carrier.
+  if (frequencyMHz > kReceiverBOffset) frequencyMHz -= kReceiverBOffset;
+  return 114.0 / frequencyMHz;
+}
+
+void KlfParser::FinishPoint(double closeLatitude, double closeLongitude, double distance) {
+  CFrequencyGroups& raw = raw_;
+  raw.FinishPoint();
   finished_.clear();
   const size_t groupCount = raw.GroupCount();
   if (raw.ReadingCount() <= 1) {
     // A single reading stays as it is, whatever its level.
     for (size_t i = 0; i < groupCount; ++i) {
       const auto& g = raw.GroupAt(i);
-      finished_.push_back(CDssData{g.channelNumber, g.rssi[0], g.frequencyMHz, 1});
+      finished_.push_back(CDssData{g.channelNumber, int16_t(g.sum), g.frequencyMHz, 1});
     }
   } else {
-    const CDataPoint& cur = currentPoint;
-    const double d = GroundDistance(cur.block.latitude, cur.block.longitude, closeLatitude, closeLongitude);
+    const POINTBLOCK& cur = currentPoint.block;
+    const double d = std::isnan(distance) ? GroundDistance(cur.latitude, cur.longitude, closeLatitude, closeLongitude)
+                                          : distance;
     for (size_t i = 0; i < groupCount; ++i) {
       const auto& g = raw.GroupAt(i);
-      const size_t n = g.rssi.size();
-      double f = g.frequencyMHz;
-      if (f > kReceiverBOffset) f -= kReceiverBOffset;
-      const double lambda = 114.0 / f;  // 0.38 of a wavelength, metres
-      const double s = d / double(n);
-      size_t step = 512;
-      if (!(s < 0.000001)) {
-        const double q = std::floor(lambda / s) - 1;
-        step = q >= 512 ? 512 : q > 0 ? size_t(q) : 0;
-      }
+      const size_t n = g.count;
+      const double lambda = g.lambdaMetres;
       CTakenReadings taken;
       if (double(n) * lambda > d) {
-        // Readings closer together than lambda: keep those at least lambda apart.
+        // Readings closer together than lambda: keep those at least lambda apart,
+        // walking with the step the spacing gives.
+        const double s = d / double(n);
+        size_t step = 512;
+        if (!(s < 0.000001)) {
+          const double q = std::floor(lambda / s) - 1;
+          step = q >= 512 ? 512 : q > 0 ? size_t(q) : 0;
+        }
         const size_t gap = SmallestGapBeyond(s, lambda, n);
-        taken = TakeStrided(g.rssi.data(), n, std::max(step, gap), std::max(step + 1, gap));
+        taken = TakeStrided(raw.ValuesOf(i), n, std::max(step, gap), std::max(step + 1, gap));
       } else {
-        taken = TakeAll(g.rssi.data(), n);
+        taken.sum = g.sum;
+        taken.count = n;
       }
       const int64_t rssi = taken.Mean();
       if (rssi < -120) continue;
@@ -244,7 +231,7 @@ void KlfParser::FinishPoint(double closeLatitude, double closeLongitude) {
   out.block.readingTotal = uint16_t(out.readings.size());
 }
 
-void KlfParser::HandleRecord(const uint8_t* record, size_t length) {
+void KlfParser::HandleOtherRecord(const uint8_t* record, size_t length) {
   if (length == 0) return;
   switch (record[0]) {
     case kGpsMessage:
@@ -258,10 +245,6 @@ void KlfParser::HandleRecord(const uint8_t* record, size_t length) {
         SetBand(receivers[0], record + 2);
         SetBand(receivers[1], record + 14);
       }
-      break;
-    case kScanA:
-    case kScanB:
-      HandleScan(record[0] - kScanA, record, length);
       break;
     case kAuxiliary:
       if (length >= 8) std::copy(record + 1, record + 8, auxiliary.begin());
@@ -281,9 +264,14 @@ void KlfParser::HandleRecord(const uint8_t* record, size_t length) {
       break;
     case kSparseReading:
       if (length >= 16) {
+        MergeScans();
         for (int e = 0; e < 5; ++e) {
           const uint8_t* p = record + 1 + 3 * e;
-          if (p[0] < 2 && p[1] < kSlots) SlotReading(p[0], p[1], int8_t(p[2]));
+          if (p[0] < 2 && p[1] < kSlots) {
+            slotRssi[p[0]][p[1]] = int8_t(p[2]);
+            // Readings before the first point would be emptied when it starts.
+            if (havePoint) raw_.AddSlot(p[0], p[1], slotChannels[p[0]][p[1]], int8_t(p[2]));
+          }
         }
       }
       break;
@@ -333,15 +321,26 @@ bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback&) {
   if (contentSize == 0) return false;
 
   KlfParser parser;
+  constexpr size_t kLongestBlock = 2 + kMaxBlock;
   while (in.Position() < stop) {
-    // Every block must lie wholly inside the file, and be at least its type byte.
-    const uint8_t* p = in.Take(2);
-    if (!p) return false;
-    const size_t blockLength = le::U16(p);
-    if (blockLength == 0 || blockLength > kMaxBlock) return false;
-    const uint8_t* record = in.Take(blockLength);
-    if (!record) return false;
-    parser.HandleRecord(record, blockLength);
+    // Blocks are handled in place, as many as the window holds.
+    size_t available = 0;
+    const uint8_t* const first = in.Window(kLongestBlock, available);
+    const uint8_t* p = first;
+    const uint8_t* const end = first + available;
+    uint64_t position = in.Position();
+    while (position < stop) {
+      // Every block must lie wholly inside the file, and be at least its type byte.
+      if (end - p < 2) break;
+      const size_t blockLength = le::U16(p);
+      if (blockLength == 0 || blockLength > kMaxBlock) return false;
+      if (size_t(end - p) < 2 + blockLength) break;
+      parser.HandleRecord(p + 2, blockLength);
+      p += 2 + blockLength;
+      position += 2 + blockLength;
+    }
+    if (p == first && position < stop) return false;  // a block the file does not hold
+    in.Consume(size_t(p - first));
   }
 
   doc.cfCardRealSize = int32_t(std::min<uint64_t>(contentSize, uint64_t(std::numeric_limits<int32_t>::max())));

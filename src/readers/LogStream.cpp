@@ -1,6 +1,7 @@
 #include "readers/LogStream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -16,7 +17,8 @@ CLogStream::CLogStream(CBinaryFile& file) : file_(file), length_(file.Length()) 
   windowStart_ = file.Tell();
   // Small files get a window of their own size: nothing is allocated that the file
   // could not fill.
-  window_.resize(size_t(std::min<uint64_t>(length_, kRefill + kMaxTake)));
+  capacity_ = size_t(std::min<uint64_t>(length_, kRefill + kMaxTake));
+  window_.assign(capacity_ + kSlack, 0);
 }
 
 void CLogStream::ToEnd() {
@@ -31,20 +33,18 @@ bool CLogStream::Fill(size_t n) {
   windowStart_ += head_;
   head_ = 0;
   tail_ = unread;
-  while (tail_ < n && tail_ < window_.size()) {
-    size_t got = file_.Read(window_.data() + tail_, window_.size() - tail_);
+  while (tail_ < n && tail_ < capacity_) {
+    size_t got = file_.Read(window_.data() + tail_, capacity_ - tail_);
     if (got == 0) break;
     tail_ += got;
   }
   return tail_ >= n;
 }
 
-const uint8_t* CLogStream::Take(size_t n) {
-  if (tail_ - head_ < n) {
-    if (n > kMaxTake || !Fill(n)) {
-      ToEnd();
-      return nullptr;
-    }
+const uint8_t* CLogStream::TakeSlow(size_t n) {
+  if (n > kMaxTake || !Fill(n)) {
+    ToEnd();
+    return nullptr;
   }
   const uint8_t* p = window_.data() + head_;
   head_ += n;
@@ -74,7 +74,8 @@ bool CLogStream::SeekTo(uint64_t position) {
 }
 
 std::string LogTimeText(int month, int day, int year, int hour, int minute, int second) {
-  auto twoDigits = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  return std::to_string(month) + "/" + std::to_string(day) + "/" + std::to_string(year) + ", " +
-         std::to_string(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d/%d/%d, %d:%s%d:%s%d", month, day, year, hour, minute < 10 ? "0" : "", minute,
+                second < 10 ? "0" : "", second);
+  return text;
 }

@@ -775,3 +775,133 @@ TEST(KlfReader, ReadingsCloserThanAMicrometreUseSteps) {
   EXPECT_EQ(got[0].rssi, expected[0].rssi);
   EXPECT_GT(got[0].sampleCount, 1);
 }
+
+TEST(KlfReader, GroundDistanceIsSymmetric) {
+  // The reader uses the distance it computed for a fix's speed as the length of the
+  // point it closes; both directions must agree to the bit.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> lat(-89.9, 89.9), lon(-180, 180), near(-0.01, 0.01);
+  for (int i = 0; i < 20000; ++i) {
+    const double a = lat(rng), b = lon(rng);
+    const double c = i % 2 ? lat(rng) : a + near(rng), d = i % 2 ? lon(rng) : b + near(rng);
+    ASSERT_EQ(GroundDistance(a, b, c, d), GroundDistance(c, d, a, b)) << a << " " << b << " " << c << " " << d;
+  }
+}
+
+TEST(KlfReader, GroupingMatchesTheRulesWithEveryRecordKind) {
+  // Scans, sparse and indexed readings and channel changes interleaved within points,
+  // on crowded frequencies, against a model of the slot tables written from the rules.
+  std::mt19937 rng(424242);
+  const KlfBandSpec fine{222207990, 0, 1, 0};
+  auto frequencyOf = [&](int64_t code) { return double(code) * 1.0 / 256000.0; };
+  for (int trial = 0; trial < 60; ++trial) {
+    CKlfWriter w;
+    w.Band(3, fine, fine);
+    // The model: per receiver and slot, code (0 = none) and channel number.
+    int32_t code[2][32] = {};
+    int16_t channel[2][32] = {};
+    int8_t level[2][32] = {};
+    auto setSlot = [&](int r, int s, int32_t c) {
+      code[r][s] = c;
+      channel[r][s] = int16_t(int64_t(c) - fine.firstCode + 1);
+    };
+    auto randomCode = [&] { return 222208000 + int32_t(rng() % (trial % 3 == 0 ? 4000 : 30)); };
+    auto channelList = [&] {
+      std::array<int32_t, 10> a{}, b{};
+      for (int s = 0; s < 10; ++s) {
+        a[size_t(s)] = rng() % 8 ? randomCode() : 0;
+        b[size_t(s)] = rng() % 8 ? randomCode() : 0;
+        setSlot(0, s, a[size_t(s)]);
+        setSlot(1, s, b[size_t(s)]);
+      }
+      w.ChannelList(a, b);
+    };
+    auto valid = [&](int r, int s) { return code[r][s] != 0 && frequencyOf(code[r][s]) > 0.01; };
+    auto slotFrequency = [&](int r, int s) { return frequencyOf(code[r][s]) + (r ? 250000.0 : 0.0); };
+    channelList();
+
+    std::vector<std::vector<RawReading>> expectedRaw;
+    std::vector<double> lats;
+    double lat = kLat;
+    const int points = 10;
+    for (int p = 0; p <= points; ++p) {
+      w.Fix(FixAt(p, lat));
+      lats.push_back(CKlfWriter::FixCoordinate(lat));
+      if (p == points) break;
+      std::vector<RawReading> raw;
+      const int actions = int(rng() % 40);
+      for (int a = 0; a < actions; ++a) {
+        const int kind = int(rng() % 10);
+        if (kind < 5) {  // a scan
+          const int r = int(rng() % 2);
+          const size_t slots = 1 + rng() % 12;
+          std::vector<int8_t> levels;
+          for (size_t s = 0; s < slots; ++s) {
+            const int8_t v = int8_t(-40 - int(rng() % 88));
+            levels.push_back(v);
+            level[r][s] = v;
+            if (valid(r, int(s))) raw.push_back({channel[r][s], slotFrequency(r, int(s)), v});
+          }
+          w.Scan(r, levels);
+        } else if (kind < 7) {  // sparse readings, some naming no slot
+          std::vector<KlfSparseEntry> entries;
+          for (int e = 0; e < 5; ++e) {
+            const uint8_t r = uint8_t(rng() % 3), s = uint8_t(rng() % 13 == 0 ? 40 : rng() % 12);
+            const int8_t v = int8_t(-40 - int(rng() % 88));
+            entries.push_back({r, s, v});
+            if (r < 2 && s < 32) {
+              level[r][s] = v;
+              if (valid(r, s)) raw.push_back({channel[r][s], slotFrequency(r, s), v});
+            }
+          }
+          w.SparseReadings(entries);
+        } else if (kind < 9) {  // indexed readings
+          std::array<KlfIndexedEntry, 4> entries;
+          for (auto& row : channel) std::fill(std::begin(row), std::end(row), int16_t(0));
+          for (int q = 0; q < 4; ++q) {
+            const uint8_t r = uint8_t(rng() % 2);
+            const uint16_t k = uint16_t(rng() % 40);
+            const int8_t v = int8_t(-40 - int(rng() % 88));
+            entries[size_t(q)] = {r, k, v};
+            const int n = k + 1;
+            channel[r][q] = int16_t(n);
+            level[r][q] = v;
+            if (channel[r][4] >= n || v >= level[r][4]) {
+              channel[r][4] = int16_t(n);
+              level[r][4] = v;
+            }
+            raw.push_back({int16_t(n), frequencyOf(int64_t(n) + fine.firstCode - 1) + (r ? 250000.0 : 0.0), v});
+          }
+          w.IndexedReadings(entries);
+        } else if (rng() % 2) {
+          channelList();
+        } else {
+          const int32_t a = randomCode(), b = randomCode();
+          for (int s = 0; s < 16; ++s) {
+            setSlot(0, s, a);
+            setSlot(1, s, b);
+          }
+          w.SingleChannel(a, b);
+        }
+      }
+      expectedRaw.push_back(raw);
+      lat += (6 + double(rng() % 300)) / 1e6;
+    }
+    ReadLog r;
+    Read(r, w.PlainFile());
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.doc.gpsPoints.size(), size_t(points));
+    for (int p = 0; p < points; ++p) {
+      const double d = GroundDistance(lats[size_t(p)], kLon, lats[size_t(p) + 1], kLon);
+      const auto expected = ReferenceGroups(expectedRaw[size_t(p)], d);
+      const auto& got = r.doc.gpsPoints[size_t(p)].readings;
+      ASSERT_EQ(got.size(), expected.size()) << "trial " << trial << " point " << p;
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].channelNumber, expected[i].channelNumber) << "trial " << trial << " point " << p;
+        ASSERT_EQ(got[i].frequencyMHz, expected[i].frequencyMHz) << "trial " << trial << " point " << p;
+        ASSERT_EQ(got[i].rssi, expected[i].rssi) << "trial " << trial << " point " << p << " group " << i;
+        ASSERT_EQ(got[i].sampleCount, expected[i].sampleCount) << "trial " << trial << " point " << p;
+      }
+    }
+  }
+}
