@@ -50,8 +50,8 @@ struct CBenchLog {
     if (!::mkdtemp(pattern.data())) std::abort();
     dir = pattern;
     path = (dir / "drive.klf").string();
-    const CKlfDriveSpec spec = TownDrive(45.0, -75.0, 0);
-    size = WriteKlfDrive(path, spec, kLogBytes);
+    const CKlfDrivePlan plan = TownDrive(45.0, -75.0, 0);
+    size = WriteKlfDrive(path, plan, kLogBytes);
     if (size < kLogBytes) std::abort();
   }
   ~CBenchLog() {

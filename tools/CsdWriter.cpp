@@ -4,7 +4,7 @@
 
 #include "model/ByteIo.h"
 
-CCsdWriter& CCsdWriter::LocationAsIs(const LOCATIONBLOCK& block, const std::vector<CsdChannelSpec>& channels) {
+CCsdWriter& CCsdWriter::LocationAsIs(const LOCATIONBLOCK& block, const std::vector<CsdChannel>& channels) {
   std::vector<uint8_t> record(std::max<size_t>(recordSize_, LOCATIONBLOCK::kSize), 0);
   block.ToBytes(record.data());
   record.resize(recordSize_);
@@ -21,7 +21,7 @@ CCsdWriter& CCsdWriter::LocationAsIs(const LOCATIONBLOCK& block, const std::vect
   return *this;
 }
 
-CCsdWriter& CCsdWriter::Location(LOCATIONBLOCK block, const std::vector<CsdChannelSpec>& channels) {
+CCsdWriter& CCsdWriter::Location(LOCATIONBLOCK block, const std::vector<CsdChannel>& channels) {
   block.channelCount = uint16_t(channels.size());
   block.isMarker = 0;
   return LocationAsIs(block, channels);
@@ -39,7 +39,7 @@ CCsdWriter& CCsdWriter::RawBytes(const std::vector<uint8_t>& bytes) {
   return *this;
 }
 
-std::vector<uint8_t> CCsdWriter::File(const CsdHeaderSpec& h, std::optional<uint32_t> locationCount) const {
+std::vector<uint8_t> CCsdWriter::File(const CsdHeader& h, std::optional<uint32_t> locationCount) const {
   // The header, the zero-filled gap up to the data section, the data section header.
   const size_t dataAt = std::max<size_t>(kHeaderSize, h.dataOffset);
   std::vector<uint8_t> out(dataAt + 8 + body_.size(), 0);

@@ -10,7 +10,7 @@
 
 #include "model/Records.h"
 
-struct CsdHeaderSpec {
+struct CsdHeader {
   uint32_t headerReserved = 0;
   uint32_t magic = 0x43534420;  // or 0x4353442A
   int16_t headerWord1 = 0;
@@ -21,9 +21,9 @@ struct CsdHeaderSpec {
   uint32_t dataOffset = 25;
 };
 
-struct CsdChannelSpec {
-  CsdChannelSpec() = default;
-  CsdChannelSpec(uint32_t steps, int16_t word, std::vector<int16_t> values, std::optional<int32_t> declared = {})
+struct CsdChannel {
+  CsdChannel() = default;
+  CsdChannel(uint32_t steps, int16_t word, std::vector<int16_t> values, std::optional<int32_t> declared = {})
       : frequencySteps(steps), channelWord(word), samples(std::move(values)), declaredSamples(declared) {}
 
   uint32_t frequencySteps = 0;  // 50 kHz steps: MHz * 20
@@ -43,9 +43,9 @@ class CCsdWriter {
   explicit CCsdWriter(uint32_t recordSize = 53) : recordSize_(recordSize) {}
 
   // A location and its channel blocks; the block's channelCount is set from channels.
-  CCsdWriter& Location(LOCATIONBLOCK block, const std::vector<CsdChannelSpec>& channels);
+  CCsdWriter& Location(LOCATIONBLOCK block, const std::vector<CsdChannel>& channels);
   // As Location, but the block is written as given (its channelCount may lie).
-  CCsdWriter& LocationAsIs(const LOCATIONBLOCK& block, const std::vector<CsdChannelSpec>& channels);
+  CCsdWriter& LocationAsIs(const LOCATIONBLOCK& block, const std::vector<CsdChannel>& channels);
   // A marker entry: the block with isMarker set, then the 24-byte trailer.
   CCsdWriter& Marker(LOCATIONBLOCK block, const std::array<uint8_t, 24>& trailer = {});
   CCsdWriter& RawBytes(const std::vector<uint8_t>& bytes);
@@ -53,7 +53,7 @@ class CCsdWriter {
   size_t EntryCount() const { return entries_; }
   // Header, data section header (recordSize, locationCount) and the entries;
   // locationCount defaults to the number of entries written.
-  std::vector<uint8_t> File(const CsdHeaderSpec& header = {}, std::optional<uint32_t> locationCount = {}) const;
+  std::vector<uint8_t> File(const CsdHeader& header = {}, std::optional<uint32_t> locationCount = {}) const;
 
   // A block with the usual fields for a walked segment between two map pixels.
   static LOCATIONBLOCK PixelSegment(uint16_t startX, uint16_t startY, uint16_t endX, uint16_t endY);

@@ -86,10 +86,10 @@ struct CShadowing {
 
 }  // namespace
 
-void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer, const std::function<void(CKlfWriter&)>& flush,
+void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::function<void(CKlfWriter&)>& flush,
                       const std::function<bool()>& keepGoing) {
-  CRandom random(spec.seed);
-  auto route = spec.route;
+  CRandom random(plan.seed);
+  auto route = plan.route;
   if (route.empty()) route.push_back({0.0, 0.0});
   std::vector<double> legs;
   double total = 0;
@@ -101,14 +101,14 @@ void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer, const std::
   // Channel slots: each receiver scans its transmitters' channels in slots 0-9.
   std::array<std::vector<size_t>, 2> slots;
   std::array<std::array<int32_t, 10>, 2> codes{};
-  for (size_t t = 0; t < spec.transmitters.size(); ++t) {
-    int r = spec.transmitters[t].receiver == 1 ? 1 : 0;
+  for (size_t t = 0; t < plan.transmitters.size(); ++t) {
+    int r = plan.transmitters[t].receiver == 1 ? 1 : 0;
     if (slots[size_t(r)].size() >= 10) continue;
-    const KlfBandSpec& band = r == 0 ? spec.bandA : spec.bandB;
-    codes[size_t(r)][slots[size_t(r)].size()] = CKlfWriter::CodeFor(spec.transmitters[t].frequencyMHz, band.stepUnits);
+    const KlfBandFields& band = r == 0 ? plan.bandA : plan.bandB;
+    codes[size_t(r)][slots[size_t(r)].size()] = CKlfWriter::CodeFor(plan.transmitters[t].frequencyMHz, band.stepUnits);
     slots[size_t(r)].push_back(t);
   }
-  std::vector<CShadowing> shadowing(spec.transmitters.size());
+  std::vector<CShadowing> shadowing(plan.transmitters.size());
   for (auto& s : shadowing) {
     for (size_t i = 0; i < s.kx.size(); ++i) {
       double direction = random.Uniform() * 2 * kPi;
@@ -120,25 +120,25 @@ void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer, const std::
   }
 
   writer.Identification({1, 0, 0, 0, 0, 0});
-  writer.Band(uint8_t((slots[0].empty() ? 0 : 1) | (slots[1].empty() ? 0 : 2)), spec.bandA, spec.bandB);
+  writer.Band(uint8_t((slots[0].empty() ? 0 : 1) | (slots[1].empty() ? 0 : 2)), plan.bandA, plan.bandB);
   writer.ChannelList(codes[0], codes[1]);
 
-  const int64_t startDay = DaysFromCivil(spec.year, spec.month, spec.day);
-  const int64_t startSecond = spec.hour * 3600 + spec.minute * 60 + spec.second;
+  const int64_t startDay = DaysFromCivil(plan.year, plan.month, plan.day);
+  const int64_t startSecond = plan.hour * 3600 + plan.minute * 60 + plan.second;
   const double originLat = route.front().first;
   const double cosLat = std::cos(originLat * kPi / 180);
   double travelled = 0;
   std::array<std::vector<int8_t>, 2> scan;
   for (int64_t t = 0;; ++t) {
-    if (keepGoing ? !keepGoing() : t >= spec.seconds) break;
-    const bool stopped = spec.stopEvery > 0 && spec.stopSeconds > 0 && t % spec.stopEvery < spec.stopSeconds &&
-                         t >= spec.stopEvery;
+    if (keepGoing ? !keepGoing() : t >= plan.seconds) break;
+    const bool stopped = plan.stopEvery > 0 && plan.stopSeconds > 0 && t % plan.stopEvery < plan.stopSeconds &&
+                         t >= plan.stopEvery;
     const auto position = RoutePosition(route, legs, total, travelled);
 
     int64_t clock = startSecond + t;
     int y = 0, m = 0, d = 0;
     CivilFromDays(startDay + clock / 86400, y, m, d);
-    KlfFixSpec fix;
+    KlfFix fix;
     fix.latitude = position.first;
     fix.longitude = position.second;
     fix.year = y;
@@ -149,9 +149,9 @@ void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer, const std::
     fix.second = int(clock % 60);
     writer.Fix(fix);
 
-    const double step = stopped ? 0 : spec.speedMps;
-    for (int k = 0; k < spec.scansPerSecond; ++k) {
-      const double at = travelled + step * k / std::max(spec.scansPerSecond, 1);
+    const double step = stopped ? 0 : plan.speedMps;
+    for (int k = 0; k < plan.scansPerSecond; ++k) {
+      const double at = travelled + step * k / std::max(plan.scansPerSecond, 1);
       const auto p = RoutePosition(route, legs, total, at);
       const double north = (p.first - originLat) * kMetresPerDegree;
       const double east = (p.second - route.front().second) * kMetresPerDegree * cosLat;
@@ -159,12 +159,12 @@ void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer, const std::
         if (slots[size_t(r)].empty()) continue;
         scan[size_t(r)].clear();
         for (size_t t2 : slots[size_t(r)]) {
-          const CSimTransmitter& tx = spec.transmitters[t2];
+          const CSimTransmitter& tx = plan.transmitters[t2];
           double distance = std::max(GroundDistance(p.first, p.second, tx.latitude, tx.longitude), 1.0);
           double lambda = 299.792458 / tx.frequencyMHz;
           double level = tx.eirpDbm - 20 * std::log10(4 * kPi / lambda) -
-                         10 * spec.pathLossExponent * std::log10(distance) +
-                         spec.shadowingDb * shadowing[t2].Level(north, east) + spec.fadingDb * random.Normal();
+                         10 * plan.pathLossExponent * std::log10(distance) +
+                         plan.shadowingDb * shadowing[t2].Level(north, east) + plan.fadingDb * random.Normal();
           scan[size_t(r)].push_back(int8_t(std::clamp(std::lround(level), -127L, -20L)));
         }
         writer.Scan(r, scan[size_t(r)]);
@@ -177,7 +177,7 @@ void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer, const std::
   if (flush) flush(writer);
 }
 
-uint64_t WriteKlfDrive(const std::string& path, const CKlfDriveSpec& spec, uint64_t minBytes) {
+uint64_t WriteKlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes) {
   CBinaryFile file;
   if (!file.Open(path, CBinaryFile::Mode::Create)) return 0;
   auto header = CKlfWriter::PlainHeader();
@@ -186,14 +186,14 @@ uint64_t WriteKlfDrive(const std::string& path, const CKlfDriveSpec& spec, uint6
   int64_t second = 0;
   CKlfWriter writer;
   SimulateKlfDrive(
-      spec, writer,
+      plan, writer,
       [&](CKlfWriter& w) {
         auto bytes = w.TakeBlocks();
         ok = ok && file.Write(bytes.data(), bytes.size());
         written += bytes.size();
       },
       [&] {
-        bool more = minBytes > 0 ? written + writer.Blocks().size() < minBytes : second < spec.seconds;
+        bool more = minBytes > 0 ? written + writer.Blocks().size() < minBytes : second < plan.seconds;
         ++second;
         return more && ok;
       });
@@ -201,8 +201,8 @@ uint64_t WriteKlfDrive(const std::string& path, const CKlfDriveSpec& spec, uint6
   return ok ? written : 0;
 }
 
-CKlfDriveSpec TownDrive(double latitude, double longitude, int64_t seconds) {
-  CKlfDriveSpec s;
+CKlfDrivePlan TownDrive(double latitude, double longitude, int64_t seconds) {
+  CKlfDrivePlan s;
   const double dLat = 1.0 / kMetresPerDegree;
   const double dLon = 1.0 / (kMetresPerDegree * std::cos(latitude * kPi / 180));
   // A loop of streets about 2 km by 1.5 km.

@@ -19,13 +19,13 @@ struct CSimTransmitter {
   int receiver = 0;  // 0 = A, 1 = B; each receiver scans at most 10 transmitters
 };
 
-struct CKlfDriveSpec {
+struct CKlfDrivePlan {
   // Waypoints (latitude, longitude), driven to the end and back again.
   std::vector<std::pair<double, double>> route;
   double speedMps = 12.0;
   std::vector<CSimTransmitter> transmitters;
-  KlfBandSpec bandA{34000, 0, 6400, 0};  // 25 kHz channels from 850 MHz
-  KlfBandSpec bandB{34000, 0, 6400, 0};
+  KlfBandFields bandA{34000, 0, 6400, 0};  // 25 kHz channels from 850 MHz
+  KlfBandFields bandB{34000, 0, 6400, 0};
   // Start of the drive (UTC).
   int year = 2006;
   int month = 6;
@@ -48,14 +48,14 @@ struct CKlfDriveSpec {
 // second a GPS fix record followed by the scans of both receivers. `flush` is called
 // now and then (when the writer holds more than about a megabyte) so long logs can
 // be streamed; `keepGoing` ends the drive early when it returns false.
-void SimulateKlfDrive(const CKlfDriveSpec& spec, CKlfWriter& writer,
+void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer,
                       const std::function<void(CKlfWriter&)>& flush = nullptr,
                       const std::function<bool()>& keepGoing = nullptr);
 
 // Writes the drive as a KLF file without a size header, streaming it to disk. With
-// minBytes > 0 the drive goes on (past spec.seconds if needed) until the file holds
+// minBytes > 0 the drive goes on (past plan.seconds if needed) until the file holds
 // at least that many bytes. Returns the file's size, 0 when it could not be written.
-uint64_t WriteKlfDrive(const std::string& path, const CKlfDriveSpec& spec, uint64_t minBytes = 0);
+uint64_t WriteKlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes = 0);
 
 // A small town drive: a few streets around a centre with transmitters on both receivers.
-CKlfDriveSpec TownDrive(double latitude = 45.0, double longitude = -75.0, int64_t seconds = 600);
+CKlfDrivePlan TownDrive(double latitude = 45.0, double longitude = -75.0, int64_t seconds = 600);

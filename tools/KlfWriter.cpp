@@ -42,7 +42,7 @@ CKlfWriter& CKlfWriter::RawBytes(const std::vector<uint8_t>& bytes) {
   return *this;
 }
 
-CKlfWriter& CKlfWriter::GpsMessage(const KlfGpsMessageSpec& s) {
+CKlfWriter& CKlfWriter::GpsMessage(const KlfGpsMessage& s) {
   std::array<uint8_t, kGpsMessageSize> m{};
   m[0] = '@';
   m[1] = '@';
@@ -69,10 +69,10 @@ CKlfWriter& CKlfWriter::GpsMessage(const KlfGpsMessageSpec& s) {
   return *this;
 }
 
-CKlfWriter& CKlfWriter::Band(uint8_t enableBits, const KlfBandSpec& a, const KlfBandSpec& b) {
+CKlfWriter& CKlfWriter::Band(uint8_t enableBits, const KlfBandFields& a, const KlfBandFields& b) {
   CByteWriter w;
   w.U8(enableBits);
-  for (const KlfBandSpec* band : {&a, &b}) {
+  for (const KlfBandFields* band : {&a, &b}) {
     w.I32(band->firstCode);
     w.I32(band->spare);
     w.U16(band->stepUnits);
@@ -140,7 +140,7 @@ CKlfWriter& CKlfWriter::Identification(const std::array<uint8_t, 6>& bytes) {
   return *this;
 }
 
-CKlfWriter& CKlfWriter::Fix(const KlfFixSpec& f) {
+CKlfWriter& CKlfWriter::Fix(const KlfFix& f) {
   std::array<uint8_t, kFixRecordSize - 1> p{};
   p[0] = uint8_t(f.second);
   p[1] = uint8_t(f.minute);

@@ -8,7 +8,7 @@
 #include <vector>
 
 // A receiver's band as a band record carries it.
-struct KlfBandSpec {
+struct KlfBandFields {
   int32_t firstCode = 0;
   int32_t spare = 0;
   uint16_t stepUnits = 0;  // channel spacing in 1/256 kHz (25 kHz = 6400)
@@ -16,7 +16,7 @@ struct KlfBandSpec {
 };
 
 // A GPS fix record. Positions are written as degrees and millionths (rounded).
-struct KlfFixSpec {
+struct KlfFix {
   double latitude = 0;
   double longitude = 0;
   int year = 2006;  // stored as year - 1900
@@ -29,7 +29,7 @@ struct KlfFixSpec {
 
 // The fields of a GPS position/status/data message the reader uses; the rest of the
 // 152 bytes are zero apart from the message's "@@Ha" start and checksum.
-struct KlfGpsMessageSpec {
+struct KlfGpsMessage {
   double latitude = 0;   // stored in milliarcseconds (rounded)
   double longitude = 0;
   int year = 2006;
@@ -84,9 +84,9 @@ class CKlfWriter {
   static constexpr size_t kFixRecordSize = 21;
 
   // ---- Records: each appends one block (uint16 length, then the record) ----------
-  CKlfWriter& GpsMessage(const KlfGpsMessageSpec& m);
+  CKlfWriter& GpsMessage(const KlfGpsMessage& m);
   // enableBits: bit 0 receiver A, bit 1 receiver B.
-  CKlfWriter& Band(uint8_t enableBits, const KlfBandSpec& a, const KlfBandSpec& b);
+  CKlfWriter& Band(uint8_t enableBits, const KlfBandFields& a, const KlfBandFields& b);
   // One RSSI byte per slot, slot 0 first (at most 32 are read), then the unused byte.
   CKlfWriter& Scan(int receiver, const std::vector<int8_t>& rssi);
   CKlfWriter& Auxiliary(const std::array<uint8_t, 7>& bytes = {});
@@ -96,7 +96,7 @@ class CKlfWriter {
   CKlfWriter& SparseReadings(const std::vector<KlfSparseEntry>& entries);
   CKlfWriter& IndexedReadings(const std::array<KlfIndexedEntry, 4>& entries);
   CKlfWriter& Identification(const std::array<uint8_t, 6>& bytes = {});
-  CKlfWriter& Fix(const KlfFixSpec& fix);
+  CKlfWriter& Fix(const KlfFix& fix);
   // Any record: the type byte and the payload after it.
   CKlfWriter& Record(uint8_t type, const std::vector<uint8_t>& payload);
   // Bytes appended as they are (damaged blocks, wrong lengths).

@@ -8,7 +8,7 @@
 
 namespace {
 
-void PutBand(uint8_t* p, const TlfBandSpec& b) {
+void PutBand(uint8_t* p, const TlfBandFields& b) {
   p[0] = b.flags;
   le::PutU16(p + 1, b.wholeMHz);
   le::PutU16(p + 3, b.fractionMHz);
@@ -22,8 +22,8 @@ int32_t Milliarcseconds(double degrees) { return int32_t(std::llround(degrees * 
 
 }  // namespace
 
-TlfReceiverSpec TlfReceiverSpec::Steady(uint16_t channel, const TlfBandSpec& band, uint8_t magnitude) {
-  TlfReceiverSpec r;
+TlfReceiverBlock TlfReceiverBlock::Steady(uint16_t channel, const TlfBandFields& band, uint8_t magnitude) {
+  TlfReceiverBlock r;
   r.currentChannel = channel;
   r.band = band;
   r.samples.fill(magnitude);
@@ -38,7 +38,7 @@ void CTlfWriter::Block(const std::vector<uint8_t>& record) {
   blocks_.insert(blocks_.end(), w.bytes.begin(), w.bytes.end());
 }
 
-std::vector<uint8_t> CTlfWriter::GpsHeader(char type, const TlfGpsHeaderSpec& h,
+std::vector<uint8_t> CTlfWriter::GpsHeader(char type, const TlfGpsHeader& h,
                                            const std::array<uint8_t, 4>& present) const {
   std::vector<uint8_t> r(kHeaderSize, 0);
   r[0] = uint8_t(type);
@@ -57,8 +57,8 @@ std::vector<uint8_t> CTlfWriter::GpsHeader(char type, const TlfGpsHeaderSpec& h,
   return r;
 }
 
-CTlfWriter& CTlfWriter::Fast(const TlfGpsHeaderSpec& header,
-                             const std::array<std::optional<TlfReceiverSpec>, 4>& receivers) {
+CTlfWriter& CTlfWriter::Fast(const TlfGpsHeader& header,
+                             const std::array<std::optional<TlfReceiverBlock>, 4>& receivers) {
   std::array<uint8_t, 4> present{};
   size_t blocks = 0;
   for (size_t i = 0; i < 4; ++i) {
@@ -80,7 +80,7 @@ CTlfWriter& CTlfWriter::Fast(const TlfGpsHeaderSpec& header,
   return *this;
 }
 
-CTlfWriter& CTlfWriter::Setup(const TlfGpsHeaderSpec& header, const std::array<TlfBandSpec, 4>& bands) {
+CTlfWriter& CTlfWriter::Setup(const TlfGpsHeader& header, const std::array<TlfBandFields, 4>& bands) {
   std::vector<uint8_t> r = GpsHeader('S', header, {});
   r.resize(kHeaderSize + 48, 0);
   for (size_t i = 0; i < 4; ++i) PutBand(&r[kHeaderSize + 12 * i], bands[i]);
@@ -145,6 +145,6 @@ std::vector<uint8_t> CTlfWriter::File() const {
 
 double CTlfWriter::Coordinate(double degrees) { return Milliarcseconds(degrees) / 3600000.0; }
 
-double CTlfWriter::FrequencyOf(const TlfBandSpec& b, int channel) {
+double CTlfWriter::FrequencyOf(const TlfBandFields& b, int channel) {
   return double((int64_t(channel) - b.firstChannel) * b.spacing) / 10000 + b.wholeMHz + b.fractionMHz / 10000.0;
 }

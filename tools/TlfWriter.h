@@ -8,7 +8,7 @@
 #include <vector>
 
 // The GPS header of 'F' and 'S' records.
-struct TlfGpsHeaderSpec {
+struct TlfGpsHeader {
   double latitude = 0;  // stored big-endian in milliarcseconds (rounded)
   double longitude = 0;
   int year = 2008;  // stored as year - 2000
@@ -23,7 +23,7 @@ struct TlfGpsHeaderSpec {
 };
 
 // A receiver's band (bytes 2-13 of its receiver block; an 'S' record's band entry).
-struct TlfBandSpec {
+struct TlfBandFields {
   uint8_t flags = 0;
   uint16_t wholeMHz = 0;
   uint16_t fractionMHz = 0;  // ten-thousandths of a MHz
@@ -34,13 +34,13 @@ struct TlfBandSpec {
 };
 
 // A receiver block of an 'F' record.
-struct TlfReceiverSpec {
+struct TlfReceiverBlock {
   uint16_t currentChannel = 0;
-  TlfBandSpec band;
+  TlfBandFields band;
   std::array<uint8_t, 512> samples{};
 
   // All 512 samples at one magnitude.
-  static TlfReceiverSpec Steady(uint16_t channel, const TlfBandSpec& band, uint8_t magnitude);
+  static TlfReceiverBlock Steady(uint16_t channel, const TlfBandFields& band, uint8_t magnitude);
 };
 
 class CTlfWriter {
@@ -51,9 +51,9 @@ class CTlfWriter {
 
   // 'F': the header, then a 708-byte block per present receiver at its fixed place
   // (absent receivers before a present one are zero-filled).
-  CTlfWriter& Fast(const TlfGpsHeaderSpec& header, const std::array<std::optional<TlfReceiverSpec>, 4>& receivers);
+  CTlfWriter& Fast(const TlfGpsHeader& header, const std::array<std::optional<TlfReceiverBlock>, 4>& receivers);
   // 'S': the header and the four receivers' bands.
-  CTlfWriter& Setup(const TlfGpsHeaderSpec& header, const std::array<TlfBandSpec, 4>& bands);
+  CTlfWriter& Setup(const TlfGpsHeader& header, const std::array<TlfBandFields, 4>& bands);
   // 'c' or 'v'.
   CTlfWriter& Reading(char type, uint8_t receiver, uint16_t channel, uint8_t magnitude);
   // 'r' or 's'; mode 1 is the first half of a pair and adds nothing.
@@ -71,10 +71,10 @@ class CTlfWriter {
   // The value the reader gets back for a position written in a GPS header.
   static double Coordinate(double degrees);
   // The frequency the reader computes for a channel on a band.
-  static double FrequencyOf(const TlfBandSpec& band, int channel);
+  static double FrequencyOf(const TlfBandFields& band, int channel);
 
  private:
-  std::vector<uint8_t> GpsHeader(char type, const TlfGpsHeaderSpec& h, const std::array<uint8_t, 4>& present) const;
+  std::vector<uint8_t> GpsHeader(char type, const TlfGpsHeader& h, const std::array<uint8_t, 4>& present) const;
   void Block(const std::vector<uint8_t>& record);
   std::vector<uint8_t> blocks_;
 };

@@ -141,7 +141,7 @@ TEST(CsdReader, HeaderChecks) {
   w.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {{18000, 0, Ramp(2)}});
   struct Case {
     const char* what;
-    CsdHeaderSpec header;
+    CsdHeader header;
     bool ok;
   };
   const std::vector<Case> cases = {

@@ -16,12 +16,12 @@ namespace {
 constexpr double kLat = 45.0;
 constexpr double kLon = -75.0;
 // 25 kHz channels: code c is c * 0.025 MHz; channel numbers count from code 34000.
-const KlfBandSpec kBand{34000, 0, 6400, 0};
+const KlfBandFields kBand{34000, 0, 6400, 0};
 constexpr int32_t kCode869 = 34760;  // 869.0 MHz, channel 761
 constexpr int32_t kCode870 = 34800;  // 870.0 MHz, channel 801
 
-KlfFixSpec FixAt(int seconds, double lat, double lon = kLon) {
-  KlfFixSpec f;
+KlfFix FixAt(int seconds, double lat, double lon = kLon) {
+  KlfFix f;
   f.latitude = lat;
   f.longitude = lon;
   f.year = 2006;
@@ -33,8 +33,8 @@ KlfFixSpec FixAt(int seconds, double lat, double lon = kLon) {
   return f;
 }
 
-KlfGpsMessageSpec MessageAt(int hour, int minute, int second, double lat, double lon = kLon) {
-  KlfGpsMessageSpec m;
+KlfGpsMessage MessageAt(int hour, int minute, int second, double lat, double lon = kLon) {
+  KlfGpsMessage m;
   m.latitude = lat;
   m.longitude = lon;
   m.year = 2006;
@@ -263,7 +263,7 @@ TEST(KlfReader, ReceiverBReadingsUseTheirOwnWavelength) {
 
 TEST(KlfReader, GroupsFrequenciesCloserThanFiftyHertz) {
   // A band of 1/256 kHz steps: code c is c / 256000 MHz.
-  const KlfBandSpec fine{0, 0, 1, 0};
+  const KlfBandFields fine{0, 0, 1, 0};
   const int32_t c868 = 222208000;                   // 868.0
   const int32_t c868a = 222208010;                  // 868.0000390625
   const int32_t c868b = 222208020;                  // 868.000078125
@@ -316,7 +316,7 @@ TEST(KlfReader, LowGroupsAreDroppedButASingleReadingStays) {
 
 TEST(KlfReader, ChannelRecordsAndSlots) {
   // Cellular numbering: n > 34 gives n - 34, else n + 990; negative numbers are 0.
-  const KlfBandSpec cellular{34000, 0, 6400, 1};
+  const KlfBandFields cellular{34000, 0, 6400, 1};
   CKlfWriter w;
   w.Band(3, cellular, kBand);
   w.ChannelList({34040, 34010, 33000, 0, 40000000}, {33000});
@@ -446,11 +446,11 @@ TEST(KlfReader, FixRecordClosingRules) {
 
 TEST(KlfReader, FixRecordsAcrossMidnight) {
   CKlfWriter w = SetUpWriter();
-  KlfFixSpec a = FixAt(0, kLat);
+  KlfFix a = FixAt(0, kLat);
   a.hour = 23;
   a.minute = 59;
   a.second = 58;
-  KlfFixSpec b = FixAt(0, kLat + 0.0001);
+  KlfFix b = FixAt(0, kLat + 0.0001);
   b.day = 16;
   b.second = 1;
   b.hour = 0;
@@ -511,7 +511,7 @@ TEST(KlfReader, GpsMessageFields) {
   };
   for (const Case c : {Case{0xE0, 2}, Case{0xC0, 1}, Case{0xE1, 0}, Case{0x00, 0}}) {
     CKlfWriter w = SetUpWriter();
-    KlfGpsMessageSpec m = MessageAt(9, 5, 7, 45.123456, -75.654321);
+    KlfGpsMessage m = MessageAt(9, 5, 7, 45.123456, -75.654321);
     m.heightCm = -1234;
     m.speed = 1500;
     m.groundSpeed = 40000;  // beyond int16: stored as its bit pattern
@@ -663,7 +663,7 @@ std::vector<CDssData> ReferenceGroups(const std::vector<RawReading>& raw, double
 
 TEST(KlfReader, GroupingMatchesTheRulesOnRandomLogs) {
   std::mt19937 rng(20240611);
-  const KlfBandSpec fine{222207990, 0, 1, 0};  // 1/256 kHz steps near 868 MHz
+  const KlfBandFields fine{222207990, 0, 1, 0};  // 1/256 kHz steps near 868 MHz
   for (int trial = 0; trial < 40; ++trial) {
     // Codes crowded within a few channel steps (many closer than 50 Hz) plus far ones.
     std::array<int32_t, 10> codesA{}, codesB{};
@@ -721,9 +721,9 @@ TEST(KlfReader, GroupingMatchesTheRulesOnRandomLogs) {
 }
 
 TEST(KlfReader, ReadsASimulatedDrive) {
-  CKlfDriveSpec spec = TownDrive(45.0, -75.0, 300);
+  CKlfDrivePlan plan = TownDrive(45.0, -75.0, 300);
   CKlfWriter w;
-  SimulateKlfDrive(spec, w);
+  SimulateKlfDrive(plan, w);
   ReadLog r;
   Read(r, w.PlainFile());
   ASSERT_TRUE(r.ok);
@@ -744,7 +744,7 @@ TEST(KlfReader, ReadingsCloserThanAMicrometreUseSteps) {
   // Below 1e-6 m between readings the walk steps 512 readings at a time. Points closed
   // by GPS messages can be 1 milliarcsecond (3 cm) apart; a carrier near 1e6 MHz has
   // lambda' of about 0.1 mm, and 32 000 readings are 1e-6 m apart.
-  const KlfBandSpec high{3906310, 0, 65535, 0};
+  const KlfBandFields high{3906310, 0, 65535, 0};
   CKlfWriter w;
   w.Band(1, high, high);
   w.GpsMessage(MessageAt(9, 0, 0, kLat));
@@ -792,7 +792,7 @@ TEST(KlfReader, GroupingMatchesTheRulesWithEveryRecordKind) {
   // Scans, sparse and indexed readings and channel changes interleaved within points,
   // on crowded frequencies, against a model of the slot tables written from the rules.
   std::mt19937 rng(424242);
-  const KlfBandSpec fine{222207990, 0, 1, 0};
+  const KlfBandFields fine{222207990, 0, 1, 0};
   auto frequencyOf = [&](int64_t code) { return double(code) * 1.0 / 256000.0; };
   for (int trial = 0; trial < 60; ++trial) {
     CKlfWriter w;

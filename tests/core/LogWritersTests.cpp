@@ -51,7 +51,7 @@ TEST(KlfWriter, RecordLengthsAndTypes) {
 
 TEST(KlfWriter, FieldPlaces) {
   CKlfWriter w;
-  KlfGpsMessageSpec m;
+  KlfGpsMessage m;
   m.latitude = -1.0;  // -3 600 000 mas
   m.year = 2007;
   m.month = 11;
@@ -114,7 +114,7 @@ TEST(KlfWriter, FileHeaders) {
 }
 
 TEST(TlfWriter, RecordLayouts) {
-  TlfGpsHeaderSpec h;
+  TlfGpsHeader h;
   h.latitude = 1.0;
   h.longitude = -2.0;
   h.year = 2009;
@@ -126,8 +126,8 @@ TEST(TlfWriter, RecordLayouts) {
   h.fixFlags = 0x40;
   h.heightCm = -5;
   h.speedCmS = 0x1234;
-  const TlfBandSpec band{7, 450, 1250, 125, 100, 400, 9};
-  TlfReceiverSpec r = TlfReceiverSpec::Steady(300, band, 80);
+  const TlfBandFields band{7, 450, 1250, 125, 100, 400, 9};
+  TlfReceiverBlock r = TlfReceiverBlock::Steady(300, band, 80);
   r.samples[511] = 3;
 
   CTlfWriter w;
@@ -176,7 +176,7 @@ TEST(CsdWriter, FileLayout) {
   LOCATIONBLOCK b = CCsdWriter::PixelSegment(1, 2, 3, 4);
   w.Location(b, {{18000, -2, {10, -11, 12}}});
   w.Marker(b);
-  CsdHeaderSpec h;
+  CsdHeader h;
   h.headerReserved = 0xAABBCCDD;
   h.magic = 0x4353442A;
   h.headerWord1 = 0x0102;

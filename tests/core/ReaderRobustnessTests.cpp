@@ -44,10 +44,10 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 namespace {
 
 std::vector<uint8_t> SampleKlf(bool sized) {
-  const KlfBandSpec band{34000, 0, 6400, 1};
+  const KlfBandFields band{34000, 0, 6400, 1};
   CKlfWriter w;
   w.Identification().Band(3, band, band).ChannelList({34760, 34800, 34840}, {34760, 34001});
-  KlfGpsMessageSpec m;
+  KlfGpsMessage m;
   m.latitude = 45.0;
   m.longitude = -75.0;
   m.second = 58;
@@ -66,10 +66,10 @@ std::vector<uint8_t> SampleKlf(bool sized) {
 }
 
 std::vector<uint8_t> SampleTlf() {
-  const TlfBandSpec band{0, 450, 1250, 125, 100, 400, 0};
+  const TlfBandFields band{0, 450, 1250, 125, 100, 400, 0};
   CTlfWriter w;
   w.Identification();
-  TlfGpsHeaderSpec h;
+  TlfGpsHeader h;
   h.latitude = 51.5;
   h.longitude = -0.1;
   h.second = 59;
@@ -78,7 +78,7 @@ std::vector<uint8_t> SampleTlf() {
   w.PairedReading('r', 2, 2, 300, 62).PairedReading('s', 3, 0, 302, 63);
   h.second = 0;
   h.latitude = 51.5001;
-  w.Fast(h, {TlfReceiverSpec::Steady(300, band, 80), std::nullopt, std::nullopt, std::nullopt});
+  w.Fast(h, {TlfReceiverBlock::Steady(300, band, 80), std::nullopt, std::nullopt, std::nullopt});
   w.Reading('c', 0, 300, 70).Reading('c', 0, 300, 72);
   h.second = 1;
   h.latitude = 51.5002;

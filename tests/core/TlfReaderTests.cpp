@@ -14,11 +14,11 @@ namespace {
 constexpr double kLat = 51.5;
 constexpr double kLon = -0.12;
 // Channel c is (c - 100) * 0.0125 + 450.125 MHz.
-const TlfBandSpec kBand{0, 450, 1250, 125, 100, 400, 0};
-const TlfBandSpec kOtherBand{0, 160, 0, 250, 1, 999, 0};
+const TlfBandFields kBand{0, 450, 1250, 125, 100, 400, 0};
+const TlfBandFields kOtherBand{0, 160, 0, 250, 1, 999, 0};
 
-TlfGpsHeaderSpec HeaderAt(int seconds, double lat, double lon = kLon) {
-  TlfGpsHeaderSpec h;
+TlfGpsHeader HeaderAt(int seconds, double lat, double lon = kLon) {
+  TlfGpsHeader h;
   h.latitude = lat;
   h.longitude = lon;
   h.year = 2008;
@@ -34,7 +34,7 @@ TlfGpsHeaderSpec HeaderAt(int seconds, double lat, double lon = kLon) {
 CTlfWriter SetUpWriter(int seconds = 0) {
   CTlfWriter w;
   w.Identification();
-  w.Setup(HeaderAt(seconds, kLat), {kBand, kOtherBand, TlfBandSpec{}, TlfBandSpec{}});
+  w.Setup(HeaderAt(seconds, kLat), {kBand, kOtherBand, TlfBandFields{}, TlfBandFields{}});
   return w;
 }
 
@@ -123,8 +123,8 @@ TEST(TlfReader, BadBlocksFailWithoutAMessage) {
 TEST(TlfReader, FastRecordReadsPresentReceivers) {
   CTlfWriter w;
   w.Identification();
-  TlfReceiverSpec first = TlfReceiverSpec::Steady(300, kBand, 80);
-  TlfReceiverSpec third = TlfReceiverSpec::Steady(17, kOtherBand, 80);
+  TlfReceiverBlock first = TlfReceiverBlock::Steady(300, kBand, 80);
+  TlfReceiverBlock third = TlfReceiverBlock::Steady(17, kOtherBand, 80);
   third.samples[0] = 79;  // 511 * 80 + 79 = 40959: magnitude 79
   w.Fast(HeaderAt(0, kLat), {first, std::nullopt, third, std::nullopt});
   w.Setup(HeaderAt(1, kLat + 0.0001), {kBand, kOtherBand, kBand, kBand});
@@ -150,7 +150,7 @@ TEST(TlfReader, FastRecordStopsAtAChannelOutsideItsBand) {
   w.Identification();
   // Receiver 0's channel lies outside 100..400: receiver 1 is not looked at, so its
   // band stays unset and its later reading has frequency 0.
-  w.Fast(HeaderAt(0, kLat), {TlfReceiverSpec::Steady(401, kBand, 80), TlfReceiverSpec::Steady(17, kOtherBand, 70),
+  w.Fast(HeaderAt(0, kLat), {TlfReceiverBlock::Steady(401, kBand, 80), TlfReceiverBlock::Steady(17, kOtherBand, 70),
                              std::nullopt, std::nullopt});
   w.Reading('c', 1, 17, 65).Reading('c', 0, 300, 66);
   w.Setup(HeaderAt(1, kLat + 0.0001), {});
@@ -173,7 +173,7 @@ TEST(TlfReader, GpsHeaderFields) {
   for (const Case c : {Case{0x80, 2}, Case{0xC0, 2}, Case{0x40, 1}, Case{0x3F, 0}}) {
     CTlfWriter w;
     w.Identification();
-    TlfGpsHeaderSpec h = HeaderAt(0, 51.512345, -0.123456);
+    TlfGpsHeader h = HeaderAt(0, 51.512345, -0.123456);
     h.heightCm = 12345;
     h.speedCmS = 1000;
     h.fixFlags = c.flags;
@@ -181,7 +181,7 @@ TEST(TlfReader, GpsHeaderFields) {
     h.minute = 4;
     h.second = 9;
     w.Setup(h, {kBand, kBand, kBand, kBand});
-    TlfGpsHeaderSpec last = HeaderAt(0, 51.5124, -0.1235);
+    TlfGpsHeader last = HeaderAt(0, 51.5124, -0.1235);
     last.year = 2008;
     last.hour = 7;
     last.minute = 4;
@@ -214,7 +214,7 @@ TEST(TlfReader, GpsHeaderFields) {
 TEST(TlfReader, NegativeHeightRoundsTowardsZero) {
   CTlfWriter w;
   w.Identification();
-  TlfGpsHeaderSpec h = HeaderAt(0, kLat);
+  TlfGpsHeader h = HeaderAt(0, kLat);
   h.heightCm = -12399;
   w.Setup(h, {}).Setup(HeaderAt(1, kLat + 0.0001), {});
   ReadLog r;
@@ -367,7 +367,7 @@ TEST(TlfReader, GroupingMatchesTheRulesOnRandomLogs) {
         const uint16_t channel = uint16_t(100 + rng() % 6);
         const uint8_t magnitude = uint8_t(rng() % 256);
         w.Reading('c', receiver, channel, magnitude);
-        const TlfBandSpec& band = receiver % 2 ? kOtherBand : kBand;
+        const TlfBandFields& band = receiver % 2 ? kOtherBand : kBand;
         raw.push_back({int16_t(channel), int16_t(-magnitude), CTlfWriter::FrequencyOf(band, channel), 1});
       }
       raws.push_back(raw);

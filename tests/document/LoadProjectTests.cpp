@@ -15,8 +15,8 @@
 
 namespace {
 
-const KlfBandSpec kBand{34000, 0, 6400, 0};
-const TlfBandSpec kTlfBand{0, 450, 1250, 125, 100, 400, 0};
+const KlfBandFields kBand{34000, 0, 6400, 0};
+const TlfBandFields kTlfBand{0, 450, 1250, 125, 100, 400, 0};
 constexpr int64_t kCsdCreated = 1150366147;
 
 // A KLF log of GPS messages: 3 points, last message at 9:05:08.
@@ -24,7 +24,7 @@ std::vector<uint8_t> KlfLog() {
   CKlfWriter w;
   w.Identification().Band(1, kBand, kBand).ChannelList({34760, 34800}, {});
   for (int s = 5; s <= 8; ++s) {
-    KlfGpsMessageSpec m;
+    KlfGpsMessage m;
     m.latitude = 45.0 + s * 0.0001;
     m.longitude = -75.0;
     m.year = 2006;
@@ -51,7 +51,7 @@ std::vector<uint8_t> TlfLog() {
   CTlfWriter w;
   w.Identification();
   for (int s = 0; s < 5; ++s) {
-    TlfGpsHeaderSpec h;
+    TlfGpsHeader h;
     h.latitude = 51.5 + s * 0.0001;
     h.longitude = -0.1;
     h.year = 2008;
