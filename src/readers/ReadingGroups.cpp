@@ -144,16 +144,13 @@ int32_t CFrequencyGroups::FindCrowdedGroup(double frequency) const {
   return best;
 }
 
-int32_t CFrequencyGroups::GroupOf(int32_t key, int16_t channelNumber) {
+int32_t CFrequencyGroups::GroupOfCrowded(int32_t key, int16_t channelNumber) {
   Entry& e = entries_[size_t(key)];
-  if (e.stamp == stamp_) return e.group;
-  int32_t g = e.crowded ? FindCrowdedGroup(e.frequency) : -1;
+  int32_t g = FindCrowdedGroup(e.frequency);
   const bool founds = g < 0;
   if (founds) {
-    g = int32_t(groupCount_);
-    if (groupCount_ == groups_.size()) groups_.emplace_back();
-    groups_[groupCount_++] = Group{channelNumber, e.frequency, e.lambda, 0, 0};
-    if (e.crowded) crowdedGroups_.emplace(Cell(e.frequency), g);
+    g = NewGroup(channelNumber, e);
+    crowdedGroups_.emplace(Cell(e.frequency), g);
   }
   e.stamp = stamp_;
   e.group = g;

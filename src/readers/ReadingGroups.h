@@ -69,15 +69,26 @@ class CFrequencyGroups {
   // readable for kSlots bytes.
   void AddRun(int receiver, const int16_t* channelNumbers, const uint8_t* rssi, size_t n) {
     if (n > boundPrefix_[receiver]) BindSlots(receiver, channelNumbers, n);
-    // Per-slot sums in 32 bits (folded into the groups long before they could overflow)
-    // so the loop runs on vectors.
-    int32_t* __restrict sums = slotSum_[receiver];
-    int32_t* __restrict counts = slotCount_[receiver];
-    const int32_t* __restrict used = slotUsed_[receiver];
-    const int8_t* __restrict levels = reinterpret_cast<const int8_t*>(rssi);
-    for (size_t s = 0; s < n; ++s) {
-      sums[s] += levels[s] & used[s];
-      counts[s] -= used[s];
+    // Per-slot sums in 32 bits (folded into the groups long before they could
+    // overflow), four slots at a time; slots at or past n are masked out. The slot
+    // arrays hold 32 entries and rssi is readable for 32 bytes.
+    using Lanes = int32_t __attribute__((vector_size(16)));
+    using Bytes = int8_t __attribute__((vector_size(4)));
+    int32_t* sums = slotSum_[receiver];
+    int32_t* counts = slotCount_[receiver];
+    const int32_t* used = slotUsed_[receiver];
+    for (size_t base = 0; base < n; base += 4) {
+      Bytes raw;
+      Lanes mask, sum, count;
+      std::memcpy(&raw, rssi + base, sizeof raw);
+      std::memcpy(&mask, used + base, sizeof mask);
+      std::memcpy(&sum, sums + base, sizeof sum);
+      std::memcpy(&count, counts + base, sizeof count);
+      if (n - base < 4) mask &= kTailMask[n - base];
+      sum += __builtin_convertvector(raw, Lanes) & mask;
+      count -= mask;
+      std::memcpy(sums + base, &sum, sizeof sum);
+      std::memcpy(counts + base, &count, sizeof count);
     }
     if (++runsSinceFold_ >= kRunsPerFold) FoldSlots();
     uint8_t* log = Claim(3 + kSlots);
@@ -116,7 +127,23 @@ class CFrequencyGroups {
   enum : uint8_t { kLogRun = 1, kLogSlot = 2, kLogDirect = 3, kLogBind = 4, kLogUnbind = 5 };
 
   int32_t Key(double frequencyMHz);
-  int32_t GroupOf(int32_t key, int16_t channelNumber);
+  // The group of a frequency in the open point, started when there is none yet.
+  int32_t GroupOf(int32_t key, int16_t channelNumber) {
+    Entry& e = entries_[size_t(key)];
+    if (e.stamp == stamp_) return e.group;
+    if (e.crowded) return GroupOfCrowded(key, channelNumber);
+    // No other frequency is within reach: the frequency starts its own group.
+    e.stamp = stamp_;
+    e.group = NewGroup(channelNumber, e);
+    e.founder = true;
+    return e.group;
+  }
+  int32_t GroupOfCrowded(int32_t key, int16_t channelNumber);
+  int32_t NewGroup(int16_t channelNumber, const Entry& e) {
+    if (groupCount_ == groups_.size()) groups_.emplace_back();
+    groups_[groupCount_] = Group{channelNumber, e.frequency, e.lambda, 0, 0};
+    return int32_t(groupCount_++);
+  }
   void FoldSlots();
   void BindSlots(int receiver, const int16_t* channelNumbers, size_t n);
   void Bind(int receiver, int slot, int16_t channelNumber);
@@ -132,6 +159,9 @@ class CFrequencyGroups {
   void GrowLog(size_t n);
 
   static constexpr size_t kMaxKeys = 1 << 16;
+  // Lane masks of the first 0 .. 3 slots of a chunk.
+  static constexpr int32_t __attribute__((vector_size(16))) kTailMask[4] = {
+      {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
 
   // Frequencies seen in the file, by their bits.
   std::vector<Entry> entries_;
