@@ -53,6 +53,10 @@ struct CBenchLog {
     const CKlfDrivePlan plan = TownDrive(45.0, -75.0, 0);
     size = WriteKlfDrive(path, plan, kLogBytes);
     if (size < kLogBytes) std::abort();
+    // Written back before timing starts, so no run competes with the writeback.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
   }
   ~CBenchLog() {
     std::error_code ec;
