@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the KLF log reader: it must never crash, hang or
+// allocate out of proportion to the input.
+#include <cstddef>
+#include <cstdint>
+
+#include "model/BinaryFile.h"
+#include "model/ProjectData.h"
+#include "readers/LogReaders.h"
+
+namespace {
+
+class CIgnoreMessages : public IFeedback {
+ public:
+  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
+    return MsgAnswer::Ok;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CTesselData doc;
+  doc.currentFilePath = "fuzz.klf";
+  CBinaryFile file;
+  file.OpenMemory(data, size);
+  CIgnoreMessages feedback;
+  ReadKlfFile(doc, file, feedback);
+  return 0;
+}

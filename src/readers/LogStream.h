@@ -1,0 +1,61 @@
+// Sequential reading of a log through a large window of the open file, so records
+// can be decoded in place without a call into the file per field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/BinaryFile.h"
+
+class CLogStream {
+ public:
+  // Reads from the file's current position.
+  explicit CLogStream(CBinaryFile& file);
+
+  // The next n contiguous bytes (n at most kMaxTake), consumed; nullptr when fewer than
+  // n bytes are left, in which case the stream is at the end of the file.
+  const uint8_t* Take(size_t n) {
+    if (tail_ - head_ < n) return TakeSlow(n);
+    const uint8_t* p = window_.data() + head_;
+    head_ += n;
+    return p;
+  }
+  // The unread bytes in memory, at least `want` of them when the file still holds
+  // that many (want at most kMaxTake); Consume moves past bytes used from them.
+  const uint8_t* Window(size_t want, size_t& available) {
+    if (tail_ - head_ < want) Fill(want);
+    available = tail_ - head_;
+    return window_.data() + head_;
+  }
+  void Consume(size_t n) { head_ += n; }
+  // Skips n bytes; false (and at the end) when the file holds fewer.
+  bool Skip(uint64_t n);
+  // Moves to an absolute position; false (and at the end) when it lies past the end.
+  bool SeekTo(uint64_t position);
+  uint64_t Position() const { return windowStart_ + head_; }
+  uint64_t Length() const { return length_; }
+
+  static constexpr size_t kMaxTake = 8192;
+  // Bytes after the window's data that may be read (their values are meaningless), so
+  // a record can be copied with a fixed-size copy of up to this many bytes.
+  static constexpr size_t kSlack = 64;
+
+ private:
+  const uint8_t* TakeSlow(size_t n);
+  bool Fill(size_t n);
+  void ToEnd();
+
+  CBinaryFile& file_;
+  uint64_t length_ = 0;
+  std::vector<uint8_t> window_;  // data, then kSlack bytes never filled
+  size_t capacity_ = 0;          // bytes of window_ that hold data
+  uint64_t windowStart_ = 0;  // file position of window_[0]
+  size_t head_ = 0;           // next unread byte
+  size_t tail_ = 0;           // end of the valid bytes
+};
+
+// "%d/%d/%d, %d:%s:%s": month, day, year, hour, then minute and second each written
+// with a leading zero below 10.
+std::string LogTimeText(int month, int day, int year, int hour, int minute, int second);
