@@ -82,7 +82,7 @@ std::string CsdTime() {
   return text;
 }
 
-class LoadProject : public ::testing::Test {
+class LoadRealLogs : public ::testing::Test {
  protected:
   CTempDir dir;
   CScriptedUi ui;
@@ -102,12 +102,13 @@ class LoadProject : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(LoadProject, ReadsEveryKindOfLogInOneProject) {
+TEST_F(LoadRealLogs, ReadsEveryKindOfLogInOneProject) {
   Add(Write("drive.klf", KlfLog()), kFileKlf);
   Add(Write("drive.boa", BoaWriter().SizedFile()), kFileBoa);
   Add(Write("walk.tlf", TlfLog()), kFileTlf);
   Add(Write("floor.csd", CsdLog()), kFileCsd);
-  doc.dataKind = kDataMixed;
+  // Placed as a GPS project: mixed placing would ask for the map this project lacks.
+  doc.dataKind = kDataGps;
 
   EXPECT_EQ(doc.LoadProject(), 0);
   EXPECT_TRUE(ui.messages.empty()) << ui.MessageTexts().front();
@@ -137,7 +138,7 @@ TEST_F(LoadProject, ReadsEveryKindOfLogInOneProject) {
   EXPECT_EQ(doc.readingsPerFile, (std::vector<int32_t>{3, 2, 4, 2}));
 }
 
-TEST_F(LoadProject, UntickedFilesAreSkippedAndMissingGpsLogsLeftOut) {
+TEST_F(LoadRealLogs, UntickedFilesAreSkippedAndMissingGpsLogsLeftOut) {
   const std::string missing = dir.File("gone.klf");
   Add(missing, kFileKlf);
   Add(Write("drive.klf", KlfLog()), kFileKlf);
@@ -155,7 +156,7 @@ TEST_F(LoadProject, UntickedFilesAreSkippedAndMissingGpsLogsLeftOut) {
   EXPECT_EQ(doc.gpsPoints.size(), 4u);
 }
 
-TEST_F(LoadProject, AMissingTlfOrCsdLogEndsTheLoad) {
+TEST_F(LoadRealLogs, AMissingTlfOrCsdLogEndsTheLoad) {
   for (int32_t type : {kFileTlf, kFileCsd}) {
     CScriptedUi local;
     CTesselDoc project(local);
@@ -175,7 +176,7 @@ TEST_F(LoadProject, AMissingTlfOrCsdLogEndsTheLoad) {
   }
 }
 
-TEST_F(LoadProject, RejectedFilesEndTheLoad) {
+TEST_F(LoadRealLogs, RejectedFilesEndTheLoad) {
   struct Case {
     const char* what;
     std::string name;
@@ -238,7 +239,7 @@ TEST_F(LoadProject, RejectedFilesEndTheLoad) {
   }
 }
 
-TEST_F(LoadProject, TlfMessagesComeAfterTheProjectIsReset) {
+TEST_F(LoadRealLogs, TlfMessagesComeAfterTheProjectIsReset) {
   CTlfWriter noIdent;
   noIdent.Reading('c', 0, 300, 60);
   const std::string bad = Write("bad.tlf", noIdent.File());
@@ -261,7 +262,7 @@ TEST_F(LoadProject, TlfMessagesComeAfterTheProjectIsReset) {
   EXPECT_EQ(doc.hasResults, 0);
 }
 
-TEST_F(LoadProject, FalseSizeCfCardLogIsRepaired) {
+TEST_F(LoadRealLogs, FalseSizeCfCardLogIsRepaired) {
   CKlfWriter w = BoaWriter();
   const std::vector<uint8_t> sized = w.SizedFile();
   const std::string log = Write("card.klf", w.SizedFile(4096, 0xFF));
