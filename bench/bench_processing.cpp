@@ -3,11 +3,19 @@
 // winding 30 km route) with three carriers, i.e. 300 000 raw readings per station.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+
+#include <filesystem>
 
 #include "analysis/Averaging.h"
 #include "analysis/Placing.h"
 #include "analysis/Processing.h"
+#include "model/BinaryFile.h"
+#include "readers/LogReaders.h"
+#include "tools/KlfWriter.h"
 
 namespace {
 
@@ -60,9 +68,10 @@ const std::vector<CDataPoint>& Drive() {
       b.year = 2006;
       b.month = 5;
       b.day = 17;
-      b.hour = uint8_t(10 + i / 36000);
-      b.minute = uint8_t(i / 600 % 60);
-      b.second = uint8_t(i / 10 % 60);
+      // One point a second, as the logger's GPS reports them (a slow walk of 0.1 m/s).
+      b.hour = uint8_t(i / 3600 % 24);
+      b.minute = uint8_t(i / 60 % 60);
+      b.second = uint8_t(i % 60);
       b.fixKind = 2;
       CDataPoint p(b);
       for (const auto& t : transmitters) {
@@ -157,8 +166,91 @@ void BM_PlaceAverageAndProcess(benchmark::State& state) {
   }
 }
 
+// The same drive as a KLF log written by our writer: one GPS message per point, each
+// followed by a receiver-A scan of the three carriers.
+const std::string& DriveLog() {
+  static const std::string path = [] {
+    const double frequencies[] = {450, 900, 1800};
+    const KlfBandFields band{0, 0, 6400, 0};
+    std::array<int32_t, 10> codes{};
+    for (int k = 0; k < 3; ++k) codes[size_t(k)] = CKlfWriter::CodeFor(frequencies[k], band.stepUnits);
+    CKlfWriter writer;
+    writer.Identification().Band(1, band, band).ChannelList(codes, codes);
+    std::string file = (std::filesystem::temp_directory_path() / "veltrano-bench-drive.klf").string();
+    CSafeFileWriter out;
+    out.Open(file);
+    std::vector<uint8_t> header = CKlfWriter::PlainHeader();
+    out.Write(header.data(), header.size());
+    for (const CDataPoint& p : Drive()) {
+      KlfGpsMessage m;
+      m.latitude = p.block.latitude;
+      m.longitude = p.block.longitude;
+      m.year = p.block.year;
+      m.month = p.block.month;
+      m.day = p.block.day;
+      m.hour = p.block.hour;
+      m.minute = p.block.minute;
+      m.second = p.block.second;
+      writer.GpsMessage(m);
+      std::vector<int8_t> rssi;
+      for (const CDssData& r : p.readings) rssi.push_back(int8_t(std::max(-128, int(r.rssi))));
+      writer.Scan(0, rssi);
+      if (writer.Blocks().size() > (1 << 20)) {
+        std::vector<uint8_t> blocks = writer.TakeBlocks();
+        out.Write(blocks.data(), blocks.size());
+      }
+    }
+    std::vector<uint8_t> blocks = writer.TakeBlocks();
+    out.Write(blocks.data(), blocks.size());
+    out.Commit();
+    return file;
+  }();
+  return path;
+}
+
+bool ReadLog(CTesselData& doc) {
+  CBinaryFile file;
+  CQuietFeedback feedback;
+  doc.dataKind = kDataGps;
+  doc.dataFiles.emplace_back("drive", DriveLog(), kFileKlf, 1);
+  return file.Open(DriveLog(), CBinaryFile::Mode::Read) && ReadKlfFile(doc, file, feedback);
+}
+
+// Reading the log file alone: the yardstick of the whole chain.
+void BM_ReadDriveLog(benchmark::State& state) {
+  for (auto _ : state) {
+    auto doc = std::make_unique<CTesselData>();
+    if (!ReadLog(*doc)) state.SkipWithError("the drive log was not read");
+    benchmark::DoNotOptimize(doc->gpsPoints.data());
+    state.counters["points"] = double(doc->gpsPoints.size());
+    size_t readings = 0;
+    for (const auto& p : doc->gpsPoints) readings += p.readings.size();
+    state.counters["readings"] = double(readings);
+  }
+}
+
+// The load and the GPS post-processing from the log: read, place, average, process.
+void BM_LogToProcessedStations(benchmark::State& state) {
+  CNullProgress progress;
+  for (auto _ : state) {
+    auto doc = std::make_unique<CTesselData>();
+    if (!ReadLog(*doc)) state.SkipWithError("the drive log was not read");
+    Place(*doc);
+    AverageAll(*doc);
+    ProcessGpsStations(*doc, progress);
+    if (doc->baseStations.size() != 3 || doc->baseStations[0].rawReadings.size() < size_t(kPoints) - 1)
+      state.SkipWithError(("the drive gave " + std::to_string(doc->baseStations.size()) + " stations, the first with " +
+                           std::to_string(doc->baseStations.empty() ? 0 : doc->baseStations[0].rawReadings.size()) +
+                           " readings")
+                              .c_str());
+    benchmark::DoNotOptimize(doc->baseStations[0].pathLossSlopeDb);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReadDriveLog)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LogToProcessedStations)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_PlaceGpsReadings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAveraging)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessGpsStations)->Unit(benchmark::kMillisecond);
