@@ -7,16 +7,6 @@
 #include "mapping/MapSet.h"
 #include "mapping/ProjectionFiles.h"
 
-namespace {
-
-class CSilentFeedback : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Ok;
-  }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
