@@ -10,6 +10,7 @@
 
 #include "cli/Cli.h"
 #include "mapping/GroundDistance.h"
+#include "tools/KlfWriter.h"
 
 CCliResult Cli(const std::vector<std::string>& args, bool errIsTerminal) {
   std::ostringstream out, err;
@@ -64,4 +65,26 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<uint8_t> ShortKlfDrive(int points, const std::vector<double>& frequencies, size_t falseSizeBytes) {
+  const KlfBandFields band{34000, 0, 6400, 0};
+  std::array<int32_t, 10> codes{};
+  for (size_t k = 0; k < frequencies.size() && k < codes.size(); ++k)
+    codes[k] = CKlfWriter::CodeFor(frequencies[k], band.stepUnits);
+  CKlfWriter w;
+  w.Identification().Band(1, band, band).ChannelList(codes, codes);
+  for (int t = 0; t <= points; ++t) {
+    KlfFix fix;
+    fix.latitude = 45.0 + t * 0.00018;
+    fix.longitude = -75.0 + (t % 2) * 0.0001;
+    fix.hour = 10;
+    fix.minute = t / 60;
+    fix.second = t % 60;
+    w.Fix(fix);
+    std::vector<int8_t> rssi;
+    for (size_t k = 0; k < frequencies.size(); ++k) rssi.push_back(int8_t(-50 - t % 7 - int(k)));
+    w.Scan(0, rssi);
+  }
+  return falseSizeBytes > 0 ? w.SizedFile(falseSizeBytes) : w.PlainFile();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ const nlohmann::json& StationFor(const nlohmann::json& summary, const nlohmann::
 
 // Ground distance in metres between two latitude/longitude pairs.
 double GeoDistance(double lat1, double lon1, double lat2, double lon2);
+
+// A short KLF drive without a size header: the carriers read once at each of
+// `points` + 1 fixes 20 m apart (the last fix's readings are dropped with its open point).
+// falseSizeBytes > 3 makes it a CF-card log whose file is longer than its content.
+std::vector<uint8_t> ShortKlfDrive(int points, const std::vector<double>& frequencies = {851.025},
+                                   size_t falseSizeBytes = 0);
 
 // Files in the folder (names only), sorted.
 std::vector<std::string> FolderFiles(const std::string& folder);
