@@ -19,7 +19,7 @@
 #include "tools/SurveySimulator.h"
 #include "workspace/WorkspaceRestore.h"
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -544,8 +544,10 @@ void CBatchRun::PrintReport(const COutputOptions&, const std::vector<std::pair<s
   out_ << n << " base station" << (n == 1 ? "" : "s") << ", " << located << " with a position";
   if (doc_.hasResults) out_ << "; combined coverage on a " << doc_.gridRows << " x " << doc_.gridCols << " grid";
   out_ << ".\n";
-  out_ << "   #  Freq (MHz)  Name                 Points  Position (y, x" << (planar ? " in m)" : " in degrees)")
-       << "      Slope  Icpt@1m  Sigma\n";
+  char header[256];
+  std::snprintf(header, sizeof header, "%4s  %10s  %-20s %6s  %-28s %7s  %7s  %5s\n", "#", "Freq (MHz)", "Name",
+                "Points", planar ? "Position (y, x in m)" : "Position (lat, lon)", "Slope", "Icpt@1m", "Sigma");
+  out_ << header;
   constexpr size_t kShown = 16;
   for (size_t s = 0; s < n && s < kShown; ++s) {
     const CAPInfo& bs = doc_.baseStations[s];
@@ -554,7 +556,7 @@ void CBatchRun::PrintReport(const COutputOptions&, const std::vector<std::pair<s
     if (StationHasPosition(doc_, s))
       position = planar ? Fixed(bs.position.y, 1) + ", " + Fixed(bs.position.x, 1)
                         : Fixed(bs.position.y, 6) + ", " + Fixed(bs.position.x, 6);
-    std::string model = "      -        -      -";
+    std::string model = "      -        -      -";  // no model
     if (StationHasModel(doc_, s)) {
       char m[64];
       std::snprintf(m, sizeof m, "%7.1f  %7.1f  %5.1f", bs.pathLossSlopeDb, bs.pathLossInterceptDb,

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -33,7 +33,7 @@ const char* MapProjectionName(const CTesselData& doc);
 
 // The summary of the project. records: per data file, the number of records its read
 // produced (none when unknown, as after opening a workspace).
-nlohmann::json BuildSummary(const CTesselDoc& doc, const std::vector<std::optional<int>>& records,
+nlohmann::ordered_json BuildSummary(const CTesselDoc& doc, const std::vector<std::optional<int>>& records,
                             const std::vector<CReliabilityQuery>& queries, const std::vector<CMessage>& messages);
 
 // One line per combined-grid node after a header: "i,j,x,y,level_dbm,snr_db,overlap" for

@@ -85,7 +85,14 @@ TEST(Summary, DescribesTheProjectAsItStands) {
   queries[0].boxes = {"-90", "100", "0.9000", "N/A"};
   queries[0].radiusMetres = 30.48;
   const std::vector<CMessage> messages = {{"Please Select Valid Channel!", "No Valid Channel"}};
-  const nlohmann::json s = BuildSummary(doc, {1590, std::nullopt}, queries, messages);
+  const nlohmann::ordered_json ordered = BuildSummary(doc, {1590, std::nullopt}, queries, messages);
+  // The keys in the documented order.
+  std::vector<std::string> keys;
+  for (const auto& item : ordered.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"version", "dataKind", "mapKind", "mergeData", "planarPositions",
+                                            "metresPerUnit", "files", "map", "dataOrigin", "dataExtent", "stations",
+                                            "coverage", "reliability", "messages"}));
+  const nlohmann::json s = nlohmann::json::parse(ordered.dump());
 
   EXPECT_EQ(s["version"], 1);
   EXPECT_EQ(s["dataKind"], "gps");
