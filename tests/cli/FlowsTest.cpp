@@ -66,6 +66,31 @@ TEST_F(SimulatedGps, SplitAndMergeInTheOrderGiven) {
   EXPECT_TRUE(Contains(r.err, "The selected channels are in different band.")) << r.err;
 }
 
+TEST_F(SimulatedGps, AStationWithTooFewPointsIsUntickedForTheCombinedRun) {
+  // A few readings of the first lane split off: a station too small for a model.
+  CCliResult r = Cli(Analyse({"--split", "0:210,190,200,400:Corner"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.err, "Remove it in the processing? [answered Yes]")) << r.err;
+  const json s = Summary();
+  ASSERT_EQ(s["stations"].size(), 5u);
+  EXPECT_EQ(s["stations"][1]["name"], "Corner");
+  EXPECT_LE(s["stations"][1]["points"].get<int>(), 20);
+  EXPECT_TRUE(s["stations"][1]["position"].is_null());
+  EXPECT_TRUE(s["stations"][1]["pathLossSlopeDb"].is_null());
+  EXPECT_EQ(s["stations"][1]["isSelected"], false);  // unticked by the Yes
+  EXPECT_EQ(s["stations"][0]["isSelected"], true);
+}
+
+TEST_F(SimulatedGps, TheWorkspaceVariantCanBeChosen) {
+  CCliResult r = Cli(Analyse({"--no-coverage", "--workspace", dir_->File("plain.dat"), "--variant", "C", "--report"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "Workspace:     " + dir_->File("plain.vws"))) << r.out;
+  EXPECT_EQ(ReadText(dir_->File("plain.vws")).substr(0, 4), "1SWV");
+  r = Cli({"open", dir_->File("plain.vws"), "-q", "--summary", dir_->File("plain.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ComparableSummary(ReadJson(dir_->File("plain.json"))), ComparableSummary(Summary()));
+}
+
 TEST_F(SimulatedGps, AGivenPositionIsUsedInsteadOfTheSearch) {
   const json& tx = (*truth_)["transmitters"][0];
   const std::string position = "0:" + std::to_string(tx["y"].get<double>() / 0.3048) + "," +
