@@ -8,6 +8,7 @@
 
 #include "cli/Cli.h"
 #include "cli/CliTestSupport.h"
+#include "mapping/ProjectionFiles.h"
 #include "model/ProjectData.h"
 #include "tools/BmpWriter.h"
 #include "tools/ProjectionWriters.h"
@@ -199,6 +200,58 @@ TEST_F(SimulatedGps, AMapSetOfTwoMapsCarriesTheSurvey) {
   CCliResult opened = Cli({"open", dir_->File("set.vws"), "-q", "--summary", dir_->File("set2.json")});
   ASSERT_EQ(opened.status, 0) << opened.err;
   EXPECT_EQ(ComparableSummary(ReadJson(dir_->File("set2.json"))), ComparableSummary(s));
+}
+
+// The map of a projection file as read, for writing it again in another format.
+CProjectionRead ReadMap(const std::string& path, int32_t type) {
+  CBinaryFile file;
+  CProjectionRead read;
+  CSilentFeedback quiet;
+  EXPECT_TRUE(file.Open(path, CBinaryFile::Mode::Read));
+  EXPECT_TRUE(ReadProjectionFile(type, file, read, quiet));
+  return read;
+}
+
+json StationsOf(const json& summary) {
+  json stations = summary["stations"];
+  for (auto& st : stations) st.erase("colour");
+  return stations;
+}
+
+TEST_F(SimulatedGps, EveryGeoCodedFormatGivesTheSameProject) {
+  const CProjectionRead gpf = ReadMap(dir_->File("survey/town.gpf"), kProjGpf);
+  ASSERT_TRUE(WriteBytesFile(dir_->File("town.dpf"), MakeDpfBytes(1, gpf.matrix, gpf.imageBytes)));
+  ASSERT_TRUE(WriteBytesFile(dir_->File("town.cpf"), MakeCpfBytes(gpf.widthPx, gpf.heightPx, gpf.matrix, gpf.imageBytes)));
+  ASSERT_EQ(Cli(Analyse({})).status, 0);
+  const json reference = Summary();
+  for (const char* name : {"town.dpf", "town.cpf"}) {
+    std::vector<std::string> args = Analyse({});
+    args[3] = dir_->File(name);
+    CCliResult r = Cli(args);
+    ASSERT_EQ(r.status, 0) << name << "\n" << r.err;
+    const json s = Summary();
+    EXPECT_EQ(s["map"]["projectionType"], std::string(name).substr(5, 3) == "dpf" ? "DPF" : "CPF");
+    EXPECT_EQ(StationsOf(s), StationsOf(reference)) << name;
+    EXPECT_EQ(s["coverage"], reference["coverage"]) << name;
+  }
+}
+
+TEST(FloorPlans, AnLpfCarriesTheWalkAsTheBpfDoes) {
+  CTempDir dir;
+  const json truth = Simulate("csd", dir.File("floor"));
+  const CProjectionRead bpf = ReadMap(dir.File("floor/floor.bpf"), kProjBpf);
+  ASSERT_TRUE(WriteBytesFile(dir.File("floor.lpf"), MakeLpfBytes(1, bpf.matrix, bpf.imageBytes)));
+  std::vector<json> stations;
+  for (const std::string& map : {dir.File("floor/floor.bpf"), dir.File("floor.lpf")}) {
+    CCliResult r = Cli({"analyse", dir.File("floor/walk.csd"), "--map", map, "--unit", "metres", "--position",
+                        "0:10,10", "-q", "--summary", dir.File("s.json")});
+    ASSERT_EQ(r.status, 0) << map << "\n" << r.err;
+    const json s = ReadJson(dir.File("s.json"));
+    EXPECT_EQ(s["mapKind"], "floor-plan");
+    stations.push_back(StationsOf(s));
+  }
+  EXPECT_EQ(stations[0], stations[1]);
+  EXPECT_EQ(stations[0].size(), truth["transmitters"].size());
 }
 
 TEST(CfCard, TheLogIsNeverChangedAndTheCopyIsMadeOnlyWhenAsked) {
