@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -178,7 +177,8 @@ struct COutputOptions {
   std::string variant;
   std::string table;
   std::string delimiter = "tab";
-  bool quotes = true;
+  bool quotes = false;  // the default anyway
+  bool noQuotes = false;
   bool noHeadings = false;
   std::string coverageCsv;
   std::string summary;
@@ -232,7 +232,8 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--table", o.table, "Export the measurement table as delimited text")->type_name("FILE");
   app->add_option("--delimiter", o.delimiter, "Table delimiter (default tab)")
       ->check(CLI::IsMember({"tab", "comma", "semicolon", "space"}));
-  app->add_flag("--quotes,!--no-quotes", o.quotes, "Enclose the table's text fields in quotes (default on)");
+  auto* quotes = app->add_flag("--quotes", o.quotes, "Enclose the table's text fields in quotes (the default)");
+  app->add_flag("--no-quotes", o.noQuotes, "Write the table's text fields without quotes")->excludes(quotes);
   app->add_flag("--no-headings", o.noHeadings, "Leave out the table's column headings");
   app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
@@ -274,7 +275,7 @@ class CBatchRun {
   void CheckStation(const std::string& option, int station) const;
   void Query(CReliabilityQuery& q);
   int WriteOutputs(const COutputOptions& o);
-  void PrintReport(const COutputOptions& o, const std::vector<std::pair<std::string, std::string>>& written);
+  void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
   std::ostream& out_;
   CTerminalUi ui_;
@@ -496,7 +497,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
   if (!o.table.empty()) {
     CTableSaveOptions options;
     options.includeHeadings = !o.noHeadings;
-    options.quoteStrings = o.quotes;
+    options.quoteStrings = !o.noQuotes;
     if (o.delimiter == "comma") options.delimiterChoice = 1;
     if (o.delimiter == "space") options.delimiterChoice = 2;
     if (o.delimiter == "semicolon") {
@@ -524,7 +525,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
       written.push_back({"Summary", o.summary});
     }
   }
-  if (o.report) PrintReport(o, written);
+  if (o.report) PrintReport(written);
   return kExitOk;
 }
 
@@ -534,7 +535,7 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-void CBatchRun::PrintReport(const COutputOptions&, const std::vector<std::pair<std::string, std::string>>& written) {
+void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string>>& written) {
   for (const auto& [what, path] : written) out_ << what << ":" << std::string(14 - what.size(), ' ') << path << "\n";
   if (!written.empty()) out_ << "\n";
   const size_t n = doc_.baseStations.size();
