@@ -36,6 +36,37 @@ void CTesselDoc::ShowPowerRange(int low, int high) {
   ui.ControlPanel().SetPowerRange(low, high);
 }
 
+void CTesselDoc::RebuildStationCoverage(int s) {
+  if (!StationGridBuilt(*this, s)) return;
+  if (dataKind == kDataGps) {
+    const CAPInfo& bs = baseStations[size_t(s)];
+    BuildStationBitmap(*this, s, treeColourMode == 1 ? groupColour : bs.colour);
+  } else {
+    BuildLevelColours(*this, s);
+    BuildStationLevels(*this, s);
+  }
+}
+
+void CTesselDoc::PowerRangeReleased(int low, int high, int thumb) {
+  // 1.
+  if (resultsValid) {
+    if (thumb == 1) plotMinDbm = low;
+    if (thumb == 2) plotMaxDbm = high;
+    panel.powerRangeLow = low;
+    panel.powerRangeHigh = high;
+  }
+  // 2.
+  if (!coverageReady) {
+    powerRangeMinDbm = low;
+    powerRangeMaxDbm = high;
+    for (size_t s = 0; s < baseStations.size(); ++s)
+      if (baseStations[s].isSelected) RebuildStationCoverage(int(s));
+  }
+  // 3.
+  ui.ControlPanel().Redraw();
+  ui.UpdateAllViews();
+}
+
 void CTesselDoc::ApplyPanelSettings(const CRunPanelSettings& settings) {
   IControlPanel& controls = ui.ControlPanel();
   if (settings.transparencyPercent >= 0) controls.SetTransparency(settings.transparencyPercent);
@@ -177,17 +208,7 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
   const bool root = item < 0;
   if (!root && !ValidStation(*this, item)) return;
 
-  // Rebuilds the coverage display of a selected station that has a grid.
-  auto rebuildCoverage = [&](int s) {
-    if (!StationGridBuilt(*this, s)) return;
-    if (dataKind == kDataGps) {
-      const CAPInfo& bs = baseStations[size_t(s)];
-      BuildStationBitmap(*this, s, treeColourMode == 1 ? groupColour : bs.colour);
-    } else {
-      BuildLevelColours(*this, s);
-      BuildStationLevels(*this, s);
-    }
-  };
+  auto rebuildCoverage = [&](int s) { RebuildStationCoverage(s); };
 
   // 1.
   if (AnyPathMode()) {

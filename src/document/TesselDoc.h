@@ -96,7 +96,8 @@ class CTesselDoc : public CTesselData {
   // File Open, File Save and File Save As.
   void OpenWorkspace();
   void SaveWorkspace();
-  void SaveWorkspaceAs();
+  // True when a workspace was written.
+  bool SaveWorkspaceAs();
   // Opening other than through File Open (recent files, the command line).
   bool OpenDocument(const std::string& path);
   // The framework's save entry: workspaces are written only by the save commands.
@@ -123,6 +124,9 @@ class CTesselDoc : public CTesselData {
   bool RecalculateStation(int station);
   // The program sets the power range control: the values the runs use follow it.
   void ShowPowerRange(int low, int high);
+  // The user released a thumb of the power range control (thumb 1 the low one, 2 the
+  // high one) with the control at low .. high.
+  void PowerRangeReleased(int low, int high, int thumb);
   // Shows a run's results on the control panel's controls.
   void ApplyPanelSettings(const CRunPanelSettings& settings);
 
@@ -139,6 +143,9 @@ class CTesselDoc : public CTesselData {
   void RadiusFromReliability(CReliabilityBoxes& boxes);
 
  private:
+  // Rebuilds the coverage display of a station with a grid: its bitmap for GPS data, its
+  // level geometry otherwise.
+  void RebuildStationCoverage(int station);
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);
   void FinishLoad();
   bool ChooseSavePath();

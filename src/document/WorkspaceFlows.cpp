@@ -45,17 +45,19 @@ bool CTesselDoc::WriteWorkspace(bool variantG) {
   return true;
 }
 
-void CTesselDoc::SaveWorkspaceAs() {
+bool CTesselDoc::SaveWorkspaceAs() {
   if (activeViewKind != 0) {
     ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
-    return;
+    return false;
   }
-  if (!ChooseSavePath()) return;
+  if (!ChooseSavePath()) return false;
   if (dataKind >= kDataCsd || mapKind == kMapFloorPlan) {
-    if (WriteWorkspace(false)) projectionType = kProjBpf;
-  } else if (dataKind == kDataGps || mapKind == kMapGeo) {
-    WriteWorkspace(true);
+    if (!WriteWorkspace(false)) return false;
+    projectionType = kProjBpf;
+    return true;
   }
+  if (dataKind == kDataGps || mapKind == kMapGeo) return WriteWorkspace(true);
+  return false;
 }
 
 void CTesselDoc::SaveWorkspace() {

@@ -105,3 +105,49 @@ TEST(PowerRange, FollowsTheControlWheneverTheProgramSetsIt) {
   EXPECT_EQ(opened.panel.powerRangeHigh, -40);
   EXPECT_TRUE(ui2.HasEvent("panel.SetPowerRange -110 -40"));
 }
+
+TEST(PowerRange, ReleasingAThumbSetsThePlotRangeAndRepaintsTheSelectedStations) {
+  CScriptedUi ui;
+  CTesselDoc doc(ui);
+  doc.coverageOptions.threads = 1;
+  TwoStations(doc);
+
+  // Before "Done" nothing is remembered, but the colour range follows the control.
+  doc.PowerRangeReleased(-100, -40, 1);
+  EXPECT_EQ(doc.plotMinDbm, -120);
+  EXPECT_EQ(doc.panel.powerRangeLow, -120);
+  EXPECT_EQ(doc.powerRangeMinDbm, -100);
+  EXPECT_EQ(doc.powerRangeMaxDbm, -40);
+
+  doc.FinishClustering();
+  ASSERT_EQ(doc.resultsValid, 1);
+  doc.SelectChannelInTree(1, true);  // ticking it in the tree shades its picture
+  ASSERT_NE(doc.baseStations[1].coverageBitmap, nullptr);
+  const std::vector<COLORREF> before = doc.baseStations[1].coverageBitmap->pixels;
+  ASSERT_EQ(doc.baseStations[0].coverageBitmap, nullptr);
+
+  // Low thumb: the plot minimum; high thumb: the plot maximum; both remember the range.
+  doc.PowerRangeReleased(-90, -30, 1);
+  EXPECT_EQ(doc.plotMinDbm, -90);
+  EXPECT_EQ(doc.plotMaxDbm, -30);
+  doc.PowerRangeReleased(-90, -60, 2);
+  EXPECT_EQ(doc.plotMinDbm, -90);
+  EXPECT_EQ(doc.plotMaxDbm, -60);
+  EXPECT_EQ(doc.panel.powerRangeLow, -90);
+  EXPECT_EQ(doc.panel.powerRangeHigh, -60);
+  EXPECT_EQ(doc.powerRangeMinDbm, -90);
+  EXPECT_EQ(doc.powerRangeMaxDbm, -60);
+  // The selected station's picture was shaded again over the new range; the other has none.
+  ASSERT_NE(doc.baseStations[1].coverageBitmap, nullptr);
+  EXPECT_NE(doc.baseStations[1].coverageBitmap->pixels, before);
+  EXPECT_EQ(doc.baseStations[0].coverageBitmap, nullptr);
+  EXPECT_TRUE(ui.HasEvent("panel.Redraw"));
+  EXPECT_TRUE(ui.HasEvent("UpdateAllViews"));
+
+  // With the combined coverage shown, its colour range stays.
+  doc.coverageReady = 1;
+  doc.PowerRangeReleased(-100, -50, 1);
+  EXPECT_EQ(doc.plotMinDbm, -100);
+  EXPECT_EQ(doc.powerRangeMinDbm, -90);
+  EXPECT_EQ(doc.powerRangeMaxDbm, -60);
+}

@@ -249,3 +249,31 @@ TEST(WorkspaceFlows, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(f.ui.messages.back().title, "Invalid File");
   EXPECT_EQ(ReadFileBytes(path), first);
 }
+
+TEST(WorkspaceFlows, SaveAsTellsWhetherAWorkspaceWasWritten) {
+  struct Case {
+    const char* what;
+    int32_t dataKind;
+    int activeView;
+    bool cancel;
+    bool targetIsFolder;
+    bool written;
+  };
+  for (const Case& c : {Case{"gps", kDataGps, 0, false, false, true}, Case{"csd", kDataCsd, 0, false, false, true},
+                        Case{"cancelled", kDataGps, 0, true, false, false},
+                        Case{"table window", kDataGps, 1, false, false, false},
+                        Case{"cannot be written", kDataCsd, 0, false, true, false}}) {
+    WorkspaceFixture f;
+    f.doc.dataKind = c.dataKind;
+    f.doc.activeViewKind = c.activeView;
+    if (c.targetIsFolder) std::filesystem::create_directory(f.dir.File("p.vws"));
+    f.ui.saveFiles.push_back(c.cancel ? std::nullopt : std::optional<CFileChoice>(ChoiceFor(f.dir.File("p"))));
+    EXPECT_EQ(f.doc.SaveWorkspaceAs(), c.written) << c.what;
+    EXPECT_EQ(std::filesystem::is_regular_file(f.dir.File("p.vws")), c.written) << c.what;
+  }
+  CScriptedUi ui;
+  CTesselDoc empty(ui);
+  CTempDir dir;
+  ui.saveFiles.push_back(ChoiceFor(dir.File("empty")));
+  EXPECT_FALSE(empty.SaveWorkspaceAs());
+}

@@ -1,0 +1,770 @@
+#include "cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli/Summary.h"
+#include "cli/TerminalUi.h"
+#include "document/TesselDoc.h"
+#include "export/TableExport.h"
+#include "mapping/Coordinates.h"
+#include "model/BinaryFile.h"
+#include "tools/SurveySimulator.h"
+#include "workspace/WorkspaceRestore.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kProgram = "veltrano-cli";
+constexpr int kPowerControlLow = -120;  // bounds of the power range control
+constexpr int kPowerControlHigh = -30;
+
+// A bad argument found after parsing (its text names the option).
+class CUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// ---- Parsing of option values ----------------------------------------------------------
+
+bool ParseInt(const std::string& text, int& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && ptr == end && begin != end && std::isfinite(value);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+// "A:B:REST" into its first `count` parts and the rest (which may hold the separator).
+std::vector<std::string> SplitFields(const std::string& text, size_t count) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (size_t k = 0; k + 1 < count; ++k) {
+    const size_t colon = text.find(':', at);
+    if (colon == std::string::npos) break;
+    fields.push_back(text.substr(at, colon - at));
+    at = colon + 1;
+  }
+  fields.push_back(text.substr(at));
+  return fields;
+}
+
+int StationArg(const std::string& option, const std::string& text) {
+  int index = 0;
+  if (!ParseInt(text, index) || index < 0)
+    throw CUsageError(option + ": \"" + text + "\" is not a station index (0, 1, 2, ...)");
+  return index;
+}
+
+double NumberArg(const std::string& option, const std::string& text) {
+  double value = 0;
+  if (!ParseDouble(text, value)) throw CUsageError(option + ": \"" + text + "\" is not a number");
+  return value;
+}
+
+std::vector<int> StationListArg(const std::string& option, const std::string& text) {
+  std::vector<int> list;
+  for (const std::string& part : Split(text, ',')) list.push_back(StationArg(option, part));
+  return list;
+}
+
+struct CSplitEdit {
+  int station = 0;
+  double yMax = 0, yMin = 0, xMin = 0, xMax = 0;
+  std::string name;
+};
+struct CMergeEdit {
+  std::vector<int> stations;
+  std::string name;
+};
+struct CPositionEdit {
+  int station = 0;
+  std::string y, x;
+};
+// One clustering-stage edit of the command line.
+struct CEdit {
+  enum class Kind { Split, Merge, Position } kind = Kind::Split;
+  CSplitEdit split;
+  CMergeEdit merge;
+  CPositionEdit position;
+};
+
+CSplitEdit ParseSplit(const std::string& text) {
+  const std::string option = "--split " + text;
+  auto fields = SplitFields(text, 3);
+  if (fields.size() != 3) throw CUsageError(option + ": expected I:YMAX,YMIN,XMIN,XMAX:NAME");
+  auto box = Split(fields[1], ',');
+  if (box.size() != 4) throw CUsageError(option + ": expected four bounds YMAX,YMIN,XMIN,XMAX");
+  CSplitEdit e;
+  e.station = StationArg(option, fields[0]);
+  e.yMax = NumberArg(option, box[0]);
+  e.yMin = NumberArg(option, box[1]);
+  e.xMin = NumberArg(option, box[2]);
+  e.xMax = NumberArg(option, box[3]);
+  e.name = fields[2];
+  if (e.yMin > e.yMax || e.xMin > e.xMax) throw CUsageError(option + ": YMIN must not exceed YMAX, nor XMIN XMAX");
+  return e;
+}
+
+CMergeEdit ParseMerge(const std::string& text) {
+  const std::string option = "--merge " + text;
+  auto fields = SplitFields(text, 2);
+  if (fields.size() != 2) throw CUsageError(option + ": expected I,J[,K...]:NAME");
+  CMergeEdit e;
+  e.stations = StationListArg(option, fields[0]);
+  e.name = fields[1];
+  if (e.stations.size() < 2) throw CUsageError(option + ": name at least two stations");
+  return e;
+}
+
+CPositionEdit ParsePosition(const std::string& text) {
+  const std::string option = "--position " + text;
+  auto fields = SplitFields(text, 2);
+  if (fields.size() != 2) throw CUsageError(option + ": expected I:Y,X");
+  auto yx = Split(fields[1], ',');
+  if (yx.size() != 2) throw CUsageError(option + ": expected I:Y,X");
+  CPositionEdit e;
+  e.station = StationArg(option, fields[0]);
+  NumberArg(option, yx[0]);
+  NumberArg(option, yx[1]);
+  e.y = yx[0];
+  e.x = yx[1];
+  return e;
+}
+
+CReliabilityQuery ParseQuery(const std::string& text, bool fromRadius) {
+  const std::string option = std::string(fromRadius ? "--reliability " : "--radius-for ") + text;
+  auto fields = SplitFields(text, 3);
+  if (fields.size() != 3 || fields[2].find(':') != std::string::npos)
+    throw CUsageError(option + (fromRadius ? ": expected I:THRESHOLD:RADIUS" : ": expected I:THRESHOLD:RELIABILITY"));
+  CReliabilityQuery q;
+  q.fromRadius = fromRadius;
+  q.station = fields[0] == "all" ? -1 : StationArg(option, fields[0]);
+  NumberArg(option, fields[1]);
+  NumberArg(option, fields[2]);
+  q.threshold = fields[1];
+  (fromRadius ? q.radius : q.reliability) = fields[2];
+  return q;
+}
+
+// ---- Options -------------------------------------------------------------------------------
+
+struct COutputOptions {
+  std::string workspace;
+  std::string variant;
+  std::string table;
+  std::string delimiter = "tab";
+  bool quotes = false;  // the default anyway
+  bool noQuotes = false;
+  bool noHeadings = false;
+  std::string coverageCsv;
+  std::string summary;
+  bool report = false;
+};
+
+struct CAnalyseOptions {
+  std::vector<std::string> logs;
+  std::string map;
+  std::vector<std::string> mapSet;
+  bool noMerge = false;
+  std::string unit;
+  bool noCoverage = false;
+  std::vector<CEdit> edits;
+  std::string select = "all";
+  std::optional<std::pair<double, double>> cellSize;  // x, y in display units
+  std::optional<std::pair<int, int>> powerRange;       // low, high in dBm
+  std::vector<CReliabilityQuery> queries;
+};
+
+std::pair<double, double> ParseCellSize(const std::string& text) {
+  auto parts = Split(text, ',');
+  if (parts.empty() || parts.size() > 2) throw CUsageError("--cell-size: expected X[,Y]");
+  const double x = NumberArg("--cell-size", parts[0]);
+  const double y = parts.size() == 2 ? NumberArg("--cell-size", parts[1]) : x;
+  if (!(x > 0) || !(y > 0)) throw CUsageError("--cell-size: cell sizes must be above 0");
+  return {x, y};
+}
+
+std::pair<int, int> ParsePowerRange(const std::string& text) {
+  auto parts = Split(text, ',');
+  int low = 0, high = 0;
+  if (parts.size() != 2 || !ParseInt(parts[0], low) || !ParseInt(parts[1], high))
+    throw CUsageError("--power-range: expected LOW,HIGH in whole dBm");
+  if (low < kPowerControlLow || high > kPowerControlHigh || low >= high)
+    throw CUsageError("--power-range: LOW and HIGH must lie within -120 .. -30 with LOW below HIGH");
+  return {low, high};
+}
+
+struct CCommonOptions {
+  bool assumeYes = false;
+  bool assumeNo = false;
+  bool quiet = false;
+};
+
+void AddOutputOptions(CLI::App* app, COutputOptions& o) {
+  app->add_option("--workspace", o.workspace, "Save the project as a workspace (.vws)")->type_name("FILE");
+  app->add_option("--variant", o.variant,
+                  "Workspace variant: C (\"VWS1\") or G (\"VWS \"); default: the one Save As chooses")
+      ->check(CLI::IsMember({"C", "G"}));
+  app->add_option("--table", o.table, "Export the measurement table as delimited text")->type_name("FILE");
+  app->add_option("--delimiter", o.delimiter, "Table delimiter (default tab)")
+      ->check(CLI::IsMember({"tab", "comma", "semicolon", "space"}));
+  auto* quotes = app->add_flag("--quotes", o.quotes, "Enclose the table's text fields in quotes (the default)");
+  app->add_flag("--no-quotes", o.noQuotes, "Write the table's text fields without quotes")->excludes(quotes);
+  app->add_flag("--no-headings", o.noHeadings, "Leave out the table's column headings");
+  app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
+  app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
+  app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
+}
+
+// ---- One batch run -------------------------------------------------------------------------
+
+class CBatchRun {
+ public:
+  CBatchRun(std::ostream& out, std::ostream& err, const CCommonOptions& common, bool errIsTerminal)
+      : out_(out),
+        ui_(err,
+            common.assumeYes  ? AnswerPolicy::AssumeYes
+            : common.assumeNo ? AnswerPolicy::AssumeNo
+                              : AnswerPolicy::Defaults,
+            !common.quiet && errIsTerminal),
+        doc_(ui_) {
+    doc_.OnNewDocument();  // the start-up request: an empty project
+    ui_.repairCopyPath = [this] {
+      const std::filesystem::path log(doc_.currentFilePath);
+      if (log.empty()) return std::string();
+      return (log.parent_path() / (log.stem().string() + "-realsize.KLF")).string();
+    };
+  }
+
+  int Analyse(const CAnalyseOptions& o, const COutputOptions& outputs);
+  int Open(const std::string& path, const COutputOptions& outputs);
+
+ private:
+  int Refuse(int status, const std::string& text) {
+    ui_.Report(kProgram, text);
+    return status;
+  }
+  int LoadMaps(const CAnalyseOptions& o);
+  int LoadLogs(const CAnalyseOptions& o);
+  int ApplyEdit(const CEdit& edit);
+  int Select(const std::string& select);
+  void CheckStation(const std::string& option, int station) const;
+  void Query(CReliabilityQuery& q);
+  int WriteOutputs(const COutputOptions& o);
+  void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
+
+  std::ostream& out_;
+  CTerminalUi ui_;
+  CTesselDoc doc_;
+  std::vector<std::optional<int>> records_;
+  std::vector<CReliabilityQuery> queries_;
+};
+
+void CBatchRun::CheckStation(const std::string& option, int station) const {
+  if (station < 0 || size_t(station) >= doc_.baseStations.size())
+    throw CUsageError(option + ": station " + std::to_string(station) + " does not exist (the project has " +
+                      std::to_string(doc_.baseStations.size()) + " stations, 0 to " +
+                      std::to_string(int(doc_.baseStations.size()) - 1) + ")");
+}
+
+int CBatchRun::LoadMaps(const CAnalyseOptions& o) {
+  if (!o.map.empty()) {
+    ui_.openFiles = {o.map};
+    doc_.OnLoadMap();
+    ui_.openFiles.clear();
+    if (!doc_.mapLoaded) return Refuse(kExitInputRefused, "The map \"" + o.map + "\" was not loaded.");
+  }
+  if (!o.mapSet.empty()) {
+    ui_.mapSetFiles = o.mapSet;
+    doc_.LoadMapSet();
+    bool all = doc_.isMapSet && doc_.mapLoaded && doc_.mapSetFiles.size() == o.mapSet.size();
+    for (size_t i = 0; all && i < doc_.mapSetFiles.size(); ++i) all = doc_.mapSet.imageByteCounts[i] > 0;
+    if (!all) return Refuse(kExitInputRefused, "The map set was not loaded in full.");
+  }
+  if (o.unit == "feet") SetMetresPerUnit(doc_, 0.3048);
+  if (o.unit == "metres" || o.unit == "meters") SetMetresPerUnit(doc_, 1.0);
+  return kExitOk;
+}
+
+int CBatchRun::LoadLogs(const CAnalyseOptions& o) {
+  ui_.dataLogs = o.logs;
+  ui_.mergeData = !o.noMerge;
+  const size_t workersBefore = ui_.workerResults.size();
+  const bool started = doc_.OnNewDocument();
+  const bool loadRan = ui_.workerResults.size() > workersBefore;
+  std::vector<std::string> refused;
+  for (const CDataFile& f : doc_.dataFiles)
+    if (!f.isUsed) refused.push_back(f.filePath);
+  if (!refused.empty() || (loadRan && ui_.workerResults.back() != 0)) {
+    std::string list;
+    for (const auto& path : refused) list += "\n  " + path;
+    return Refuse(kExitInputRefused, "A survey log was refused:" + list);
+  }
+  if (!started || !loadRan) {
+    if (doc_.dataKind == kDataCsd && !doc_.mapLoaded)
+      return Refuse(kExitRunRefused, "The survey logs were not loaded: CSD logs are placed on a map; give it with --map.");
+    return Refuse(kExitRunRefused, "The survey logs were not loaded.");
+  }
+  // Records each file's read produced, in reading order.
+  size_t next = 0;
+  records_.assign(doc_.dataFiles.size(), std::nullopt);
+  for (size_t i = 0; i < doc_.dataFiles.size(); ++i)
+    if (doc_.dataFiles[i].isUsed && next < doc_.readingsPerFile.size()) records_[i] = doc_.readingsPerFile[next++];
+  if (doc_.baseStations.empty()) return Refuse(kExitRunRefused, "No base station was found in the survey logs.");
+  return kExitOk;
+}
+
+int CBatchRun::ApplyEdit(const CEdit& edit) {
+  if (edit.kind == CEdit::Kind::Split) {
+    const CSplitEdit* e = &edit.split;
+    CheckStation("--split", e->station);
+    const size_t before = doc_.baseStations.size();
+    ui_.names = {e->name};
+    const bool done = doc_.SplitStationByRectangle(e->station, e->yMax, e->yMin, e->xMin, e->xMax);
+    ui_.names.clear();
+    if (!done || doc_.baseStations.size() == before)
+      return Refuse(kExitRunRefused, "--split: station " + std::to_string(e->station) +
+                                         " has no readings on one side of the rectangle; nothing was split.");
+    return kExitOk;
+  }
+  if (edit.kind == CEdit::Kind::Merge) {
+    const CMergeEdit* e = &edit.merge;
+    for (int s : e->stations) CheckStation("--merge", s);
+    // Tick exactly these stations in the tree, then "Merge".
+    doc_.SelectChannelInTree(-1, false);
+    for (int s : e->stations) doc_.SelectChannelInTree(s, true);
+    const size_t before = doc_.baseStations.size();
+    ui_.names = {e->name};
+    doc_.MergeStations();
+    ui_.names.clear();
+    for (auto& bs : doc_.baseStations) bs.isSelected = 0;
+    if (doc_.baseStations.size() == before) return Refuse(kExitRunRefused, "--merge: the stations were not merged.");
+    return kExitOk;
+  }
+  const CPositionEdit& e = edit.position;
+  CheckStation("--position", e.station);
+  // "Input" with the station shown in the clustering form: its own name and details.
+  doc_.panel.selectedBsIndex = e.station;
+  if (doc_.apFiles.size() != doc_.baseStations.size()) doc_.apFiles.resize(doc_.baseStations.size());
+  const CAPInfo& bs = doc_.baseStations[size_t(e.station)];
+  const CApFile& ap = doc_.apFiles[size_t(e.station)];
+  const size_t messagesBefore = ui_.messages.size();
+  doc_.StoreStationInput({bs.name, ap.power, ap.antenna, ap.height, ap.direction, e.y, e.x});
+  if (ui_.messages.size() > messagesBefore || !doc_.baseStations[size_t(e.station)].isLocated) return Refuse(kExitRunRefused, "--position: the position of station " + std::to_string(e.station) +
+                                                  " was refused.");
+  return kExitOk;
+}
+
+int CBatchRun::Select(const std::string& select) {
+  if (select == "all") {
+    doc_.SelectChannelInTree(-1, true);
+    return kExitOk;
+  }
+  const std::vector<int> list = StationListArg("--select", select);
+  for (int s : list) CheckStation("--select", s);
+  doc_.SelectChannelInTree(-1, false);
+  for (int s : list) doc_.SelectChannelInTree(s, true);
+  return kExitOk;
+}
+
+void CBatchRun::Query(CReliabilityQuery& q) {
+  if (q.station >= 0) CheckStation(q.fromRadius ? "--reliability" : "--radius-for", q.station);
+  // Single BS analysis of the station shown in the panel, or group analysis.
+  doc_.bsAnalysisMode = q.station >= 0 ? 1 : 2;
+  if (q.station >= 0) doc_.panel.selectedBsIndex = q.station;
+  CReliabilityBoxes boxes;
+  boxes.threshold = q.threshold;
+  boxes.radius = q.radius;
+  boxes.boundary = q.reliability;
+  if (q.fromRadius)
+    doc_.ReliabilityFromRadius(boxes);
+  else
+    doc_.RadiusFromReliability(boxes);
+  q.boxes = boxes;
+  if (q.station >= 0 && q.station < int(doc_.baseStations.size())) {
+    const double r = doc_.baseStations[size_t(q.station)].cellRadius;
+    const bool answered = q.fromRadius ? boxes.boundary != "N/A" : boxes.radius != "N/A";
+    if (answered) q.radiusMetres = r;
+  }
+}
+
+int CBatchRun::Analyse(const CAnalyseOptions& o, const COutputOptions& outputs) {
+  if (int status = LoadMaps(o)) return status;
+  if (int status = LoadLogs(o)) return status;
+  // The clustering stage, in the order given.
+  for (const CEdit& edit : o.edits)
+    if (int status = ApplyEdit(edit)) return status;
+  // "Done".
+  doc_.FinishClustering();
+  if (!doc_.resultsValid) return Refuse(kExitRunRefused, "The post-processing run was not started.");
+  // The combined run's stations, cell size and power range.
+  if (int status = Select(o.select)) return status;
+  // The matrix resolution controls, then the power range control (both thumbs released).
+  if (o.cellSize) {
+    doc_.gridCellB = o.cellSize->first;
+    doc_.gridCellA = o.cellSize->second;
+  }
+  if (o.powerRange) {
+    doc_.PowerRangeReleased(o.powerRange->first, o.powerRange->second, 1);
+    doc_.PowerRangeReleased(o.powerRange->first, o.powerRange->second, 2);
+  }
+  // "Plot Contour".
+  if (!o.noCoverage) {
+    doc_.PlotContour();
+    if (!doc_.hasResults) return Refuse(kExitRunRefused, "The combined coverage was not computed.");
+  }
+  // "->" and "<-".
+  queries_ = o.queries;
+  for (auto& q : queries_) Query(q);
+  return WriteOutputs(outputs);
+}
+
+int CBatchRun::Open(const std::string& path, const COutputOptions& outputs) {
+  ui_.openFiles = {path};
+  doc_.OpenWorkspace();
+  ui_.openFiles.clear();
+  if (doc_.workspacePath != path) return Refuse(kExitInputRefused, "The workspace \"" + path + "\" was not opened.");
+  records_.assign(doc_.dataFiles.size(), std::nullopt);
+  return WriteOutputs(outputs);
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
+  CSafeFileWriter writer;
+  if (!writer.Open(path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
+    error = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
+    writer.Abort();
+    return false;
+  }
+  return true;
+}
+
+int CBatchRun::WriteOutputs(const COutputOptions& o) {
+  // Folders the outputs go to are made first, so that no output is written when one
+  // of them cannot be.
+  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary}) {
+    if (path->empty() || *path == "-") continue;
+    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec)
+        return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
+    }
+  }
+  // The summary describes the project as analysed, before any save changes it.
+  json summary;
+  if (!o.summary.empty()) summary = BuildSummary(doc_, records_, queries_, ui_.messages);
+  std::vector<std::pair<std::string, std::string>> written;
+
+  if (!o.workspace.empty()) {
+    bool saved = false;
+    if (o.variant.empty()) {
+      ui_.saveFiles = {o.workspace};
+      saved = doc_.SaveWorkspaceAs();
+      ui_.saveFiles.clear();
+    } else {
+      doc_.workspacePath = WorkspaceSavePath(o.workspace);
+      doc_.savedOnce = 1;
+      saved = doc_.WriteWorkspace(o.variant == "G");
+    }
+    if (!saved) return Refuse(kExitOutputFailed, "The workspace \"" + o.workspace + "\" was not written.");
+    written.push_back({"Workspace", doc_.workspacePath});
+  }
+  if (!o.table.empty()) {
+    CTableSaveOptions options;
+    options.includeHeadings = !o.noHeadings;
+    options.quoteStrings = !o.noQuotes;
+    if (o.delimiter == "comma") options.delimiterChoice = 1;
+    if (o.delimiter == "space") options.delimiterChoice = 2;
+    if (o.delimiter == "semicolon") {
+      options.delimiterChoice = 3;
+      options.otherText = ";";
+    }
+    if (!WriteTableFile(doc_, options, o.table))
+      return Refuse(kExitOutputFailed, "The table \"" + o.table + "\" was not written.");
+    written.push_back({"Table", o.table});
+  }
+  if (!o.coverageCsv.empty()) {
+    std::string error;
+    if (!WriteTextFile(o.coverageCsv, CoverageCsv(doc_), error))
+      return Refuse(kExitOutputFailed, "The coverage grid \"" + o.coverageCsv + "\" was not written: " + error);
+    written.push_back({"Coverage CSV", o.coverageCsv});
+  }
+  if (!o.summary.empty()) {
+    const std::string text = summary.dump(2) + "\n";
+    if (o.summary == "-") {
+      out_ << text << std::flush;
+    } else {
+      std::string error;
+      if (!WriteTextFile(o.summary, text, error))
+        return Refuse(kExitOutputFailed, "The summary \"" + o.summary + "\" was not written: " + error);
+      written.push_back({"Summary", o.summary});
+    }
+  }
+  if (o.report) PrintReport(written);
+  return kExitOk;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string>>& written) {
+  for (const auto& [what, path] : written) out_ << what << ":" << std::string(14 - what.size(), ' ') << path << "\n";
+  if (!written.empty()) out_ << "\n";
+  const size_t n = doc_.baseStations.size();
+  size_t located = 0;
+  for (size_t s = 0; s < n; ++s) located += StationHasPosition(doc_, s) ? 1 : 0;
+  const bool planar = doc_.planarPositions != 0;
+  out_ << n << " base station" << (n == 1 ? "" : "s") << ", " << located << " with a position";
+  if (doc_.hasResults) out_ << "; combined coverage on a " << doc_.gridRows << " x " << doc_.gridCols << " grid";
+  out_ << ".\n";
+  char header[256];
+  std::snprintf(header, sizeof header, "%4s  %10s  %-20s %6s  %-28s %7s  %7s  %5s\n", "#", "Freq (MHz)", "Name",
+                "Points", planar ? "Position (y, x in m)" : "Position (lat, lon)", "Slope", "Icpt@1m", "Sigma");
+  out_ << header;
+  constexpr size_t kShown = 16;
+  for (size_t s = 0; s < n && s < kShown; ++s) {
+    const CAPInfo& bs = doc_.baseStations[s];
+    char line[256];
+    std::string position = "-";
+    if (StationHasPosition(doc_, s))
+      position = planar ? Fixed(bs.position.y, 1) + ", " + Fixed(bs.position.x, 1)
+                        : Fixed(bs.position.y, 6) + ", " + Fixed(bs.position.x, 6);
+    std::string model = "      -        -      -";  // no model
+    if (StationHasModel(doc_, s)) {
+      char m[64];
+      std::snprintf(m, sizeof m, "%7.1f  %7.1f  %5.1f", bs.pathLossSlopeDb, bs.pathLossInterceptDb,
+                    bs.shadowingSigmaDb);
+      model = m;
+    }
+    std::snprintf(line, sizeof line, "%4zu  %10.4f  %-20.20s %6zu  %-28s %s\n", s, bs.frequencyMHz, bs.name.c_str(),
+                  bs.points.size(), position.c_str(), model.c_str());
+    out_ << line;
+  }
+  if (n > kShown) out_ << "   ... and " << n - kShown << " more (see the summary)\n";
+}
+
+// ---- simulate -----------------------------------------------------------------------------
+
+json TruthJson(const CSimulatedSurvey& s) {
+  json truth;
+  truth["version"] = 1;
+  truth["kind"] = SurveyKindName(s.kind);
+  truth["scale"] = SurveyScaleName(s.scale);
+  truth["seed"] = s.seed;
+  truth["logs"] = s.logs;
+  if (s.map.empty()) {
+    truth["map"] = nullptr;
+  } else {
+    truth["map"] = {{"file", s.map},
+                    {"format", s.mapFormat},
+                    {"widthPx", s.mapWidthPx},
+                    {"heightPx", s.mapHeightPx},
+                    {"metresPerPixel", s.metresPerPixel}};
+  }
+  truth["model"] = {{"levelDbm", "interceptDb + slopeDb * log10(distance in metres) + shadowing + fading"},
+                    {"shadowingSigmaDb", s.shadowingSigmaDb},
+                    {"shadowingDecorrelationM", s.shadowingDecorrelationM},
+                    {"fadingSigmaDb", s.fadingSigmaDb}};
+  truth["route"] = {{"metres", s.routeMetres}, {"speedMps", s.speedMps}, {"seconds", s.logSeconds}};
+  json transmitters = json::array();
+  for (const auto& t : s.transmitters) {
+    json j;
+    j["name"] = t.name;
+    j["frequencyMHz"] = t.frequencyMHz;
+    j["latitude"] = t.geographic ? json(t.latitude) : json(nullptr);
+    j["longitude"] = t.geographic ? json(t.longitude) : json(nullptr);
+    j["y"] = t.hasLocal ? json(t.y) : json(nullptr);
+    j["x"] = t.hasLocal ? json(t.x) : json(nullptr);
+    j["slopeDb"] = t.slopeDb;
+    j["interceptDb"] = t.interceptDb;
+    j["pathLossExponent"] = -t.slopeDb / 10;
+    j["eirpDbm"] = t.eirpDbm;
+    j["receiver"] = t.receiver;
+    j["channel"] = t.channel;
+    transmitters.push_back(j);
+  }
+  truth["transmitters"] = transmitters;
+  return truth;
+}
+
+int Simulate(const std::string& kindText, const std::string& folder, uint64_t seed, const std::string& scaleText,
+             std::ostream& out, std::ostream& err) {
+  SurveyKind kind;
+  SurveyScale scale;
+  if (!ParseSurveyKind(kindText, kind) || !ParseSurveyScale(scaleText, scale)) return kExitUsage;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    err << kProgram << ": the folder \"" << folder << "\" could not be made: " << ec.message() << "\n";
+    return kExitOutputFailed;
+  }
+  CSimulatedSurvey survey;
+  std::string error;
+  if (!SimulateSurvey(kind, scale, seed, folder, survey, error)) {
+    err << kProgram << ": " << error << "\n";
+    return kExitOutputFailed;
+  }
+  const std::string truthPath = (std::filesystem::path(folder) / "truth.json").string();
+  if (!WriteTextFile(truthPath, TruthJson(survey).dump(2) + "\n", error)) {
+    err << kProgram << ": could not write " << truthPath << ": " << error << "\n";
+    return kExitOutputFailed;
+  }
+  out << "Simulated a " << SurveyScaleName(scale) << " " << SurveyKindName(kind) << " survey (seed " << seed
+      << ") in " << folder << ":\n";
+  for (const auto& log : survey.logs) out << "  log    " << log << "\n";
+  if (!survey.map.empty()) out << "  map    " << survey.map << "\n";
+  out << "  truth  truth.json (" << survey.transmitters.size() << " transmitters)\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  CLI::App app{"Veltrano Analyzer batch program: analyse CW signal surveys without a window.", kProgram};
+  app.require_subcommand(1, 1);
+  app.fallthrough();
+  CCommonOptions common;
+  auto* yes = app.add_flag("--assume-yes", common.assumeYes, "Answer every question with Yes");
+  app.add_flag("--assume-no", common.assumeNo, "Answer every question with No")->excludes(yes);
+  app.add_flag("--quiet,-q", common.quiet, "No progress bar");
+
+  // analyse
+  CAnalyseOptions a;
+  COutputOptions analyseOutputs;
+  std::vector<std::string> splits, merges, positions, reliabilities, radii;
+  auto* analyse = app.add_subcommand("analyse", "A new project from survey logs: load, \"Done\", \"Plot Contour\"");
+  analyse->add_option("LOG", a.logs, "Survey logs (KLF, BOA, TLF, CSD; typed by their names)")->required();
+  auto* mapOption = analyse->add_option("--map", a.map, "A projection file (CPF, DPF, GPF, BPF, LPF)")
+                        ->type_name("FILE");
+  analyse->add_option("--map-set", a.mapSet, "Up to four geo-coded projection files as one map set")
+      ->type_name("FILE...")
+      ->excludes(mapOption);
+  analyse->add_flag("--no-merge", a.noMerge, "Each file keeps its own base stations");
+  analyse->add_option("--unit", a.unit, "Distances shown and typed in feet or metres")
+      ->check(CLI::IsMember({"feet", "metres", "meters"}));
+  auto* splitOption = analyse->add_option("--split", splits, "Split a station: I:YMAX,YMIN,XMIN,XMAX:NAME")
+                          ->type_name("SPEC")
+                          ->expected(1)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto* mergeOption =
+      analyse->add_option("--merge", merges, "Merge stations of one band: I,J[,K...]:NAME")->type_name("SPEC")->expected(1)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto* positionOption = analyse->add_option("--position", positions, "Give a station's position: I:Y,X")
+                             ->type_name("SPEC")
+                             ->expected(1)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  analyse->add_option("--select", a.select, "Stations of the combined coverage: all or I,J,... (default all)");
+  std::string cellSize, powerRange;
+  analyse->add_option("--cell-size", cellSize, "Combined grid cell size X[,Y] in display units")
+      ->type_name("X[,Y]");
+  analyse->add_option("--power-range", powerRange, "Power range LOW,HIGH in dBm (default -120,-30)")
+      ->type_name("LOW,HIGH");
+  auto* noCoverage = analyse->add_flag("--no-coverage", a.noCoverage, "Skip \"Plot Contour\"");
+  auto* reliabilityOption =
+      analyse->add_option("--reliability", reliabilities, "\"->\": I:THRESHOLD:RADIUS (I may be all)")
+          ->type_name("SPEC")
+          ->expected(1)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  auto* radiusOption =
+      analyse->add_option("--radius-for", radii, "\"<-\": I:THRESHOLD:RELIABILITY (I may be all)")
+          ->type_name("SPEC")
+          ->expected(1)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  AddOutputOptions(analyse, analyseOutputs);
+
+  // open
+  std::string workspace;
+  COutputOptions openOutputs;
+  auto* open = app.add_subcommand("open", "Open a saved workspace (as File Open does)");
+  open->add_option("WORKSPACE", workspace, "The workspace file (.vws)")->required();
+  AddOutputOptions(open, openOutputs);
+
+  // simulate
+  std::string kind, folder, scale = "small";
+  uint64_t seed = 1;
+  auto* simulate = app.add_subcommand("simulate", "Write a synthetic survey with its truth.json");
+  simulate->add_option("--kind", kind, "gps (KLF on a GPF map), csd (CSD on a BPF floor plan), mixed (DPF), tlf")
+      ->required()
+      ->check(CLI::IsMember({"gps", "csd", "mixed", "tlf"}));
+  simulate->add_option("--out", folder, "Output folder")->required()->type_name("DIR");
+  simulate->add_option("--seed", seed, "Random seed (default 1)");
+  simulate->add_option("--scale", scale, "small or large (default small)")->check(CLI::IsMember({"small", "large"}));
+
+  std::vector<std::string> argv_{kProgram};
+  argv_.insert(argv_.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_) argv.push_back(s.data());
+  try {
+    app.parse(int(argv.size()), argv.data());
+    if (analyse->parsed()) {
+      // Edits and questions in the order given.
+      size_t k[5] = {};
+      for (const CLI::Option* option : analyse->parse_order()) {
+        CEdit edit;
+        if (option == splitOption) {
+          edit.kind = CEdit::Kind::Split;
+          edit.split = ParseSplit(splits[k[0]++]);
+          a.edits.push_back(edit);
+        }
+        if (option == mergeOption) {
+          edit.kind = CEdit::Kind::Merge;
+          edit.merge = ParseMerge(merges[k[1]++]);
+          a.edits.push_back(edit);
+        }
+        if (option == positionOption) {
+          edit.kind = CEdit::Kind::Position;
+          edit.position = ParsePosition(positions[k[2]++]);
+          a.edits.push_back(edit);
+        }
+        if (option == reliabilityOption) a.queries.push_back(ParseQuery(reliabilities[k[3]++], true));
+        if (option == radiusOption) a.queries.push_back(ParseQuery(radii[k[4]++], false));
+      }
+      if (a.select != "all") StationListArg("--select", a.select);
+      if (!cellSize.empty()) a.cellSize = ParseCellSize(cellSize);
+      if (!powerRange.empty()) a.powerRange = ParsePowerRange(powerRange);
+      if (a.mapSet.size() > CProjectionFilePicker::kMaxFiles) throw CUsageError("--map-set: at most 4 projection files");
+      if (*noCoverage && !analyseOutputs.coverageCsv.empty())
+        throw CUsageError("--coverage-csv needs the combined coverage; leave out --no-coverage");
+    }
+    for (const COutputOptions* o : {&analyseOutputs, &openOutputs})
+      if (o->report && o->summary == "-") throw CUsageError("--report and --summary - both write to standard output");
+    if (simulate->parsed()) return Simulate(kind, folder, seed, scale, out, err);
+    CBatchRun run(out, err, common, errIsTerminal);
+    if (analyse->parsed()) return run.Analyse(a, analyseOutputs);
+    return run.Open(workspace, openOutputs);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, out, err);
+    return code == 0 ? kExitOk : kExitUsage;
+  } catch (const CUsageError& e) {
+    err << kProgram << ": " << e.what() << "\nRun with --help for more information.\n";
+    return kExitUsage;
+  }
+}
