@@ -8,17 +8,39 @@
 namespace {
 
 // Planar positions: the position itself.
-struct CPlanarMeasure {
+class CPlanarMeasure {
+ public:
   using Point = CDataGeo;
   static Point Of(const CData& r) { return CDataGeo(r.y, r.x); }
+  bool Below(const Point& a, const Point& b, double limit) { return Distance(a, b) < limit; }
+  bool Above(const Point& a, const Point& b, double limit) { return Distance(a, b) > limit; }
+
+ private:
   static double Distance(const Point& a, const Point& b) { return PositionDistance(true, a.y, a.x, b.y, b.x); }
 };
 
-// Geographic positions: great-circle distances, with each reading's trigonometry done once.
-struct CGroundMeasure {
-  using Point = CGroundPoint;
-  static Point Of(const CData& r) { return CGroundPoint(r.y, r.x); }
-  static double Distance(const Point& a, const Point& b) { return GroundDistanceBetween(a, b); }
+// Geographic positions: great-circle distances, decided from trig-free bounds unless the
+// distance lies near the limit.
+class CGroundMeasure {
+ public:
+  struct Point {
+    CGroundAngles angles;
+    double latitude = 0;
+    double longitude = 0;
+  };
+  static Point Of(const CData& r) { return Point{CGroundAngles(r.y, r.x), r.y, r.x}; }
+  bool Below(const Point& a, const Point& b, double limit) {
+    return GroundBelow(bounds_, a.angles, b.angles, limit, [&] { return Distance(a, b); });
+  }
+  bool Above(const Point& a, const Point& b, double limit) {
+    return GroundAbove(bounds_, a.angles, b.angles, limit, [&] { return Distance(a, b); });
+  }
+
+ private:
+  static double Distance(const Point& a, const Point& b) {
+    return GroundDistanceBetween(CGroundPoint(a.latitude, a.longitude), CGroundPoint(b.latitude, b.longitude));
+  }
+  CNearGroundBounds bounds_;
 };
 
 template <class Measure>
@@ -38,6 +60,7 @@ void AverageSegments(CAPInfo& bs, CChanInfo& channel, double k) {
   double sum = raw[0].count * raw[0].rssiDbm;
   double n = raw[0].count;
   CTimeData segmentTime = timeOf(0);
+  Measure measure;
 
   // One point per segment: the count-weighted mean level, at the segment's start when a
   // single reading stands for it all, else midway between its start and reading `end`.
@@ -62,8 +85,8 @@ void AverageSegments(CAPInfo& bs, CChanInfo& channel, double k) {
   for (size_t i = 1; i < raw.size(); ++i) {
     const CData& r = raw[i];
     const typename Measure::Point p = Measure::Of(r);
-    if (Measure::Distance(start, p) < window) {
-      if (Measure::Distance(last, p) > spacing) {
+    if (measure.Below(start, p, window)) {
+      if (measure.Above(last, p, spacing)) {
         sum += r.count * r.rssiDbm;
         n += r.count;
         last = p;

@@ -1,5 +1,8 @@
 // Splitting a carrier whose readings form distant groups into several stations.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -111,6 +114,71 @@ void TakeMembers(const std::vector<int32_t>& members, const std::vector<CData>& 
   }
 }
 
+// Metres east and north of a station's box corner for each of its readings, measured with
+// the ground distance. The measure depends on nothing but the corner and the coordinate,
+// so a coordinate equal (bit for bit) to that of the reading before, or to that of the
+// matching reading of the previous station measured from the same corner (stations of one
+// drive are read at the same points), takes the value already measured.
+class CCornerMetres {
+ public:
+  void Measure(const std::vector<CData>& raw, double oy, double ox) {
+    const size_t n = raw.size();
+    std::swap(xs, prevXs_);
+    std::swap(ys, prevYs_);
+    xs.resize(n);
+    ys.resize(n);
+    const bool sameCorner = Same(oy, prevOy_) && Same(ox, prevOx_);
+    const size_t prevCount = sameCorner ? prevLat_.size() : 0;
+    const CGroundPoint corner(oy, ox);
+    size_t q = 0;  // the previous station's next reading not yet matched
+    for (size_t i = 0; i < n; ++i) {
+      const double lat = raw[i].y;
+      const double lon = raw[i].x;
+      bool matched = false;
+      for (size_t m = q; m < prevCount && m < q + kLookahead; ++m) {
+        if (Same(prevLat_[m], lat) && Same(prevLon_[m], lon)) {
+          xs[i] = prevXs_[m];
+          ys[i] = prevYs_[m];
+          q = m + 1;
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+      if (i > 0 && Same(lon, raw[i - 1].x)) {
+        xs[i] = xs[i - 1];
+      } else {
+        CGroundPoint east = corner;  // same latitude: only the longitude differs
+        east.lonRad = lon * CGroundPoint::kPi / 180;
+        xs[i] = GroundDistanceBetween(corner, east);
+      }
+      ys[i] = i > 0 && Same(lat, raw[i - 1].y) ? ys[i - 1] : GroundDistanceBetween(corner, CGroundPoint(lat, ox));
+    }
+    prevOy_ = oy;
+    prevOx_ = ox;
+    prevLat_.resize(n);
+    prevLon_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      prevLat_[i] = raw[i].y;
+      prevLon_[i] = raw[i].x;
+    }
+  }
+
+  std::vector<double> xs;
+  std::vector<double> ys;
+
+ private:
+  static constexpr size_t kLookahead = 4;
+  static bool Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+  std::vector<double> prevXs_;
+  std::vector<double> prevYs_;
+  std::vector<double> prevLat_;
+  std::vector<double> prevLon_;
+  double prevOy_ = std::numeric_limits<double>::quiet_NaN();
+  double prevOx_ = std::numeric_limits<double>::quiet_NaN();
+};
+
 void KeepApFilesParallel(CTesselData& doc) {
   if (doc.apFiles.size() != doc.baseStations.size()) doc.apFiles.resize(doc.baseStations.size());
 }
@@ -204,30 +272,22 @@ void SplitChannelsByCluster(CTesselData& doc) {
   KeepApFilesParallel(doc);
   if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
   std::vector<bool> marked(doc.baseStations.size(), false);
-  std::vector<double> xs;
-  std::vector<double> ys;
+  CCornerMetres metres;
   size_t s = 0;
   while (s < doc.baseStations.size()) {
     CAPInfo& bs = doc.baseStations[s];
     const auto& raw = bs.rawReadings;
-    xs.resize(raw.size());
-    ys.resize(raw.size());
-    const double oy = bs.coverageOrigin.y;
-    const double ox = bs.coverageOrigin.x;
-    const CGroundPoint corner(oy, ox);
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (doc.planarPositions) {
-        xs[i] = raw[i].x;
-        ys[i] = raw[i].y;
-      } else {
-        // Metres east and north of the box corner.
-        CGroundPoint east = corner;  // same latitude: only the longitude differs
-        east.lonRad = raw[i].x * CGroundPoint::kPi / 180;
-        xs[i] = GroundDistanceBetween(corner, east);
-        ys[i] = GroundDistanceBetween(corner, CGroundPoint(raw[i].y, ox));
+    if (doc.planarPositions) {
+      metres.xs.resize(raw.size());
+      metres.ys.resize(raw.size());
+      for (size_t i = 0; i < raw.size(); ++i) {
+        metres.xs[i] = raw[i].x;
+        metres.ys[i] = raw[i].y;
       }
+    } else {
+      metres.Measure(raw, bs.coverageOrigin.y, bs.coverageOrigin.x);
     }
-    doc.clusters = ClusterPositions(xs, ys, int(raw.size()));
+    doc.clusters = ClusterPositions(metres.xs, metres.ys, int(raw.size()));
     const size_t k = doc.clusters.size();
     if (k <= 1) {
       ++s;

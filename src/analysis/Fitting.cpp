@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/Distance.h"
+#include "analysis/Parallel.h"
 #include "analysis/Regression.h"
 #include "mapping/GroundDistance.h"
 
@@ -37,11 +38,14 @@ CDataGeo CCandidateSearch::Position(int candidate) const {
   return CDataGeo(candidatesY[i], candidatesX[j]);
 }
 
-double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
-                      double meanAll, double cy, double cx) {
+namespace {
+
+// CandidateScore with its working arrays supplied, so a search reuses them.
+double ScoreWith(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
+                 double meanAll, double cy, double cx, std::vector<double>& d, std::vector<double>& logs) {
   const size_t n = levels.size();
-  std::vector<double> d(n);
-  std::vector<double> logs(n);
+  d.resize(n);
+  logs.resize(n);
   for (size_t k = 0; k < n; ++k) {
     const double dy = ys[k] - cy;
     const double dx = xs[k] - cx;
@@ -63,6 +67,18 @@ double CandidateScore(const std::vector<double>& ys, const std::vector<double>& 
   }
   const double score = std::sqrt(gx * gx + gy * gy);
   return std::isfinite(score) ? score : kInfinity;
+}
+
+// Below this many point-candidate pairs a search is not worth a thread.
+constexpr size_t kThreadedSearchPairs = 100000;
+
+}  // namespace
+
+double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
+                      double meanAll, double cy, double cx) {
+  std::vector<double> d;
+  std::vector<double> logs;
+  return ScoreWith(ys, xs, levels, meanAll, cy, cx, d, logs);
 }
 
 CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station) {
@@ -156,11 +172,20 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   }
 
   // 6-7. Scores; the smallest wins, the lowest index among equals.
+  // Each candidate's score depends on nothing but the candidate: they are shared out over
+  // the cores.
   search.scores.resize(kCandidateCount);
-  for (int i = 0; i < kCandidatesPerAxis; ++i)
-    for (int j = 0; j < kCandidatesPerAxis; ++j)
-      search.scores[size_t(kCandidatesPerAxis * i + j)] = CandidateScore(
-          fy, fx, fl, search.meanAll, search.candidatesY[size_t(i)], search.candidatesX[size_t(j)]);
+  ParallelRanges(size_t(kCandidateCount), fl.size() * kCandidateCount >= kThreadedSearchPairs,
+                 [&](size_t begin, size_t end) {
+                   std::vector<double> d;
+                   std::vector<double> logs;
+                   for (size_t c = begin; c < end; ++c) {
+                     const size_t i = c / kCandidatesPerAxis;
+                     const size_t j = c % kCandidatesPerAxis;
+                     search.scores[c] = ScoreWith(fy, fx, fl, search.meanAll, search.candidatesY[i],
+                                                  search.candidatesX[j], d, logs);
+                   }
+                 });
   search.best = 0;
   for (int c = 1; c < kCandidateCount; ++c)
     if (search.scores[size_t(c)] < search.scores[size_t(search.best)]) search.best = c;
