@@ -4,6 +4,7 @@
 
 #include "analysis/Colours.h"
 #include "analysis/Distance.h"
+#include "analysis/Parallel.h"
 
 namespace {
 
@@ -104,20 +105,35 @@ void AverageSegments(CAPInfo& bs, CChanInfo& channel, double k) {
   if (n > 0) close(raw.back().count, raw.size() - 1);
 }
 
+void AverageStation(CAPInfo& bs, CChanInfo& channel, bool planar, double k) {
+  bs.points.clear();
+  channel.pointTimes.clear();
+  if (bs.rawReadings.empty()) return;
+  if (planar)
+    AverageSegments<CPlanarMeasure>(bs, channel, k);
+  else
+    AverageSegments<CGroundMeasure>(bs, channel, k);
+}
+
+// Below this many raw readings in all, averaging is not worth a thread.
+constexpr size_t kThreadedAveragingReadings = 50000;
+
 }  // namespace
 
 void SpatialAverage(CTesselData& doc, int station, double k) {
   if (station < 0 || size_t(station) >= doc.baseStations.size()) return;
   if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
-  CAPInfo& bs = doc.baseStations[size_t(station)];
-  CChanInfo& channel = doc.channels[size_t(station)];
-  bs.points.clear();
-  channel.pointTimes.clear();
-  if (bs.rawReadings.empty()) return;
-  if (doc.planarPositions)
-    AverageSegments<CPlanarMeasure>(bs, channel, k);
-  else
-    AverageSegments<CGroundMeasure>(bs, channel, k);
+  AverageStation(doc.baseStations[size_t(station)], doc.channels[size_t(station)], doc.planarPositions != 0, k);
+}
+
+void SpatialAverageAll(CTesselData& doc, double k) {
+  if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
+  size_t readings = 0;
+  for (const CAPInfo& bs : doc.baseStations) readings += bs.rawReadings.size();
+  const bool planar = doc.planarPositions != 0;
+  struct CNoScratch {};
+  ParallelTasks<CNoScratch>(doc.baseStations.size(), readings >= kThreadedAveragingReadings,
+                            [&](size_t s, CNoScratch&) { AverageStation(doc.baseStations[s], doc.channels[s], planar, k); });
 }
 
 void BuildLevelColours(CTesselData& doc, int station) {

@@ -38,14 +38,11 @@ CDataGeo CCandidateSearch::Position(int candidate) const {
   return CDataGeo(candidatesY[i], candidatesX[j]);
 }
 
-namespace {
-
-// CandidateScore with its working arrays supplied, so a search reuses them.
-double ScoreWith(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
-                 double meanAll, double cy, double cx, std::vector<double>& d, std::vector<double>& logs) {
+double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
+                      double meanAll, double cy, double cx) {
   const size_t n = levels.size();
-  d.resize(n);
-  logs.resize(n);
+  std::vector<double> d(n);
+  std::vector<double> logs(n);
   for (size_t k = 0; k < n; ++k) {
     const double dy = ys[k] - cy;
     const double dx = xs[k] - cx;
@@ -69,17 +66,65 @@ double ScoreWith(const std::vector<double>& ys, const std::vector<double>& xs, c
   return std::isfinite(score) ? score : kInfinity;
 }
 
+namespace {
+
+// CandidateScore for many candidates over one fit set. The mean level and each level's
+// deviation from it are the same for every candidate and computed once; the log mean is
+// summed while the logs are taken, and the slope's numerator too, in the order
+// RegressionSlope adds them. Every value is the very expression CandidateScore evaluates.
+class CCandidateScorer {
+ public:
+  CCandidateScorer(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
+                   double meanAll)
+      : ys_(ys), xs_(xs), levels_(levels), meanAll_(meanAll), deviations_(levels.size()) {
+    const double meanLevel = Mean(levels);
+    for (size_t k = 0; k < levels.size(); ++k) deviations_[k] = levels[k] - meanLevel;
+  }
+
+  // d and logs are working arrays of the caller (one set per thread).
+  double Score(double cy, double cx, std::vector<double>& d, std::vector<double>& logs) const {
+    const size_t n = levels_.size();
+    d.resize(n);
+    logs.resize(n);
+    double logSum = 0;
+    double num = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const double dy = ys_[k] - cy;
+      const double dx = xs_[k] - cx;
+      d[k] = std::sqrt(dy * dy + dx * dx);
+      if (!(d[k] >= kOnPointMetres)) return kInfinity;
+      logs[k] = std::log10(d[k]);
+      logSum += logs[k];
+      num += logs[k] * deviations_[k];
+    }
+    const double meanLog = n ? logSum / double(n) : 0;
+    double den = 0;
+    for (size_t k = 0; k < n; ++k) den += logs[k] * (logs[k] - meanLog);
+    const double a = num / den;
+    const double b = meanAll_ - a * meanLog;
+    double gx = 0;
+    double gy = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const double r = levels_[k] - a * logs[k] - b;
+      gx += r * (xs_[k] - cx) / d[k];
+      gy += r * (ys_[k] - cy) / d[k];
+    }
+    const double score = std::sqrt(gx * gx + gy * gy);
+    return std::isfinite(score) ? score : kInfinity;
+  }
+
+ private:
+  const std::vector<double>& ys_;
+  const std::vector<double>& xs_;
+  const std::vector<double>& levels_;
+  double meanAll_;
+  std::vector<double> deviations_;
+};
+
 // Below this many point-candidate pairs a search is not worth a thread.
 constexpr size_t kThreadedSearchPairs = 100000;
 
 }  // namespace
-
-double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
-                      double meanAll, double cy, double cx) {
-  std::vector<double> d;
-  std::vector<double> logs;
-  return ScoreWith(ys, xs, levels, meanAll, cy, cx, d, logs);
-}
 
 CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station) {
   CCandidateSearch search;
@@ -175,6 +220,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   // Each candidate's score depends on nothing but the candidate: they are shared out over
   // the cores.
   search.scores.resize(kCandidateCount);
+  const CCandidateScorer scorer(fy, fx, fl, search.meanAll);
   ParallelRanges(size_t(kCandidateCount), fl.size() * kCandidateCount >= kThreadedSearchPairs,
                  [&](size_t begin, size_t end) {
                    std::vector<double> d;
@@ -182,8 +228,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
                    for (size_t c = begin; c < end; ++c) {
                      const size_t i = c / kCandidatesPerAxis;
                      const size_t j = c % kCandidatesPerAxis;
-                     search.scores[c] = ScoreWith(fy, fx, fl, search.meanAll, search.candidatesY[i],
-                                                  search.candidatesX[j], d, logs);
+                     search.scores[c] = scorer.Score(search.candidatesY[i], search.candidatesX[j], d, logs);
                    }
                  });
   search.best = 0;

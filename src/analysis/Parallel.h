@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -50,4 +51,17 @@ void ParallelRanges(size_t count, bool worthThreads, const Part& part) {
   for (std::thread& h : helpers) h.join();
   for (const std::exception_ptr& failure : failures)
     if (failure) std::rethrow_exception(failure);
+}
+
+// Calls task(i, scratch) once for every i in [0, count), each thread taking the next index
+// when it is free and keeping its own default-constructed Scratch (working storage reused
+// from task to task). Same rules as ParallelRanges.
+template <class Scratch, class Task>
+void ParallelTasks(size_t count, bool worthThreads, const Task& task) {
+  std::atomic<size_t> next{0};
+  const size_t workers = std::min(count, std::max<size_t>(1, std::thread::hardware_concurrency()));
+  ParallelRanges(workers, worthThreads, [&](size_t, size_t) {
+    Scratch scratch;
+    for (size_t i = next++; i < count; i = next++) task(i, scratch);
+  });
 }

@@ -29,6 +29,13 @@ int UsedFileCount(const CTesselData& doc) {
   return n;
 }
 
+// Room for `more` further elements, growing geometrically when it has to grow.
+template <class T>
+void ReserveMore(std::vector<T>& list, size_t more) {
+  const size_t needed = list.size() + more;
+  if (needed > list.capacity()) list.reserve(std::max(needed, 2 * list.capacity()));
+}
+
 CTimeData GpsTime(const POINTBLOCK& b) {
   CTimeData t;
   t.second = b.second;
@@ -52,12 +59,11 @@ class CPositionMerger {
 
   void Add(double latitude, double longitude, double level, int32_t count, int32_t fixKind, int32_t speed,
            int32_t height) {
-    const CGroundAngles angles(latitude, longitude);
-    if (members_ > 0 && !SameGroup(latitude, longitude, angles)) Emit();
+    if (members_ > 0 && !SameGroup(latitude, longitude)) Emit();
     if (members_ == 0) {
       firstLatitude_ = latitude;
       firstLongitude_ = longitude;
-      firstAngles_ = angles;
+      firstAngles_ = CGroundAngles(latitude, longitude);
     }
     ++members_;
     levelSum_ += level;
@@ -72,10 +78,10 @@ class CPositionMerger {
   }
 
  private:
-  bool SameGroup(double latitude, double longitude, const CGroundAngles& angles) {
+  bool SameGroup(double latitude, double longitude) {
     // The readings of one point share its position exactly: no distance to measure.
     if (latitude == firstLatitude_ && longitude == firstLongitude_) return true;
-    return !GroundAbove(bounds_, firstAngles_, angles, kRepeatedPositionMetres, [&] {
+    return !GroundAbove(bounds_, firstAngles_, CGroundAngles(latitude, longitude), kRepeatedPositionMetres, [&] {
       return GroundDistanceBetween(CGroundPoint(firstLatitude_, firstLongitude_), CGroundPoint(latitude, longitude));
     });
   }
@@ -252,6 +258,11 @@ class CPlacer {
   void PlaceGpsFile(size_t first, size_t last) {
     // The work entries are folded as they come, in the order the work list would hold them.
     const size_t before = doc.readingsAll.size();
+    // Readings of one point always share a group: at most one entry per point.
+    ReserveMore(doc.readingsAll, last - first);
+    ReserveMore(doc.pointFixQuality, last - first);
+    ReserveMore(doc.pathPointSpeeds, last - first);
+    ReserveMore(doc.pathPointHeights, last - first);
     CPositionMerger merger(doc);
     // First the station of every reading in log order (stations are created and coloured
     // as they are met), then each station's readings are appended into storage reserved
@@ -284,8 +295,8 @@ class CPlacer {
       if (added[id] == 0) continue;
       auto& readings = doc.baseStations[indexOf[id]].rawReadings;
       auto& times = doc.channels[indexOf[id]].readingTimes;
-      readings.reserve(readings.size() + added[id]);
-      times.reserve(times.size() + added[id]);
+      ReserveMore(readings, added[id]);
+      ReserveMore(times, added[id]);
     }
     size_t next = 0;
     for (size_t p = first; p < last; ++p) {
