@@ -256,13 +256,13 @@ class CPlacer {
   }
 
   void PlaceGpsFile(size_t first, size_t last) {
-    // The work entries are folded as they come, in the order the work list would hold them.
     const size_t before = doc.readingsAll.size();
-    // Readings of one point always share a group: at most one entry per point.
+    // Readings of one point always share a group: at most one new entry per point.
     ReserveMore(doc.readingsAll, last - first);
     ReserveMore(doc.pointFixQuality, last - first);
     ReserveMore(doc.pathPointSpeeds, last - first);
     ReserveMore(doc.pathPointHeights, last - first);
+    // The work entries are folded as they come, in the order the work list would hold them.
     CPositionMerger merger(doc);
     // First the station of every reading in log order (stations are created and coloured
     // as they are met), then each station's readings are appended into storage reserved
