@@ -29,12 +29,13 @@ double Distance(double x1, double y1, double x2, double y2) {
 //
 // Why no centre closer than the radius is missed: a computed distance below r means a
 // true coordinate difference below r (1 + 5 eps), i.e. below 0.99901 cells. Below 1e12 + 2
-// cells each quotient is rounded by less than 1.2e-4 cells, so the rounded quotients of
-// such a pair differ by less than one cell and their floors by at most one. A point
-// further out than 1e12 + 2 cells can only be that close to centres kept apart.
+// cells a cell number (coordinate times the rounded inverse cell width) is off by less
+// than 3.4e-4 cells, so the cell numbers of such a pair differ by less than one and their
+// floors by at most one. A point further out than 1e12 + 2 cells can only be that close
+// to centres kept apart.
 class CCentreIndex {
  public:
-  explicit CCentreIndex(double radius) : cell_(radius * 1.001) {}
+  explicit CCentreIndex(double radius) : perCell_(1 / (radius * 1.001)) {}
 
   // Centre of cluster number size() (clusters are added in index order).
   void Add(double x, double y) {
@@ -58,8 +59,8 @@ class CCentreIndex {
   template <class Visit>
   void Near(double x, double y, Visit visit) const {
     for (int i : outside_) visit(i);
-    const double qx = x / cell_;
-    const double qy = y / cell_;
+    const double qx = x * perCell_;
+    const double qy = y * perCell_;
     if (!(std::fabs(qx) < kLimit + 2 && std::fabs(qy) < kLimit + 2)) return;
     const auto kx = int64_t(std::floor(qx));
     const auto ky = int64_t(std::floor(qy));
@@ -86,15 +87,15 @@ class CCentreIndex {
   };
 
   Slot SlotOf(double x, double y) const {
-    const double qx = x / cell_;
-    const double qy = y / cell_;
+    const double qx = x * perCell_;
+    const double qy = y * perCell_;
     if (!(std::fabs(qx) < kLimit && std::fabs(qy) < kLimit)) return Slot{0, 0, true};
     return Slot{int64_t(std::floor(qx)), int64_t(std::floor(qy)), false};
   }
 
   std::vector<int>& ListOf(const Slot& slot) { return slot.outside ? outside_ : cells_[slot]; }
 
-  double cell_;
+  double perCell_;
   std::vector<Slot> slots_;
   std::unordered_map<Slot, std::vector<int>, SlotHash> cells_;
   std::vector<int> outside_;
