@@ -113,6 +113,64 @@ class CCandidateScorer {
     return std::isfinite(score) ? score : kInfinity;
   }
 
+  // Score of kLanes candidates at once: each candidate's sums are added in point order as
+  // Score adds them, but the candidates' chains of additions interleave, so the processor
+  // works on them side by side. A group with a candidate on a point is scored one by one.
+  static constexpr size_t kLanes = 4;
+  void ScoreLanes(const double* cy, const double* cx, double* scores, std::vector<double>& d,
+                  std::vector<double>& logs) const {
+    const size_t n = levels_.size();
+    d.resize(n * kLanes);
+    logs.resize(n * kLanes);
+    bool onPoint = false;
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double dy = ys_[k] - cy[l];
+        const double dx = xs_[k] - cx[l];
+        d[k * kLanes + l] = std::sqrt(dy * dy + dx * dx);
+        onPoint |= !(d[k * kLanes + l] >= kOnPointMetres);
+      }
+    }
+    if (onPoint) {
+      for (size_t l = 0; l < kLanes; ++l) scores[l] = Score(cy[l], cx[l], d, logs);
+      return;
+    }
+    double logSum[kLanes] = {};
+    double num[kLanes] = {};
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double lg = std::log10(d[k * kLanes + l]);
+        logs[k * kLanes + l] = lg;
+        logSum[l] += lg;
+        num[l] += lg * deviations_[k];
+      }
+    }
+    double meanLog[kLanes];
+    double den[kLanes] = {};
+    for (size_t l = 0; l < kLanes; ++l) meanLog[l] = n ? logSum[l] / double(n) : 0;
+    for (size_t k = 0; k < n; ++k)
+      for (size_t l = 0; l < kLanes; ++l) den[l] += logs[k * kLanes + l] * (logs[k * kLanes + l] - meanLog[l]);
+    double a[kLanes];
+    double b[kLanes];
+    for (size_t l = 0; l < kLanes; ++l) {
+      a[l] = num[l] / den[l];
+      b[l] = meanAll_ - a[l] * meanLog[l];
+    }
+    double gx[kLanes] = {};
+    double gy[kLanes] = {};
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double r = levels_[k] - a[l] * logs[k * kLanes + l] - b[l];
+        gx[l] += r * (xs_[k] - cx[l]) / d[k * kLanes + l];
+        gy[l] += r * (ys_[k] - cy[l]) / d[k * kLanes + l];
+      }
+    }
+    for (size_t l = 0; l < kLanes; ++l) {
+      const double score = std::sqrt(gx[l] * gx[l] + gy[l] * gy[l]);
+      scores[l] = std::isfinite(score) ? score : kInfinity;
+    }
+  }
+
  private:
   const std::vector<double>& ys_;
   const std::vector<double>& xs_;
@@ -225,7 +283,18 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
                  [&](size_t begin, size_t end) {
                    std::vector<double> d;
                    std::vector<double> logs;
-                   for (size_t c = begin; c < end; ++c) {
+                   constexpr size_t kLanes = CCandidateScorer::kLanes;
+                   size_t c = begin;
+                   for (; c + kLanes <= end; c += kLanes) {
+                     double cy[kLanes];
+                     double cx[kLanes];
+                     for (size_t l = 0; l < kLanes; ++l) {
+                       cy[l] = search.candidatesY[(c + l) / kCandidatesPerAxis];
+                       cx[l] = search.candidatesX[(c + l) % kCandidatesPerAxis];
+                     }
+                     scorer.ScoreLanes(cy, cx, &search.scores[c], d, logs);
+                   }
+                   for (; c < end; ++c) {
                      const size_t i = c / kCandidatesPerAxis;
                      const size_t j = c % kCandidatesPerAxis;
                      search.scores[c] = scorer.Score(search.candidatesY[i], search.candidatesX[j], d, logs);
