@@ -59,11 +59,11 @@ struct CGroundAngles {
 // With u and v the half differences of latitude and longitude that GroundDistance takes
 // the sines of, and c the cosine of a reference latitude within q*c radians of both
 // latitudes, the estimate is E = 2 R sqrt(u^2 + c^2 v^2). For |u|, |v| <= 1e-4 and
-// q <= 1e-4: sin t = t (1 - t^2/6 .. 1) adds at most 3.4e-9 to h, cos varies by at most
-// its argument's change, so cos(lat1) cos(lat2) = c^2 (1 +- (2q + q^2)), and
-// atan2(sqrt h, sqrt(1 - h)) = sqrt h (1 +- 2.1e-8) as h <= 2e-8. With a few ulps for
-// every rounding and libm call, |GroundDistance - E| <= 2.01e-4 E. The bounds take
-// 5e-4 E, plus 1e-100 m for squares that underflow.
+// q <= 1e-4: sin t = t (1 - t^2/6 .. 1) changes h by at most 3.4e-9 of itself, cos
+// varies by at most its argument's change, so cos(lat1) cos(lat2) = c^2 (1 +- (2q + q^2)),
+// and atan2(sqrt h, sqrt(1 - h)) = sqrt h (1 +- 2.1e-8) as h <= 2e-8. With a few ulps for
+// every rounding and libm call, |GroundDistance - E| <= 2.01e-4 E. The bounds allow
+// 5e-4 E, plus 1e-100 m for squares that underflow (those err by less than 1e-150 m).
 class CNearGroundBounds {
  public:
   // True when the estimate applies; lo <= GroundDistance(p, q) <= hi then.
