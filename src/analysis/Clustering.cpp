@@ -296,7 +296,11 @@ void SplitChannelsByCluster(CTesselData& doc) {
       first.xs.resize(bs.rawReadings.size());
       first.ys.resize(bs.rawReadings.size());
       const size_t n = bs.rawReadings.size();
-      ParallelRanges(n, threaded, [&](size_t begin, size_t end) { MeasureCornerMetres(first, begin, end, nullptr); });
+      constexpr size_t kChunk = 16384;
+      struct CNoScratch {};
+      ParallelTasks<CNoScratch>((n + kChunk - 1) / kChunk, threaded, [&](size_t chunk, CNoScratch&) {
+        MeasureCornerMetres(first, chunk * kChunk, std::min(n, (chunk + 1) * kChunk), nullptr);
+      });
     }
   }
   ParallelTasks<CCornerMetres>(stations, threaded, [&](size_t s, CCornerMetres& metres) {

@@ -274,32 +274,36 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
     fl.push_back(points[size_t(k)].rssiDbm);
   }
 
-  // 6-7. Scores; the smallest wins, the lowest index among equals.
-  // Each candidate's score depends on nothing but the candidate: they are shared out over
-  // the cores.
+  // 6-7. Scores; the smallest wins, the lowest index among equals. Each candidate's score
+  // depends on nothing but the candidate: chunks of candidates go to whichever core is free
+  // (a helper slowed by other work takes fewer).
   search.scores.resize(kCandidateCount);
   const CCandidateScorer scorer(fy, fx, fl, search.meanAll);
-  ParallelRanges(size_t(kCandidateCount), fl.size() * kCandidateCount >= kThreadedSearchPairs,
-                 [&](size_t begin, size_t end) {
-                   std::vector<double> d;
-                   std::vector<double> logs;
-                   constexpr size_t kLanes = CCandidateScorer::kLanes;
-                   size_t c = begin;
-                   for (; c + kLanes <= end; c += kLanes) {
-                     double cy[kLanes];
-                     double cx[kLanes];
-                     for (size_t l = 0; l < kLanes; ++l) {
-                       cy[l] = search.candidatesY[(c + l) / kCandidatesPerAxis];
-                       cx[l] = search.candidatesX[(c + l) % kCandidatesPerAxis];
-                     }
-                     scorer.ScoreLanes(cy, cx, &search.scores[c], d, logs);
-                   }
-                   for (; c < end; ++c) {
-                     const size_t i = c / kCandidatesPerAxis;
-                     const size_t j = c % kCandidatesPerAxis;
-                     search.scores[c] = scorer.Score(search.candidatesY[i], search.candidatesX[j], d, logs);
-                   }
-                 });
+  struct CScratch {
+    std::vector<double> d;
+    std::vector<double> logs;
+  };
+  constexpr size_t kChunk = 8 * CCandidateScorer::kLanes;
+  constexpr size_t kChunks = (size_t(kCandidateCount) + kChunk - 1) / kChunk;
+  ParallelTasks<CScratch>(kChunks, fl.size() * kCandidateCount >= kThreadedSearchPairs,
+                          [&](size_t chunk, CScratch& w) {
+                            constexpr size_t kLanes = CCandidateScorer::kLanes;
+                            const size_t end = std::min(size_t(kCandidateCount), (chunk + 1) * kChunk);
+                            size_t c = chunk * kChunk;
+                            for (; c + kLanes <= end; c += kLanes) {
+                              double cy[kLanes];
+                              double cx[kLanes];
+                              for (size_t l = 0; l < kLanes; ++l) {
+                                cy[l] = search.candidatesY[(c + l) / kCandidatesPerAxis];
+                                cx[l] = search.candidatesX[(c + l) % kCandidatesPerAxis];
+                              }
+                              scorer.ScoreLanes(cy, cx, &search.scores[c], w.d, w.logs);
+                            }
+                            for (; c < end; ++c) {
+                              search.scores[c] = scorer.Score(search.candidatesY[c / kCandidatesPerAxis],
+                                                              search.candidatesX[c % kCandidatesPerAxis], w.d, w.logs);
+                            }
+                          });
   search.best = 0;
   for (int c = 1; c < kCandidateCount; ++c)
     if (search.scores[size_t(c)] < search.scores[size_t(search.best)]) search.best = c;
