@@ -166,22 +166,25 @@ void MeasureCornerMetres(CCornerMetres& m, size_t begin, size_t end, const CCorn
   }
 }
 
-// The station's planar coordinates: the positions themselves when planar, else metres
-// from its box corner.
-void StationMetres(const CTesselData& doc, const CAPInfo& bs, CCornerMetres& m, const CCornerMetres* earlier) {
-  const auto& raw = bs.rawReadings;
-  m.readings = &raw;
+// A station's readings and box corner, with room for their coordinates.
+void PrepareMetres(const CAPInfo& bs, CCornerMetres& m) {
+  m.readings = &bs.rawReadings;
   m.cornerY = bs.coverageOrigin.y;
   m.cornerX = bs.coverageOrigin.x;
-  m.xs.resize(raw.size());
-  m.ys.resize(raw.size());
-  if (doc.planarPositions) {
-    for (size_t i = 0; i < raw.size(); ++i) {
-      m.xs[i] = raw[i].x;
-      m.ys[i] = raw[i].y;
-    }
-  } else {
-    MeasureCornerMetres(m, 0, raw.size(), earlier);
+  m.xs.resize(bs.rawReadings.size());
+  m.ys.resize(bs.rawReadings.size());
+}
+
+// Planar coordinates of readings [begin, end): the positions themselves when planar, else
+// metres from the box corner.
+void FillMetres(bool planar, CCornerMetres& m, size_t begin, size_t end, const CCornerMetres* earlier) {
+  if (!planar) {
+    MeasureCornerMetres(m, begin, end, earlier);
+    return;
+  }
+  for (size_t i = begin; i < end; ++i) {
+    m.xs[i] = (*m.readings)[i].x;
+    m.ys[i] = (*m.readings)[i].y;
   }
 }
 
@@ -284,29 +287,22 @@ void SplitChannelsByCluster(CTesselData& doc) {
   const bool threaded = readings >= kThreadedClusteringReadings;
   std::vector<std::vector<Cluster>> found(stations);
   // The first station is measured on all cores and lends its values to the others.
+  const bool planar = doc.planarPositions != 0;
   CCornerMetres first;
   if (stations > 0) {
-    const CAPInfo& bs = doc.baseStations[0];
-    if (doc.planarPositions) {
-      StationMetres(doc, bs, first, nullptr);
-    } else {
-      first.readings = &bs.rawReadings;
-      first.cornerY = bs.coverageOrigin.y;
-      first.cornerX = bs.coverageOrigin.x;
-      first.xs.resize(bs.rawReadings.size());
-      first.ys.resize(bs.rawReadings.size());
-      const size_t n = bs.rawReadings.size();
-      constexpr size_t kChunk = 16384;
-      struct CNoScratch {};
-      ParallelTasks<CNoScratch>((n + kChunk - 1) / kChunk, threaded, [&](size_t chunk, CNoScratch&) {
-        MeasureCornerMetres(first, chunk * kChunk, std::min(n, (chunk + 1) * kChunk), nullptr);
-      });
-    }
+    PrepareMetres(doc.baseStations[0], first);
+    const size_t n = first.xs.size();
+    constexpr size_t kChunk = 16384;
+    struct CNoScratch {};
+    ParallelTasks<CNoScratch>((n + kChunk - 1) / kChunk, threaded, [&](size_t chunk, CNoScratch&) {
+      FillMetres(planar, first, chunk * kChunk, std::min(n, (chunk + 1) * kChunk), nullptr);
+    });
   }
   ParallelTasks<CCornerMetres>(stations, threaded, [&](size_t s, CCornerMetres& metres) {
     const CCornerMetres* m = &first;
     if (s > 0) {
-      StationMetres(doc, doc.baseStations[s], metres, &first);
+      PrepareMetres(doc.baseStations[s], metres);
+      FillMetres(planar, metres, 0, metres.xs.size(), &first);
       m = &metres;
     }
     found[s] = ClusterPositions(m->xs, m->ys, int(m->xs.size()));
