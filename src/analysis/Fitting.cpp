@@ -341,40 +341,97 @@ CModelFit FitStationModel(const CTesselData& doc, const CAPInfo& station, const 
   return fit;
 }
 
+namespace {
+
+// Distances from a position to every point of a station, each point's trigonometry done
+// once (GroundDistanceBetween gives exactly what PositionDistance gives).
+class CPointDistances {
+ public:
+  CPointDistances(const CTesselData& doc, const std::vector<CData>& points)
+      : planar_(doc.planarPositions != 0), points_(points) {
+    if (planar_) return;
+    ground_.reserve(points.size());
+    for (const CData& p : points) ground_.emplace_back(p.y, p.x);
+  }
+
+  // log10 of every distance from `at` into logs (the nudged form of the plausibility loop
+  // or the plain one), and the regression slope of the levels on them.
+  double Slope(const CDataGeo& at, bool nudged, const std::vector<double>& levels, std::vector<double>& logs) const {
+    const size_t n = points_.size();
+    logs.resize(n);
+    const CGroundPoint from = planar_ ? CGroundPoint() : CGroundPoint(at.y, at.x);
+    for (size_t k = 0; k < n; ++k) {
+      const double d = planar_ ? PositionDistance(true, at.y, at.x, points_[k].y, points_[k].x)
+                               : GroundDistanceBetween(from, ground_[k]);
+      logs[k] = nudged ? std::log10(d + kNudgeMetres) : LogDistance(d);
+    }
+    return RegressionSlope(levels, logs);
+  }
+
+ private:
+  bool planar_;
+  const std::vector<CData>& points_;
+  std::vector<CGroundPoint> ground_;
+};
+
+bool ImplausibleGpsSlope(double a) { return kLoopLowSlope < a && a < kLoopHighSlope; }
+
+// Below this many distances a batch of tries is not worth a thread.
+constexpr size_t kThreadedTryDistances = 50000;
+
+}  // namespace
+
 CModelFit FitLocatedModel(const CTesselData& doc, const CAPInfo& station, const CCandidateSearch* search) {
   const auto& points = station.points;
   const size_t n = points.size();
   std::vector<double> levels(n);
   for (size_t k = 0; k < n; ++k) levels[k] = points[k].rssiDbm;
+  const CPointDistances distances(doc, points);
   std::vector<double> logs(n);
   CDataGeo position = station.position;
-  auto fitFrom = [&](const CDataGeo& at, bool nudged) {
-    for (size_t k = 0; k < n; ++k) {
-      const double d = PositionDistance(doc, at.y, at.x, points[k].y, points[k].x);
-      logs[k] = nudged ? std::log10(d + kNudgeMetres) : LogDistance(d);
-    }
-    return RegressionSlope(levels, logs);
-  };
 
   CModelFit fit;
-  double a = fitFrom(position, false);
-  if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount)) {
-    // Implausible slopes: move the model (not the station) to the next best candidate.
+  double a = distances.Slope(position, false, levels, logs);
+  if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount) && ImplausibleGpsSlope(a)) {
+    // Implausible slopes: move the model (not the station) on through the next best
+    // candidates until a slope leaves the range. Which candidate comes next depends on the
+    // scores alone, so tries are worked out ahead in growing batches on all cores; the
+    // first plausible one in order wins.
     std::vector<bool> used(size_t(kCandidateCount), false);
-    int current = search->best;
-    while (kLoopLowSlope < a && a < kLoopHighSlope && fit.tries < kCandidateCount) {
-      used[size_t(current)] = true;
+    used[size_t(search->best)] = true;
+    auto nextBest = [&] {
       int next = -1;
       for (int c = 0; c < kCandidateCount; ++c) {
         if (used[size_t(c)]) continue;
         if (next < 0 || search->scores[size_t(c)] < search->scores[size_t(next)]) next = c;
       }
-      if (next < 0) break;
-      current = next;
-      position = search->Position(current);
-      a = fitFrom(position, true);
-      ++fit.tries;
+      if (next >= 0) used[size_t(next)] = true;
+      return next;
+    };
+    std::vector<int> batch;
+    std::vector<double> slopes;
+    size_t batchSize = 2;
+    bool plausible = false;
+    while (!plausible && fit.tries < kCandidateCount) {
+      batch.clear();
+      for (int next = 0; batch.size() < batchSize && (next = nextBest()) >= 0;) batch.push_back(next);
+      if (batch.empty()) break;
+      slopes.assign(batch.size(), 0);
+      ParallelTasks<std::vector<double>>(batch.size(), batch.size() * n >= kThreadedTryDistances,
+                                         [&](size_t t, std::vector<double>& tryLogs) {
+                                           slopes[t] = distances.Slope(search->Position(batch[t]), true, levels,
+                                                                       tryLogs);
+                                         });
+      for (size_t t = 0; t < batch.size() && !plausible && fit.tries < kCandidateCount; ++t) {
+        ++fit.tries;
+        position = search->Position(batch[t]);
+        a = slopes[t];
+        plausible = !ImplausibleGpsSlope(a);
+      }
+      batchSize *= 2;
     }
+    // The logs of the final model position for the intercept and the residuals.
+    if (fit.tries > 0) a = distances.Slope(position, true, levels, logs);
   }
   fit.slope = a;
   fit.meanLevel = Mean(levels);

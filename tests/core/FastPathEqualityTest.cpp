@@ -3,6 +3,7 @@
 // a time): results must agree bit for bit, ties and thresholds included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "analysis/Fitting.h"
 #include "analysis/Parallel.h"
 #include "analysis/Placing.h"
+#include "analysis/Regression.h"
 #include "mapping/GroundDistance.h"
 #include "support/SurveyFixtures.h"
 
@@ -206,6 +208,47 @@ void ReferenceCornerMetres(const CAPInfo& bs, bool planar, std::vector<double>& 
     xs.push_back(planar ? r.x : GroundDistance(oy, ox, oy, r.x));
     ys.push_back(planar ? r.y : GroundDistance(oy, ox, r.y, ox));
   }
+}
+
+// The GPS model fit with its plausibility loop, one try at a time.
+CModelFit ReferenceFitLocated(const CTesselData& doc, const CAPInfo& station, const CCandidateSearch* search) {
+  const auto& points = station.points;
+  std::vector<double> levels;
+  for (const CData& p : points) levels.push_back(p.rssiDbm);
+  std::vector<double> logs(points.size());
+  CDataGeo position = station.position;
+  auto fitFrom = [&](const CDataGeo& at, bool nudged) {
+    for (size_t k = 0; k < points.size(); ++k) {
+      const double d = PositionDistance(doc, at.y, at.x, points[k].y, points[k].x);
+      logs[k] = nudged ? std::log10(d + 1e-20) : std::log10(d > 0 ? d : 1e-20);
+    }
+    return RegressionSlope(levels, logs);
+  };
+  CModelFit fit;
+  double a = fitFrom(position, false);
+  if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount)) {
+    std::vector<bool> used(size_t(kCandidateCount), false);
+    int current = search->best;
+    while (-19 < a && a < 15 && fit.tries < kCandidateCount) {
+      used[size_t(current)] = true;
+      int next = -1;
+      for (int c = 0; c < kCandidateCount; ++c)
+        if (!used[size_t(c)] && (next < 0 || search->scores[size_t(c)] < search->scores[size_t(next)])) next = c;
+      if (next < 0) break;
+      current = next;
+      position = search->Position(current);
+      a = fitFrom(position, true);
+      ++fit.tries;
+    }
+  }
+  fit.slope = a;
+  fit.meanLevel = Mean(levels);
+  fit.intercept = fit.meanLevel - a * Mean(logs);
+  std::vector<double> residuals;
+  for (size_t k = 0; k < points.size(); ++k) residuals.push_back(levels[k] - a * logs[k] - fit.intercept);
+  fit.sigma = SampleDeviation(residuals);
+  fit.modelPosition = position;
+  return fit;
 }
 
 // A position `north` and `east` metres from (lat, lon) on the ground-distance sphere.
@@ -557,6 +600,62 @@ TEST(CandidateSearch, ScoresAgreeWithCandidateScore) {
       EXPECT_GT(ruledOut, 0);
     }
   }
+}
+
+TEST(ModelFit, PlausibilityLoopAgreesWithTheTryByTryRule) {
+  CNoise noise(21);
+  struct Case {
+    bool planar;
+    double slope;  // of the levels; near 0 the loop walks through every candidate
+    bool handMadeScores;
+  };
+  std::vector<int> tries;
+  for (const Case& c : {Case{true, -18.6, false}, Case{true, -18.8, false}, Case{true, -18.9, false},
+                        Case{true, -19.0, false}, Case{false, -18.2, false}, Case{false, -18.4, false},
+                        Case{false, -18.6, false}, Case{false, -18.8, false}, Case{true, -12, false},
+                        Case{false, -12, false}, Case{true, 0, false}, Case{false, -1, false}, Case{true, -30, false},
+                        Case{true, -12, true}}) {
+    CTesselData doc;
+    doc.planarPositions = c.planar ? 1 : 0;
+    doc.baseStations.resize(1);
+    doc.channels.resize(1);
+    CAPInfo& bs = doc.baseStations[0];
+    for (int k = 0; k < 300; ++k) {
+      const double north = noise.Next(600);
+      const double east = noise.Next(600);
+      const double level = c.slope * std::log10(std::max(1.0, std::hypot(north, east))) - 40 + noise.Next(2);
+      if (c.planar)
+        bs.points.emplace_back(north, east, level, 1);
+      else
+        bs.points.push_back(Offset(CData(45.1, 7.4, level, 1), north, east));
+    }
+    CCandidateSearch search = LocateStation(doc, 0);
+    if (c.handMadeScores) {
+      // Many ties and a few scores that are not numbers: the order rule decides alone.
+      for (size_t k = 0; k < search.scores.size(); ++k)
+        search.scores[k] = k % 97 == 5 ? NAN : std::round(std::fabs(noise.Next(6)));
+    }
+    const CModelFit expected = ReferenceFitLocated(doc, bs, &search);
+    const CModelFit got = FitLocatedModel(doc, bs, &search);
+    EXPECT_EQ(got.tries, expected.tries) << c.slope;
+    tries.push_back(expected.tries);
+    EXPECT_TRUE(SameBits(got.slope, expected.slope)) << got.slope << " " << expected.slope;
+    EXPECT_TRUE(SameBits(got.intercept, expected.intercept));
+    EXPECT_TRUE(SameBits(got.sigma, expected.sigma));
+    EXPECT_TRUE(SameBits(got.modelPosition.y, expected.modelPosition.y));
+    EXPECT_TRUE(SameBits(got.modelPosition.x, expected.modelPosition.x));
+    // Without a search the given position is fitted as it is.
+    const CModelFit given = FitLocatedModel(doc, bs, nullptr);
+    const CModelFit givenExpected = ReferenceFitLocated(doc, bs, nullptr);
+    EXPECT_TRUE(SameBits(given.slope, givenExpected.slope));
+    EXPECT_TRUE(SameBits(given.sigma, givenExpected.sigma));
+  }
+  // The cases stop the loop at once, after one try, after a few and never.
+  auto has = [&](auto pred) { return std::any_of(tries.begin(), tries.end(), pred); };
+  EXPECT_TRUE(has([](int t) { return t == 0; }));
+  EXPECT_TRUE(has([](int t) { return t == 1; }));
+  EXPECT_TRUE(has([](int t) { return t > 2 && t < 100; }));
+  EXPECT_TRUE(has([](int t) { return t == kCandidateCount - 1; }));
 }
 
 TEST(ParallelRanges, CoverEveryIndexOnceAndPassExceptionsOn) {
