@@ -4,21 +4,44 @@
 
 #include "analysis/Colours.h"
 #include "analysis/Distance.h"
+#include "analysis/Parallel.h"
 
 namespace {
 
 // Planar positions: the position itself.
-struct CPlanarMeasure {
+class CPlanarMeasure {
+ public:
   using Point = CDataGeo;
   static Point Of(const CData& r) { return CDataGeo(r.y, r.x); }
+  bool Below(const Point& a, const Point& b, double limit) { return Distance(a, b) < limit; }
+  bool Above(const Point& a, const Point& b, double limit) { return Distance(a, b) > limit; }
+
+ private:
   static double Distance(const Point& a, const Point& b) { return PositionDistance(true, a.y, a.x, b.y, b.x); }
 };
 
-// Geographic positions: great-circle distances, with each reading's trigonometry done once.
-struct CGroundMeasure {
-  using Point = CGroundPoint;
-  static Point Of(const CData& r) { return CGroundPoint(r.y, r.x); }
-  static double Distance(const Point& a, const Point& b) { return GroundDistanceBetween(a, b); }
+// Geographic positions: great-circle distances, decided from trig-free bounds unless the
+// distance lies near the limit.
+class CGroundMeasure {
+ public:
+  struct Point {
+    CGroundAngles angles;
+    double latitude = 0;
+    double longitude = 0;
+  };
+  static Point Of(const CData& r) { return Point{CGroundAngles(r.y, r.x), r.y, r.x}; }
+  bool Below(const Point& a, const Point& b, double limit) {
+    return GroundBelow(bounds_, a.angles, b.angles, limit, [&] { return Distance(a, b); });
+  }
+  bool Above(const Point& a, const Point& b, double limit) {
+    return GroundAbove(bounds_, a.angles, b.angles, limit, [&] { return Distance(a, b); });
+  }
+
+ private:
+  static double Distance(const Point& a, const Point& b) {
+    return GroundDistanceBetween(CGroundPoint(a.latitude, a.longitude), CGroundPoint(b.latitude, b.longitude));
+  }
+  CNearGroundBounds bounds_;
 };
 
 template <class Measure>
@@ -38,6 +61,7 @@ void AverageSegments(CAPInfo& bs, CChanInfo& channel, double k) {
   double sum = raw[0].count * raw[0].rssiDbm;
   double n = raw[0].count;
   CTimeData segmentTime = timeOf(0);
+  Measure measure;
 
   // One point per segment: the count-weighted mean level, at the segment's start when a
   // single reading stands for it all, else midway between its start and reading `end`.
@@ -62,8 +86,8 @@ void AverageSegments(CAPInfo& bs, CChanInfo& channel, double k) {
   for (size_t i = 1; i < raw.size(); ++i) {
     const CData& r = raw[i];
     const typename Measure::Point p = Measure::Of(r);
-    if (Measure::Distance(start, p) < window) {
-      if (Measure::Distance(last, p) > spacing) {
+    if (measure.Below(start, p, window)) {
+      if (measure.Above(last, p, spacing)) {
         sum += r.count * r.rssiDbm;
         n += r.count;
         last = p;
@@ -81,20 +105,35 @@ void AverageSegments(CAPInfo& bs, CChanInfo& channel, double k) {
   if (n > 0) close(raw.back().count, raw.size() - 1);
 }
 
+void AverageStation(CAPInfo& bs, CChanInfo& channel, bool planar, double k) {
+  bs.points.clear();
+  channel.pointTimes.clear();
+  if (bs.rawReadings.empty()) return;
+  if (planar)
+    AverageSegments<CPlanarMeasure>(bs, channel, k);
+  else
+    AverageSegments<CGroundMeasure>(bs, channel, k);
+}
+
+// Below this many raw readings in all, averaging is not worth a thread.
+constexpr size_t kThreadedAveragingReadings = 50000;
+
 }  // namespace
 
 void SpatialAverage(CTesselData& doc, int station, double k) {
   if (station < 0 || size_t(station) >= doc.baseStations.size()) return;
   if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
-  CAPInfo& bs = doc.baseStations[size_t(station)];
-  CChanInfo& channel = doc.channels[size_t(station)];
-  bs.points.clear();
-  channel.pointTimes.clear();
-  if (bs.rawReadings.empty()) return;
-  if (doc.planarPositions)
-    AverageSegments<CPlanarMeasure>(bs, channel, k);
-  else
-    AverageSegments<CGroundMeasure>(bs, channel, k);
+  AverageStation(doc.baseStations[size_t(station)], doc.channels[size_t(station)], doc.planarPositions != 0, k);
+}
+
+void SpatialAverageAll(CTesselData& doc, double k) {
+  if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
+  size_t readings = 0;
+  for (const CAPInfo& bs : doc.baseStations) readings += bs.rawReadings.size();
+  const bool planar = doc.planarPositions != 0;
+  struct CNoScratch {};
+  ParallelTasks<CNoScratch>(doc.baseStations.size(), readings >= kThreadedAveragingReadings,
+                            [&](size_t s, CNoScratch&) { AverageStation(doc.baseStations[s], doc.channels[s], planar, k); });
 }
 
 void BuildLevelColours(CTesselData& doc, int station) {

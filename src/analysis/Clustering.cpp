@@ -1,10 +1,14 @@
 // Splitting a carrier whose readings form distant groups into several stations.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
 #include "analysis/Distance.h"
+#include "analysis/Parallel.h"
 #include "analysis/Placing.h"
 
 namespace {
@@ -19,80 +23,81 @@ double Distance(double x1, double y1, double x2, double y2) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// Cluster centres bucketed in square cells as wide as the search radius, so a search
-// looks at the 3 x 3 cells around a point instead of at every cluster. Centres that do
-// not fit a cell (not finite, or astronomically far) are kept apart and always looked at.
+// Cluster centres bucketed in square cells a little wider than the search radius, so a
+// search looks at the 3 x 3 cells around a point instead of at every cluster. Centres far
+// out (cell number beyond 1e12, or not finite) are kept apart and always looked at.
+//
+// Why no centre closer than the radius is missed: a computed distance below r means a
+// true coordinate difference below r (1 + 5 eps), i.e. below 0.99901 cells. Below 1e12 + 2
+// cells a cell number (coordinate times the rounded inverse cell width) is off by less
+// than 3.4e-4 cells, so the cell numbers of such a pair differ by less than one and their
+// floors by at most one. A point further out than 1e12 + 2 cells can only be that close
+// to centres kept apart.
 class CCentreIndex {
  public:
-  explicit CCentreIndex(double cell) : cell_(cell) {}
+  explicit CCentreIndex(double radius) : perCell_(1 / (radius * 1.001)) {}
 
-  void Insert(int index, double x, double y) {
-    Key key;
-    if (KeyOf(x, y, key))
-      cells_[key].push_back(index);
-    else
-      outside_.push_back(index);
+  // Centre of cluster number size() (clusters are added in index order).
+  void Add(double x, double y) {
+    slots_.push_back(SlotOf(x, y));
+    ListOf(slots_.back()).push_back(int(slots_.size()) - 1);
   }
 
-  void Remove(int index, double x, double y) {
-    Key key;
-    std::vector<int>* list = &outside_;
-    if (KeyOf(x, y, key)) {
-      auto it = cells_.find(key);
-      if (it == cells_.end()) return;
-      list = &it->second;
-    }
-    auto found = std::find(list->begin(), list->end(), index);
-    if (found != list->end()) list->erase(found);
+  // The centre of cluster `index` moved to (x, y).
+  void Move(int index, double x, double y) {
+    const Slot slot = SlotOf(x, y);
+    Slot& old = slots_[size_t(index)];
+    if (slot == old) return;
+    std::vector<int>& from = ListOf(old);
+    from.erase(std::find(from.begin(), from.end(), index));
+    old = slot;
+    ListOf(slot).push_back(index);
   }
 
-  // Calls visit(index) for every centre that may lie within one cell of (x, y).
+  // Calls visit(index) for every centre that may lie closer than the radius to (x, y),
+  // and maybe others.
   template <class Visit>
   void Near(double x, double y, Visit visit) const {
     for (int i : outside_) visit(i);
-    Key key;
-    if (!KeyOf(x, y, key)) {
-      // A point that fits no cell can only be near another such point.
-      return;
-    }
+    const double qx = x * perCell_;
+    const double qy = y * perCell_;
+    if (!(std::fabs(qx) < kLimit + 2 && std::fabs(qy) < kLimit + 2)) return;
+    const auto kx = int64_t(std::floor(qx));
+    const auto ky = int64_t(std::floor(qy));
     for (int64_t dx = -1; dx <= 1; ++dx) {
       for (int64_t dy = -1; dy <= 1; ++dy) {
-        auto it = cells_.find(Key{key.x + dx, key.y + dy});
+        auto it = cells_.find(Slot{kx + dx, ky + dy, false});
         if (it == cells_.end()) continue;
         for (int i : it->second) visit(i);
       }
     }
   }
 
-  bool SameCell(double x1, double y1, double x2, double y2) const {
-    Key a, b;
-    const bool inA = KeyOf(x1, y1, a);
-    const bool inB = KeyOf(x2, y2, b);
-    if (!inA || !inB) return inA == inB;
-    return a.x == b.x && a.y == b.y;
-  }
-
  private:
-  struct Key {
+  static constexpr double kLimit = 1e12;
+
+  struct Slot {
     int64_t x = 0;
     int64_t y = 0;
-    bool operator==(const Key& o) const { return x == o.x && y == o.y; }
+    bool outside = false;
+    bool operator==(const Slot& o) const = default;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const { return std::hash<uint64_t>()((uint64_t(k.x) * 1000003u) ^ uint64_t(k.y)); }
+  struct SlotHash {
+    size_t operator()(const Slot& k) const { return std::hash<uint64_t>()((uint64_t(k.x) * 1000003u) ^ uint64_t(k.y)); }
   };
 
-  bool KeyOf(double x, double y, Key& key) const {
-    const double cx = std::floor(x / cell_);
-    const double cy = std::floor(y / cell_);
-    constexpr double kLimit = 1e15;
-    if (!(std::fabs(cx) < kLimit) || !(std::fabs(cy) < kLimit)) return false;
-    key = Key{int64_t(cx), int64_t(cy)};
-    return true;
+  Slot SlotOf(double x, double y) const {
+    const double qx = x * perCell_;
+    const double qy = y * perCell_;
+    if (!(std::fabs(qx) < kLimit && std::fabs(qy) < kLimit)) return Slot{0, 0, true};
+    return Slot{int64_t(std::floor(qx)), int64_t(std::floor(qy)), false};
   }
 
-  double cell_;
-  std::unordered_map<Key, std::vector<int>, KeyHash> cells_;
+  std::vector<int>& ListOf(const Slot& slot) { return slot.outside ? outside_ : cells_[slot]; }
+
+  double perCell_;
+  std::vector<Slot> slots_;
+  std::unordered_map<Slot, std::vector<int>, SlotHash> cells_;
   std::vector<int> outside_;
 };
 
@@ -110,6 +115,81 @@ void TakeMembers(const std::vector<int32_t>& members, const std::vector<CData>& 
     if (size_t(m) < times.size()) outTimes.push_back(times[size_t(m)]);
   }
 }
+
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// A station's readings with their metres east (xs) and north (ys) of its box corner.
+struct CCornerMetres {
+  const std::vector<CData>* readings = nullptr;
+  double cornerY = 0;
+  double cornerX = 0;
+  std::vector<double> xs;
+  std::vector<double> ys;
+};
+
+// Fills m.xs and m.ys over readings [begin, end) with the ground distances east and north
+// of the corner. The distance depends on nothing but the corner and one coordinate, so a
+// coordinate equal (bit for bit) to that of the reading before takes the value already
+// measured, and so does a reading at the same position as the next reading of `earlier`
+// measured from the same corner (stations of one drive are read at the same points).
+void MeasureCornerMetres(CCornerMetres& m, size_t begin, size_t end, const CCornerMetres* earlier) {
+  constexpr size_t kLookahead = 4;
+  const std::vector<CData>& raw = *m.readings;
+  if (earlier && !(SameBits(earlier->cornerY, m.cornerY) && SameBits(earlier->cornerX, m.cornerX))) earlier = nullptr;
+  const size_t earlierCount = earlier ? earlier->readings->size() : 0;
+  const CGroundPoint corner(m.cornerY, m.cornerX);
+  size_t q = 0;  // the earlier station's next reading not yet matched
+  for (size_t i = begin; i < end; ++i) {
+    const double lat = raw[i].y;
+    const double lon = raw[i].x;
+    bool matched = false;
+    for (size_t e = q; e < earlierCount && e < q + kLookahead; ++e) {
+      const CData& r = (*earlier->readings)[e];
+      if (SameBits(r.y, lat) && SameBits(r.x, lon)) {
+        m.xs[i] = earlier->xs[e];
+        m.ys[i] = earlier->ys[e];
+        q = e + 1;
+        matched = true;
+        break;
+      }
+    }
+    if (matched) continue;
+    if (i > begin && SameBits(lon, raw[i - 1].x)) {
+      m.xs[i] = m.xs[i - 1];
+    } else {
+      CGroundPoint east = corner;  // same latitude: only the longitude differs
+      east.lonRad = lon * CGroundPoint::kPi / 180;
+      m.xs[i] = GroundDistanceBetween(corner, east);
+    }
+    m.ys[i] = i > begin && SameBits(lat, raw[i - 1].y) ? m.ys[i - 1]
+                                                       : GroundDistanceBetween(corner, CGroundPoint(lat, m.cornerX));
+  }
+}
+
+// A station's readings and box corner, with room for their coordinates.
+void PrepareMetres(const CAPInfo& bs, CCornerMetres& m) {
+  m.readings = &bs.rawReadings;
+  m.cornerY = bs.coverageOrigin.y;
+  m.cornerX = bs.coverageOrigin.x;
+  m.xs.resize(bs.rawReadings.size());
+  m.ys.resize(bs.rawReadings.size());
+}
+
+// Planar coordinates of readings [begin, end): the positions themselves when planar, else
+// metres from the box corner.
+void FillMetres(bool planar, CCornerMetres& m, size_t begin, size_t end, const CCornerMetres* earlier) {
+  if (!planar) {
+    MeasureCornerMetres(m, begin, end, earlier);
+    return;
+  }
+  for (size_t i = begin; i < end; ++i) {
+    m.xs[i] = (*m.readings)[i].x;
+    m.ys[i] = (*m.readings)[i].y;
+  }
+}
+
+// Below this many readings in all, the clustering is not worth a thread.
+constexpr size_t kThreadedClusteringReadings = 50000;
 
 void KeepApFilesParallel(CTesselData& doc) {
   if (doc.apFiles.size() != doc.baseStations.size()) doc.apFiles.resize(doc.baseStations.size());
@@ -130,22 +210,17 @@ std::vector<Cluster> ClusterPositions(const std::vector<double>& xs, const std::
     c.count = 1;
     c.members.push_back(i);
     clusters.push_back(std::move(c));
-    joinIndex.Insert(int(clusters.size()) - 1, xs[size_t(i)], ys[size_t(i)]);
+    joinIndex.Add(xs[size_t(i)], ys[size_t(i)]);
     return int(clusters.size()) - 1;
   };
   auto join = [&](int ci, int i) {
     Cluster& c = clusters[size_t(ci)];
-    const double oldX = c.centreX;
-    const double oldY = c.centreY;
     c.centreX = (c.centreX * c.count + xs[size_t(i)]) / (c.count + 1);
     c.centreY = (c.centreY * c.count + ys[size_t(i)]) / (c.count + 1);
     ++c.count;
     c.members.push_back(i);
     c.radius = std::max(c.radius, Distance(xs[size_t(i)], ys[size_t(i)], c.centreX, c.centreY));
-    if (!joinIndex.SameCell(oldX, oldY, c.centreX, c.centreY)) {
-      joinIndex.Remove(ci, oldX, oldY);
-      joinIndex.Insert(ci, c.centreX, c.centreY);
-    }
+    joinIndex.Move(ci, c.centreX, c.centreY);
   };
 
   int current = start(0);
@@ -174,7 +249,7 @@ std::vector<Cluster> ClusterPositions(const std::vector<double>& xs, const std::
   // Each surviving cluster absorbs every later one whose centre is closer than the merge
   // distance to its own centre; centres and counts stay as they are.
   CCentreIndex mergeIndex(kMergeMetres);
-  for (size_t c = 0; c < clusters.size(); ++c) mergeIndex.Insert(int(c), clusters[c].centreX, clusters[c].centreY);
+  for (const Cluster& c : clusters) mergeIndex.Add(c.centreX, c.centreY);
   std::vector<bool> absorbed(clusters.size(), false);
   std::vector<int> near;
   for (size_t c = 0; c < clusters.size(); ++c) {
@@ -203,31 +278,41 @@ std::vector<Cluster> ClusterPositions(const std::vector<double>& xs, const std::
 void SplitChannelsByCluster(CTesselData& doc) {
   KeepApFilesParallel(doc);
   if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
-  std::vector<bool> marked(doc.baseStations.size(), false);
-  std::vector<double> xs;
-  std::vector<double> ys;
-  size_t s = 0;
-  while (s < doc.baseStations.size()) {
-    CAPInfo& bs = doc.baseStations[s];
-    const auto& raw = bs.rawReadings;
-    xs.resize(raw.size());
-    ys.resize(raw.size());
-    const double oy = bs.coverageOrigin.y;
-    const double ox = bs.coverageOrigin.x;
-    const CGroundPoint corner(oy, ox);
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (doc.planarPositions) {
-        xs[i] = raw[i].x;
-        ys[i] = raw[i].y;
-      } else {
-        // Metres east and north of the box corner.
-        CGroundPoint east = corner;  // same latitude: only the longitude differs
-        east.lonRad = raw[i].x * CGroundPoint::kPi / 180;
-        xs[i] = GroundDistanceBetween(corner, east);
-        ys[i] = GroundDistanceBetween(corner, CGroundPoint(raw[i].y, ox));
-      }
+
+  // The clusters of every station first: a split only inserts pieces after the station,
+  // which the loop below skips, so no station's clusters depend on another's split.
+  const size_t stations = doc.baseStations.size();
+  size_t readings = 0;
+  for (const CAPInfo& bs : doc.baseStations) readings += bs.rawReadings.size();
+  const bool threaded = readings >= kThreadedClusteringReadings;
+  std::vector<std::vector<Cluster>> found(stations);
+  // The first station is measured on all cores and lends its values to the others.
+  const bool planar = doc.planarPositions != 0;
+  CCornerMetres first;
+  if (stations > 0) {
+    PrepareMetres(doc.baseStations[0], first);
+    const size_t n = first.xs.size();
+    constexpr size_t kChunk = 16384;
+    struct CNoScratch {};
+    ParallelTasks<CNoScratch>((n + kChunk - 1) / kChunk, threaded, [&](size_t chunk, CNoScratch&) {
+      FillMetres(planar, first, chunk * kChunk, std::min(n, (chunk + 1) * kChunk), nullptr);
+    });
+  }
+  ParallelTasks<CCornerMetres>(stations, threaded, [&](size_t s, CCornerMetres& metres) {
+    const CCornerMetres* m = &first;
+    if (s > 0) {
+      PrepareMetres(doc.baseStations[s], metres);
+      FillMetres(planar, metres, 0, metres.xs.size(), &first);
+      m = &metres;
     }
-    doc.clusters = ClusterPositions(xs, ys, int(raw.size()));
+    found[s] = ClusterPositions(m->xs, m->ys, int(m->xs.size()));
+  });
+
+  std::vector<bool> marked(stations, false);
+  size_t s = 0;
+  for (size_t station = 0; station < stations; ++station) {
+    CAPInfo& bs = doc.baseStations[s];
+    doc.clusters = std::move(found[station]);
     const size_t k = doc.clusters.size();
     if (k <= 1) {
       ++s;

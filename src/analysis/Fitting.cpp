@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/Distance.h"
+#include "analysis/Parallel.h"
 #include "analysis/Regression.h"
 #include "mapping/GroundDistance.h"
 
@@ -64,6 +65,124 @@ double CandidateScore(const std::vector<double>& ys, const std::vector<double>& 
   const double score = std::sqrt(gx * gx + gy * gy);
   return std::isfinite(score) ? score : kInfinity;
 }
+
+namespace {
+
+// CandidateScore for many candidates over one fit set. The mean level and each level's
+// deviation from it are the same for every candidate and computed once; the log mean is
+// summed while the logs are taken, and the slope's numerator too, in the order
+// RegressionSlope adds them. Every value is the very expression CandidateScore evaluates.
+class CCandidateScorer {
+ public:
+  CCandidateScorer(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
+                   double meanAll)
+      : ys_(ys), xs_(xs), levels_(levels), meanAll_(meanAll), deviations_(levels.size()) {
+    const double meanLevel = Mean(levels);
+    for (size_t k = 0; k < levels.size(); ++k) deviations_[k] = levels[k] - meanLevel;
+  }
+
+  // d and logs are working arrays of the caller (one set per thread).
+  double Score(double cy, double cx, std::vector<double>& d, std::vector<double>& logs) const {
+    const size_t n = levels_.size();
+    d.resize(n);
+    logs.resize(n);
+    double logSum = 0;
+    double num = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const double dy = ys_[k] - cy;
+      const double dx = xs_[k] - cx;
+      d[k] = std::sqrt(dy * dy + dx * dx);
+      if (!(d[k] >= kOnPointMetres)) return kInfinity;
+      logs[k] = std::log10(d[k]);
+      logSum += logs[k];
+      num += logs[k] * deviations_[k];
+    }
+    const double meanLog = n ? logSum / double(n) : 0;
+    double den = 0;
+    for (size_t k = 0; k < n; ++k) den += logs[k] * (logs[k] - meanLog);
+    const double a = num / den;
+    const double b = meanAll_ - a * meanLog;
+    double gx = 0;
+    double gy = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const double r = levels_[k] - a * logs[k] - b;
+      gx += r * (xs_[k] - cx) / d[k];
+      gy += r * (ys_[k] - cy) / d[k];
+    }
+    const double score = std::sqrt(gx * gx + gy * gy);
+    return std::isfinite(score) ? score : kInfinity;
+  }
+
+  // Score of kLanes candidates at once: each candidate's sums are added in point order as
+  // Score adds them, but the candidates' chains of additions interleave, so the processor
+  // works on them side by side. A group with a candidate on a point is scored one by one.
+  static constexpr size_t kLanes = 4;
+  void ScoreLanes(const double* cy, const double* cx, double* scores, std::vector<double>& d,
+                  std::vector<double>& logs) const {
+    const size_t n = levels_.size();
+    d.resize(n * kLanes);
+    logs.resize(n * kLanes);
+    bool onPoint = false;
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double dy = ys_[k] - cy[l];
+        const double dx = xs_[k] - cx[l];
+        d[k * kLanes + l] = std::sqrt(dy * dy + dx * dx);
+        onPoint |= !(d[k * kLanes + l] >= kOnPointMetres);
+      }
+    }
+    if (onPoint) {
+      for (size_t l = 0; l < kLanes; ++l) scores[l] = Score(cy[l], cx[l], d, logs);
+      return;
+    }
+    double logSum[kLanes] = {};
+    double num[kLanes] = {};
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double lg = std::log10(d[k * kLanes + l]);
+        logs[k * kLanes + l] = lg;
+        logSum[l] += lg;
+        num[l] += lg * deviations_[k];
+      }
+    }
+    double meanLog[kLanes];
+    double den[kLanes] = {};
+    for (size_t l = 0; l < kLanes; ++l) meanLog[l] = n ? logSum[l] / double(n) : 0;
+    for (size_t k = 0; k < n; ++k)
+      for (size_t l = 0; l < kLanes; ++l) den[l] += logs[k * kLanes + l] * (logs[k * kLanes + l] - meanLog[l]);
+    double a[kLanes];
+    double b[kLanes];
+    for (size_t l = 0; l < kLanes; ++l) {
+      a[l] = num[l] / den[l];
+      b[l] = meanAll_ - a[l] * meanLog[l];
+    }
+    double gx[kLanes] = {};
+    double gy[kLanes] = {};
+    for (size_t k = 0; k < n; ++k) {
+      for (size_t l = 0; l < kLanes; ++l) {
+        const double r = levels_[k] - a[l] * logs[k * kLanes + l] - b[l];
+        gx[l] += r * (xs_[k] - cx[l]) / d[k * kLanes + l];
+        gy[l] += r * (ys_[k] - cy[l]) / d[k * kLanes + l];
+      }
+    }
+    for (size_t l = 0; l < kLanes; ++l) {
+      const double score = std::sqrt(gx[l] * gx[l] + gy[l] * gy[l]);
+      scores[l] = std::isfinite(score) ? score : kInfinity;
+    }
+  }
+
+ private:
+  const std::vector<double>& ys_;
+  const std::vector<double>& xs_;
+  const std::vector<double>& levels_;
+  double meanAll_;
+  std::vector<double> deviations_;
+};
+
+// Below this many point-candidate pairs a search is not worth a thread.
+constexpr size_t kThreadedSearchPairs = 100000;
+
+}  // namespace
 
 CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station) {
   CCandidateSearch search;
@@ -155,12 +274,36 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
     fl.push_back(points[size_t(k)].rssiDbm);
   }
 
-  // 6-7. Scores; the smallest wins, the lowest index among equals.
+  // 6-7. Scores; the smallest wins, the lowest index among equals. Each candidate's score
+  // depends on nothing but the candidate: chunks of candidates go to whichever core is free
+  // (a helper slowed by other work takes fewer).
   search.scores.resize(kCandidateCount);
-  for (int i = 0; i < kCandidatesPerAxis; ++i)
-    for (int j = 0; j < kCandidatesPerAxis; ++j)
-      search.scores[size_t(kCandidatesPerAxis * i + j)] = CandidateScore(
-          fy, fx, fl, search.meanAll, search.candidatesY[size_t(i)], search.candidatesX[size_t(j)]);
+  const CCandidateScorer scorer(fy, fx, fl, search.meanAll);
+  struct CScratch {
+    std::vector<double> d;
+    std::vector<double> logs;
+  };
+  constexpr size_t kChunk = 8 * CCandidateScorer::kLanes;
+  constexpr size_t kChunks = (size_t(kCandidateCount) + kChunk - 1) / kChunk;
+  ParallelTasks<CScratch>(kChunks, fl.size() * kCandidateCount >= kThreadedSearchPairs,
+                          [&](size_t chunk, CScratch& w) {
+                            constexpr size_t kLanes = CCandidateScorer::kLanes;
+                            const size_t end = std::min(size_t(kCandidateCount), (chunk + 1) * kChunk);
+                            size_t c = chunk * kChunk;
+                            for (; c + kLanes <= end; c += kLanes) {
+                              double cy[kLanes];
+                              double cx[kLanes];
+                              for (size_t l = 0; l < kLanes; ++l) {
+                                cy[l] = search.candidatesY[(c + l) / kCandidatesPerAxis];
+                                cx[l] = search.candidatesX[(c + l) % kCandidatesPerAxis];
+                              }
+                              scorer.ScoreLanes(cy, cx, &search.scores[c], w.d, w.logs);
+                            }
+                            for (; c < end; ++c) {
+                              search.scores[c] = scorer.Score(search.candidatesY[c / kCandidatesPerAxis],
+                                                              search.candidatesX[c % kCandidatesPerAxis], w.d, w.logs);
+                            }
+                          });
   search.best = 0;
   for (int c = 1; c < kCandidateCount; ++c)
     if (search.scores[size_t(c)] < search.scores[size_t(search.best)]) search.best = c;
@@ -198,40 +341,97 @@ CModelFit FitStationModel(const CTesselData& doc, const CAPInfo& station, const 
   return fit;
 }
 
+namespace {
+
+// Distances from a position to every point of a station, each point's trigonometry done
+// once (GroundDistanceBetween gives exactly what PositionDistance gives).
+class CPointDistances {
+ public:
+  CPointDistances(const CTesselData& doc, const std::vector<CData>& points)
+      : planar_(doc.planarPositions != 0), points_(points) {
+    if (planar_) return;
+    ground_.reserve(points.size());
+    for (const CData& p : points) ground_.emplace_back(p.y, p.x);
+  }
+
+  // log10 of every distance from `at` into logs (the nudged form of the plausibility loop
+  // or the plain one), and the regression slope of the levels on them.
+  double Slope(const CDataGeo& at, bool nudged, const std::vector<double>& levels, std::vector<double>& logs) const {
+    const size_t n = points_.size();
+    logs.resize(n);
+    const CGroundPoint from = planar_ ? CGroundPoint() : CGroundPoint(at.y, at.x);
+    for (size_t k = 0; k < n; ++k) {
+      const double d = planar_ ? PositionDistance(true, at.y, at.x, points_[k].y, points_[k].x)
+                               : GroundDistanceBetween(from, ground_[k]);
+      logs[k] = nudged ? std::log10(d + kNudgeMetres) : LogDistance(d);
+    }
+    return RegressionSlope(levels, logs);
+  }
+
+ private:
+  bool planar_;
+  const std::vector<CData>& points_;
+  std::vector<CGroundPoint> ground_;
+};
+
+bool ImplausibleGpsSlope(double a) { return kLoopLowSlope < a && a < kLoopHighSlope; }
+
+// Below this many distances a batch of tries is not worth a thread.
+constexpr size_t kThreadedTryDistances = 50000;
+
+}  // namespace
+
 CModelFit FitLocatedModel(const CTesselData& doc, const CAPInfo& station, const CCandidateSearch* search) {
   const auto& points = station.points;
   const size_t n = points.size();
   std::vector<double> levels(n);
   for (size_t k = 0; k < n; ++k) levels[k] = points[k].rssiDbm;
+  const CPointDistances distances(doc, points);
   std::vector<double> logs(n);
   CDataGeo position = station.position;
-  auto fitFrom = [&](const CDataGeo& at, bool nudged) {
-    for (size_t k = 0; k < n; ++k) {
-      const double d = PositionDistance(doc, at.y, at.x, points[k].y, points[k].x);
-      logs[k] = nudged ? std::log10(d + kNudgeMetres) : LogDistance(d);
-    }
-    return RegressionSlope(levels, logs);
-  };
 
   CModelFit fit;
-  double a = fitFrom(position, false);
-  if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount)) {
-    // Implausible slopes: move the model (not the station) to the next best candidate.
+  double a = distances.Slope(position, false, levels, logs);
+  if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount) && ImplausibleGpsSlope(a)) {
+    // Implausible slopes: move the model (not the station) on through the next best
+    // candidates until a slope leaves the range. Which candidate comes next depends on the
+    // scores alone, so tries are worked out ahead in growing batches on all cores; the
+    // first plausible one in order wins.
     std::vector<bool> used(size_t(kCandidateCount), false);
-    int current = search->best;
-    while (kLoopLowSlope < a && a < kLoopHighSlope && fit.tries < kCandidateCount) {
-      used[size_t(current)] = true;
+    used[size_t(search->best)] = true;
+    auto nextBest = [&] {
       int next = -1;
       for (int c = 0; c < kCandidateCount; ++c) {
         if (used[size_t(c)]) continue;
         if (next < 0 || search->scores[size_t(c)] < search->scores[size_t(next)]) next = c;
       }
-      if (next < 0) break;
-      current = next;
-      position = search->Position(current);
-      a = fitFrom(position, true);
-      ++fit.tries;
+      if (next >= 0) used[size_t(next)] = true;
+      return next;
+    };
+    std::vector<int> batch;
+    std::vector<double> slopes;
+    size_t batchSize = 2;
+    bool plausible = false;
+    while (!plausible && fit.tries < kCandidateCount) {
+      batch.clear();
+      for (int next = 0; batch.size() < batchSize && (next = nextBest()) >= 0;) batch.push_back(next);
+      if (batch.empty()) break;
+      slopes.assign(batch.size(), 0);
+      ParallelTasks<std::vector<double>>(batch.size(), batch.size() * n >= kThreadedTryDistances,
+                                         [&](size_t t, std::vector<double>& tryLogs) {
+                                           slopes[t] = distances.Slope(search->Position(batch[t]), true, levels,
+                                                                       tryLogs);
+                                         });
+      for (size_t t = 0; t < batch.size() && !plausible && fit.tries < kCandidateCount; ++t) {
+        ++fit.tries;
+        position = search->Position(batch[t]);
+        a = slopes[t];
+        plausible = !ImplausibleGpsSlope(a);
+      }
+      batchSize *= 2;
     }
+    // The logs of the final model position for the intercept and the residuals.
+    if (fit.tries > 0) a = distances.Slope(position, true, levels, logs);
   }
   fit.slope = a;
   fit.meanLevel = Mean(levels);

@@ -29,6 +29,13 @@ int UsedFileCount(const CTesselData& doc) {
   return n;
 }
 
+// Room for `more` further elements, growing geometrically when it has to grow.
+template <class T>
+void ReserveMore(std::vector<T>& list, size_t more) {
+  const size_t needed = list.size() + more;
+  if (needed > list.capacity()) list.reserve(std::max(needed, 2 * list.capacity()));
+}
+
 CTimeData GpsTime(const POINTBLOCK& b) {
   CTimeData t;
   t.second = b.second;
@@ -41,6 +48,71 @@ CTimeData GpsTime(const POINTBLOCK& b) {
   t.year = uint8_t(std::clamp<int>(int(b.year) - 1980, 0, 255));
   return t;
 }
+
+// Folds a stream of work entries (positions in degrees) into readingsAll and its side
+// lists: entries within 0.001 m of the first of their group become one entry at that
+// position, with the mean level, the count sum div members, the lowest fix kind and the
+// integer means of speed and height.
+class CPositionMerger {
+ public:
+  explicit CPositionMerger(CTesselData& d) : doc_(d) {}
+
+  void Add(double latitude, double longitude, double level, int32_t count, int32_t fixKind, int32_t speed,
+           int32_t height) {
+    if (members_ > 0 && !SameGroup(latitude, longitude)) Emit();
+    if (members_ == 0) {
+      firstLatitude_ = latitude;
+      firstLongitude_ = longitude;
+      firstAngles_ = CGroundAngles(latitude, longitude);
+    }
+    ++members_;
+    levelSum_ += level;
+    countSum_ += count;
+    speedSum_ += speed;
+    heightSum_ += height;
+    lowestFix_ = std::min(lowestFix_, fixKind);
+  }
+
+  void Finish() {
+    if (members_ > 0) Emit();
+  }
+
+ private:
+  bool SameGroup(double latitude, double longitude) {
+    // The readings of one point share its position exactly: no distance to measure.
+    if (latitude == firstLatitude_ && longitude == firstLongitude_) return true;
+    return !GroundAbove(bounds_, firstAngles_, CGroundAngles(latitude, longitude), kRepeatedPositionMetres, [&] {
+      return GroundDistanceBetween(CGroundPoint(firstLatitude_, firstLongitude_), CGroundPoint(latitude, longitude));
+    });
+  }
+
+  void Emit() {
+    const auto members = int64_t(members_);
+    doc_.readingsAll.emplace_back(firstLatitude_, firstLongitude_, levelSum_ / double(members),
+                                  int32_t(countSum_ / members));
+    doc_.pointFixQuality.push_back(lowestFix_);
+    doc_.pathPointSpeeds.push_back(int32_t(speedSum_ / members));
+    doc_.pathPointHeights.push_back(int32_t(heightSum_ / members));
+    members_ = 0;
+    levelSum_ = 0;
+    countSum_ = 0;
+    speedSum_ = 0;
+    heightSum_ = 0;
+    lowestFix_ = std::numeric_limits<int32_t>::max();
+  }
+
+  CTesselData& doc_;
+  CNearGroundBounds bounds_;
+  double firstLatitude_ = 0;
+  double firstLongitude_ = 0;
+  CGroundAngles firstAngles_;
+  size_t members_ = 0;
+  double levelSum_ = 0;
+  int64_t countSum_ = 0;
+  int64_t speedSum_ = 0;
+  int64_t heightSum_ = 0;
+  int32_t lowestFix_ = std::numeric_limits<int32_t>::max();
+};
 
 // Placing state of one run: which stations the current file's readings may join and
 // what a new station is called.
@@ -136,7 +208,8 @@ class CPlacer {
  private:
   size_t groupStart_ = 0;
   std::string newName_;
-  CWorkSideLists side_;
+  // Creation number of each station, parallel to doc.baseStations while placing.
+  std::vector<uint32_t> stationIds_;
 
   bool ToLocal() const { return doc.mapLoaded != 0; }
 
@@ -173,6 +246,7 @@ class CPlacer {
     doc.baseStations.insert(doc.baseStations.begin() + offset, std::move(bs));
     doc.channels.insert(doc.channels.begin() + offset, std::move(channel));
     doc.apFiles.insert(doc.apFiles.begin() + offset, CApFile());
+    stationIds_.insert(stationIds_.begin() + offset, uint32_t(stationIds_.size()));
     return at;
   }
 
@@ -182,38 +256,63 @@ class CPlacer {
   }
 
   void PlaceGpsFile(size_t first, size_t last) {
-    size_t entries = 0;
-    for (size_t p = first; p < last; ++p) entries += std::max<size_t>(1, doc.gpsPoints[p].readings.size());
-    doc.readingsWork.reserve(entries);
-    side_.fixKinds.reserve(entries);
-    side_.speeds.reserve(entries);
-    side_.heights.reserve(entries);
+    const size_t before = doc.readingsAll.size();
+    // Readings of one point always share a group: at most one new entry per point.
+    ReserveMore(doc.readingsAll, last - first);
+    ReserveMore(doc.pointFixQuality, last - first);
+    ReserveMore(doc.pathPointSpeeds, last - first);
+    ReserveMore(doc.pathPointHeights, last - first);
+    // The work entries are folded as they come, in the order the work list would hold them.
+    CPositionMerger merger(doc);
+    // First the station of every reading in log order (stations are created and coloured
+    // as they are met), then each station's readings are appended into storage reserved
+    // for them. Stations are known by creation number meanwhile: inserting one shifts the
+    // indices of those after it.
+    size_t total = 0;
+    for (size_t p = first; p < last; ++p) total += doc.gpsPoints[p].readings.size();
+    std::vector<uint32_t> readingStation;
+    readingStation.reserve(total);
     for (size_t p = first; p < last; ++p) {
       const CDataPoint& point = doc.gpsPoints[p];
       const POINTBLOCK& b = point.block;
-      auto addWork = [&](double level, int32_t count) {
-        doc.readingsWork.emplace_back(b.latitude, b.longitude, level, count);
-        side_.fixKinds.push_back(b.fixKind);
-        side_.speeds.push_back(b.speed);
-        side_.heights.push_back(b.height);
-      };
       if (point.readings.empty()) {
-        addWork(0, 0);
+        merger.Add(b.latitude, b.longitude, 0, 0, b.fixKind, b.speed, b.height);
         continue;
       }
+      for (const CDssData& r : point.readings) {
+        merger.Add(b.latitude, b.longitude, r.rssi, r.sampleCount, b.fixKind, b.speed, b.height);
+        if (!std::isfinite(r.frequencyMHz)) continue;
+        readingStation.push_back(stationIds_[StationFor(r.frequencyMHz, kGpsFrequencyTolerance, r.channelNumber)]);
+      }
+    }
+    merger.Finish();
+
+    std::vector<size_t> indexOf(stationIds_.size());
+    for (size_t i = 0; i < stationIds_.size(); ++i) indexOf[stationIds_[i]] = i;
+    std::vector<size_t> added(stationIds_.size(), 0);
+    for (uint32_t id : readingStation) ++added[id];
+    for (size_t id = 0; id < added.size(); ++id) {
+      if (added[id] == 0) continue;
+      auto& readings = doc.baseStations[indexOf[id]].rawReadings;
+      auto& times = doc.channels[indexOf[id]].readingTimes;
+      ReserveMore(readings, added[id]);
+      ReserveMore(times, added[id]);
+    }
+    size_t next = 0;
+    for (size_t p = first; p < last; ++p) {
+      const CDataPoint& point = doc.gpsPoints[p];
+      if (point.readings.empty()) continue;
+      const POINTBLOCK& b = point.block;
       double y = 0;
       double x = 0;
       GeoPosition(b.latitude, b.longitude, y, x);
       const CTimeData time = GpsTime(b);
       for (const CDssData& r : point.readings) {
-        addWork(r.rssi, r.sampleCount);
         if (!std::isfinite(r.frequencyMHz)) continue;
-        const size_t station = StationFor(r.frequencyMHz, kGpsFrequencyTolerance, r.channelNumber);
-        AddReading(station, CData(y, x, r.rssi, r.sampleCount), time);
+        AddReading(indexOf[readingStation[next++]], CData(y, x, r.rssi, r.sampleCount), time);
       }
     }
-    const size_t before = doc.readingsAll.size();
-    MergeRepeatedPositions(doc, side_);
+
     if (ToLocal()) {
       for (size_t i = before; i < doc.readingsAll.size(); ++i) {
         CData& c = doc.readingsAll[i];
@@ -330,42 +429,15 @@ COLORREF NextStationColour(CTesselData& doc) {
 }
 
 void MergeRepeatedPositions(CTesselData& doc, CWorkSideLists& side) {
-  const auto& work = doc.readingsWork;
-  const size_t n = work.size();
   auto sideValue = [](const std::vector<int32_t>& list, size_t i, int32_t fallback) {
     return i < list.size() ? list[i] : fallback;
   };
-  auto emit = [&](size_t from, size_t to) {
-    const auto members = int64_t(to - from);
-    double levelSum = 0;
-    int64_t countSum = 0;
-    int64_t speedSum = 0;
-    int64_t heightSum = 0;
-    int32_t lowestFix = std::numeric_limits<int32_t>::max();
-    for (size_t i = from; i < to; ++i) {
-      levelSum += work[i].rssiDbm;
-      countSum += work[i].count;
-      speedSum += sideValue(side.speeds, i, 0);
-      heightSum += sideValue(side.heights, i, 0);
-      lowestFix = std::min(lowestFix, sideValue(side.fixKinds, i, kNoFixKindGiven));
-    }
-    doc.readingsAll.emplace_back(work[from].y, work[from].x, levelSum / double(members), int32_t(countSum / members));
-    doc.pointFixQuality.push_back(lowestFix);
-    doc.pathPointSpeeds.push_back(int32_t(speedSum / members));
-    doc.pathPointHeights.push_back(int32_t(heightSum / members));
-  };
-  size_t first = 0;
-  CGroundPoint firstPoint(n > 0 ? work[0].y : 0, n > 0 ? work[0].x : 0);
-  for (size_t i = 1; i < n; ++i) {
-    // The readings of one point share its position exactly: no distance to measure.
-    if (work[i].y == work[first].y && work[i].x == work[first].x) continue;
-    if (GroundDistanceBetween(firstPoint, CGroundPoint(work[i].y, work[i].x)) > kRepeatedPositionMetres) {
-      emit(first, i);
-      first = i;
-      firstPoint = CGroundPoint(work[i].y, work[i].x);
-    }
-  }
-  if (n > 0) emit(first, n);
+  CPositionMerger merger(doc);
+  const auto& work = doc.readingsWork;
+  for (size_t i = 0; i < work.size(); ++i)
+    merger.Add(work[i].y, work[i].x, work[i].rssiDbm, work[i].count, sideValue(side.fixKinds, i, kNoFixKindGiven),
+               sideValue(side.speeds, i, 0), sideValue(side.heights, i, 0));
+  merger.Finish();
   doc.readingsWork.clear();
   side.Clear();
 }

@@ -132,11 +132,11 @@ CRunPanelSettings ProcessGpsStations(CTesselData& doc, IProgress& progress) {
   doc.workPositions1.clear();
   doc.workPositions2.clear();
 
+  // 1. for every station at once: averaging touches nothing but the station's own records.
+  SpatialAverageAll(doc, 40);
   const size_t total = doc.baseStations.size();
   for (size_t s = 0; s < total; ++s) {
     const int index = int(s);
-    // 1.
-    SpatialAverage(doc, index, 40);
     ClearStationResults(doc, index);
     CAPInfo& bs = doc.baseStations[s];
     // 2.
@@ -194,11 +194,11 @@ CRunPanelSettings ProcessMapStations(CTesselData& doc, IProgress& progress) {
   progress.Show();
   progress.SetText("Processing data...");
 
+  // 1. for every station at once, as in the GPS run.
+  SpatialAverageAll(doc, 10);
   const size_t total = doc.baseStations.size();
   for (size_t s = 0; s < total; ++s) {
     const int index = int(s);
-    // 1.
-    SpatialAverage(doc, index, 10);
     ClearStationResults(doc, index);
     progress.SetPosition(RisingPercent(40, s + 1, total));
     CAPInfo& bs = doc.baseStations[s];

@@ -36,6 +36,18 @@ void* Allocate(size_t n) {
 // Counting replacements of the global allocation functions (this test program only).
 void* operator new(size_t n) { return Allocate(n); }
 void* operator new[](size_t n) { return Allocate(n); }
+// The nothrow forms too (std::stable_sort's buffer), so every block is released by the
+// free() below.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  NoteAllocation(n);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+  NoteAllocation(n);
+  return std::malloc(n ? n : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
