@@ -111,9 +111,7 @@ void Place(CTesselData& doc) {
   PlaceGpsReadings(doc, feedback);
 }
 
-void AverageAll(CTesselData& doc) {
-  for (size_t s = 0; s < doc.baseStations.size(); ++s) SpatialAverage(doc, int(s), 40.0);
-}
+void AverageAll(CTesselData& doc) { SpatialAverageAll(doc, 40.0); }
 
 void BM_PlaceGpsReadings(benchmark::State& state) {
   for (auto _ : state) {

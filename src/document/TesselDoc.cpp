@@ -168,7 +168,7 @@ int CTesselDoc::LoadProject() {
   progress.SetPosition(70);
   progress.SetText("Processing Data...");
   const double window = dataKind == kDataGps ? 40.0 : 10.0;
-  for (size_t s = 0; s < baseStations.size(); ++s) SpatialAverage(*this, int(s), window);
+  SpatialAverageAll(*this, window);
 
   // 7.
   projectStarted = 1;
