@@ -15,7 +15,11 @@ std::string Format(const char* format, double value) {
 std::string FormatInt(long long value) { return std::to_string(value); }
 
 // "%d", or "0%d" below 10.
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  if (value < 10) text.insert(text.begin(), '0');
+  return text;
+}
 
 struct CColumnSpec {
   const char* heading;
@@ -106,8 +110,8 @@ void FillCsd(const CTesselData& doc, CMeasurementTable& t) {
         nextStart += bs.points[point].count;
         ++point;
       } else {
-        row[sr + 1].text = " ";
-        row[sr + 2].text = " ";
+        row[sr + 1].text.assign(1, ' ');
+        row[sr + 2].text.assign(1, ' ');
       }
       if (channel && m < channel->readingTimes.size()) {
         const CTimeData& time = channel->readingTimes[m];
