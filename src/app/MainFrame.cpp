@@ -60,9 +60,12 @@ void CMainFrame::CreateMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   QAction* newProject = AddEntry(file, "&New Project", 57600, QKeySequence("Ctrl+N"), true);
   connect(newProject, &QAction::triggered, this, [this] { doc_->OnNewDocument(); });
-  AddEntry(file, "&Open Existing Project ", 57601, QKeySequence("Ctrl+O"));
-  AddEntry(file, "&Save Project", 57603, QKeySequence("Ctrl+S"));
-  AddEntry(file, "Save Project &As...", 57604);
+  QAction* open = AddEntry(file, "&Open Existing Project ", 57601, QKeySequence("Ctrl+O"), true);
+  connect(open, &QAction::triggered, this, [this] { doc_->OpenWorkspace(); });
+  QAction* save = AddEntry(file, "&Save Project", 57603, QKeySequence("Ctrl+S"), true);
+  connect(save, &QAction::triggered, this, [this] { doc_->SaveWorkspace(); });
+  QAction* saveAs = AddEntry(file, "Save Project &As...", 57604, {}, true);
+  connect(saveAs, &QAction::triggered, this, [this] { doc_->SaveWorkspaceAs(); });
   file->addSeparator();
   AddEntry(file, "Save Graph Image...", 32798);
   AddEntry(file, "Save &Table As...", 32808);

@@ -11,16 +11,25 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName("Kestrovan");
   QCoreApplication::setApplicationName("Veltrano");
 
-  // --screenshot FILE: save a picture of the window once it is shown, then quit
-  // (used for the README; works with the offscreen platform too).
+  // [WORKSPACE] opens a saved project. --screenshot FILE saves a picture of the window
+  // once it is shown, then quits (used for the README; works offscreen too).
   QStringList args = app.arguments();
   QString screenshot;
-  int at = int(args.indexOf("--screenshot"));
-  if (at >= 0 && at + 1 < args.size()) screenshot = args[at + 1];
+  QString project;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == "--screenshot" && i + 1 < args.size())
+      screenshot = args[++i];
+    else
+      project = args[i];
+  }
 
   CMainFrame frame;
-  // The start-up new-document request: an empty project.
-  if (!frame.Document().OnNewDocument()) return 1;
+  // A project named on the command line is opened; otherwise the start-up request makes
+  // an empty one. Either failing ends the program.
+  bool started = project.isEmpty() ? frame.Document().OnNewDocument() : frame.Document().OpenDocument(project.toStdString());
+  if (!started) return 1;
+  frame.Document().projectStarted = 1;
+  frame.UpdateAllViews();
   frame.show();
   if (!screenshot.isEmpty()) {
     QTimer::singleShot(500, &frame, [&] {

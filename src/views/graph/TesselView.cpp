@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 
 #include "document/TesselDoc.h"
+#include "render/GraphPainter.h"
 
 CTesselView::CTesselView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   setObjectName("graphView");
@@ -37,10 +38,7 @@ void CTesselView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   if (busy_) return;  // a worker owns the document until it ends
-  if (doc_.mapLoaded && doc_.mapPicture.IsLoaded() && doc_.graph.showMap) {
-    QRectF target = rect().adjusted(10, 10, -10, -10);
-    doc_.mapPicture.RenderPicture(painter, target);
-  }
+  PaintGraph(doc_, painter, QRectF(rect()));
   if (doc_.baseStations.empty() && !doc_.mapLoaded) {
     painter.setPen(Qt::gray);
     painter.drawText(rect(), Qt::AlignCenter, "Create a new project (File > New Project) to load survey logs.");
