@@ -25,11 +25,6 @@ constexpr double kWidth = 5200;   // metres of the surveyed area
 constexpr double kHeight = 4300;
 constexpr double kStreets = 180;  // street spacing
 
-class CQuiet : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
-};
-
 // A drive along a street grid: points every 10 to 16 metres, with GPS jitter.
 std::vector<std::pair<double, double>> Drive(unsigned seed) {
   std::mt19937 rng(seed);
@@ -174,7 +169,7 @@ void Nodes(benchmark::State& state, bool planar, CoverageSearch search, int samp
 void FullRun(benchmark::State& state, bool planar, int threads) {
   CTesselData& doc = Survey(planar);
   CNullProgress progress;
-  CQuiet feedback;
+  CSilentFeedback feedback;
   CNullCoveragePanel panel;
   const CCoverageOptions options{CoverageSearch::Indexed, threads};
   for (auto _ : state) {

@@ -93,11 +93,6 @@ const std::vector<CDataPoint>& Drive() {
   return points;
 }
 
-class CQuietFeedback : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
-};
-
 // A project as the load leaves it right after reading the drive's log.
 void LoadedProject(CTesselData& doc) {
   doc.dataKind = kDataGps;
@@ -107,7 +102,7 @@ void LoadedProject(CTesselData& doc) {
 }
 
 void Place(CTesselData& doc) {
-  CQuietFeedback feedback;
+  CSilentFeedback feedback;
   PlaceGpsReadings(doc, feedback);
 }
 
@@ -208,7 +203,7 @@ const std::string& DriveLog() {
 
 bool ReadLog(CTesselData& doc) {
   CBinaryFile file;
-  CQuietFeedback feedback;
+  CSilentFeedback feedback;
   doc.dataKind = kDataGps;
   doc.dataFiles.emplace_back("drive", DriveLog(), kFileKlf, 1);
   return file.Open(DriveLog(), CBinaryFile::Mode::Read) && ReadKlfFile(doc, file, feedback);

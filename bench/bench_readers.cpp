@@ -29,13 +29,6 @@ namespace {
 
 constexpr uint64_t kLogBytes = 200ull << 20;
 
-class CQuietFeedback : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Ok;
-  }
-};
-
 struct CBenchLog {
   std::filesystem::path dir;
   std::string path;
@@ -83,7 +76,7 @@ size_t ReadWithOneCall(const std::string& path, uint8_t* buffer, size_t size) {
 size_t ReadPoints(const std::string& path, CTesselData& doc) {
   CBinaryFile file;
   if (!file.Open(path, CBinaryFile::Mode::Read)) std::abort();
-  CQuietFeedback feedback;
+  CSilentFeedback feedback;
   if (!ReadKlfFile(doc, file, feedback)) std::abort();
   return doc.gpsPoints.size();
 }

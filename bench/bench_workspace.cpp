@@ -38,11 +38,6 @@ CBigProject& Project() {
   return project;
 }
 
-class CNoFeedback : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
-};
-
 bool WriteBlock(const std::string& path, const std::vector<uint8_t>& bytes) {
   CSafeFileWriter writer;
   return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
@@ -81,7 +76,7 @@ void BM_ReadOneBlock(benchmark::State& state) {
 void BM_OpenWorkspace(benchmark::State& state) {
   auto& p = Project();
   WriteBlock(p.path, EncodeWorkspace(p.doc, WorkspaceVariant::C));
-  CNoFeedback feedback;
+  CSilentFeedback feedback;
   for (auto _ : state) {
     std::vector<uint8_t> bytes;
     ReadWholeFile(p.path, bytes);

@@ -7,17 +7,6 @@
 #include "model/ProjectData.h"
 #include "readers/LogReaders.h"
 
-namespace {
-
-class CIgnoreMessages : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Ok;
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CTesselData doc;
   doc.currentFilePath = "fuzz.csd";
@@ -25,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc.mapKind = size % 2 ? kMapGeo : kMapNone;
   CBinaryFile file;
   file.OpenMemory(data, size);
-  CIgnoreMessages feedback;
+  CSilentFeedback feedback;
   ReadCsdFile(doc, file, feedback);
   return 0;
 }

@@ -7,23 +7,12 @@
 #include "model/ProjectData.h"
 #include "readers/LogReaders.h"
 
-namespace {
-
-class CIgnoreMessages : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Ok;
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CTesselData doc;
   doc.currentFilePath = "fuzz.tlf";
   CBinaryFile file;
   file.OpenMemory(data, size);
-  CIgnoreMessages feedback;
+  CSilentFeedback feedback;
   ReadTlfFile(doc, file, feedback);
   return 0;
 }

@@ -24,11 +24,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-class CQuietFeedback : public IFeedback {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::Ok; }
-};
-
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 ::testing::AssertionResult SameData(const std::vector<CData>& a, const std::vector<CData>& b) {
@@ -422,7 +417,7 @@ TEST(SpatialAverageAll, GivesEveryStationWhatSpatialAverageGivesIt) {
                               CTransmitter{1800, 300, 900, -25, -40}},
                              4, 9);
   AddGpsFile(doc, "drive", drive);
-  CQuietFeedback feedback;
+  CSilentFeedback feedback;
   PlaceGpsReadings(doc, feedback);
   ASSERT_EQ(doc.baseStations.size(), 3u);
   SpatialAverageAll(doc, 40);
