@@ -5,19 +5,10 @@
 #include "analysis/Placing.h"
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
+#include "support/RecordingFeedback.h"
 #include "support/SurveyFixtures.h"
 
 namespace {
-
-class CRecordingFeedback : public IFeedback {
- public:
-  std::vector<CMessage> messages;
-  MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
-                        MsgButtons buttons) override {
-    messages.push_back({text, title, icon, buttons});
-    return MsgAnswer::Ok;
-  }
-};
 
 std::vector<double> Frequencies(const CTesselData& doc) {
   std::vector<double> f;

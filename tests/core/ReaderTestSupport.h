@@ -10,21 +10,7 @@
 #include "model/Feedback.h"
 #include "model/ProjectData.h"
 #include "readers/LogReaders.h"
-
-class CRecordingFeedback : public IFeedback {
- public:
-  std::vector<CMessage> messages;
-  MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
-                        MsgButtons buttons) override {
-    messages.push_back({text, title, icon, buttons});
-    return MsgAnswer::Ok;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& m : messages) texts.push_back(m.text);
-    return texts;
-  }
-};
+#include "support/RecordingFeedback.h"
 
 using LogReader = bool (*)(CTesselData&, CBinaryFile&, IFeedback&);
 

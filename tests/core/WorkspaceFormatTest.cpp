@@ -3,20 +3,12 @@
 #include <random>
 
 #include "model/ByteIo.h"
+#include "support/RecordingFeedback.h"
 #include "tools/ProjectFixtures.h"
 #include "workspace/WorkspaceFormat.h"
 #include "workspace/WorkspaceRestore.h"
 
 namespace {
-
-class CRecordingFeedback : public IFeedback {
- public:
-  std::vector<std::string> texts;
-  MsgAnswer ShowMessage(const std::string& text, const std::string&, MsgIcon, MsgButtons) override {
-    texts.push_back(text);
-    return MsgAnswer::Ok;
-  }
-};
 
 std::vector<uint8_t> FakeImage(size_t n) {
   std::vector<uint8_t> bytes(n);
@@ -46,7 +38,7 @@ void ExpectRoundTrip(const Variant& v) {
   CRecordingFeedback feedback;
   CWorkspaceReadResult r = DecodeWorkspace(bytes, v.variant, back, feedback);
   ASSERT_EQ(r.status, WorkspaceReadStatus::Ok) << r.detail;
-  EXPECT_TRUE(feedback.texts.empty());
+  EXPECT_TRUE(feedback.Texts().empty());
   EXPECT_EQ(EncodeWorkspace(back, v.variant), bytes);
   EXPECT_EQ(r.hadMapSet, v.mapSet);
   EXPECT_TRUE(r.hadPathModes);
@@ -247,7 +239,7 @@ TEST(WorkspaceFormat, AnUnsupportedProjectionTypeCodeIsRefused) {
     CRecordingFeedback fb;
     auto r = DecodeWorkspace(EncodeWorkspace(doc, WorkspaceVariant::C), WorkspaceVariant::C, back, fb);
     EXPECT_EQ(r.status, WorkspaceReadStatus::UnsupportedType);
-    EXPECT_EQ(fb.texts, std::vector<std::string>{"Unsupported HWS Filetype. May be for a different product."});
+    EXPECT_EQ(fb.Texts(), std::vector<std::string>{"Unsupported HWS Filetype. May be for a different product."});
   }
 }
 
