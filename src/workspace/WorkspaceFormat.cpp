@@ -181,22 +181,18 @@ void FixedTable(Ar& ar, V& list, size_t n, size_t minSize, F element) {
 // ---- Elements -------------------------------------------------------------------------
 
 template <class Ar, class F>
-void DataFileC(Ar& ar, F& f) {
-  ar.String(f.fileName);
-  ar.String(f.filePath);
-  ar.String(f.timeText);
-  ar.String(f.notes);
-  ar.I32(f.isUsed);
-  ar.I32(f.fileType);
-}
-
-template <class Ar, class F>
 void DataFileG(Ar& ar, F& f) {
   ar.String(f.fileName);
   ar.String(f.filePath);
   ar.String(f.timeText);
   ar.String(f.notes);
   ar.I32(f.isUsed);
+}
+
+template <class Ar, class F>
+void DataFileC(Ar& ar, F& f) {
+  DataFileG(ar, f);
+  ar.I32(f.fileType);
 }
 
 template <class Ar, class A>
@@ -667,6 +663,26 @@ void MapSetBlock(Ar& ar, D& d, CWorkspaceReadResult& result) {
   result.hadMapSet = true;
 }
 
+// `count` pairs of the path side lists (height, then speed); short lists write zeros.
+template <class Ar, class D>
+void HeightsAndSpeeds(Ar& ar, D& d, size_t count) {
+  if constexpr (Ar::kReading) {
+    if (count > ar.Remaining() / 8) return ar.Fail("a count cannot fit in the file");
+    d.pathPointHeights.assign(count, 0);
+    d.pathPointSpeeds.assign(count, 0);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    int32_t height = i < d.pathPointHeights.size() ? d.pathPointHeights[i] : 0;
+    int32_t speed = i < d.pathPointSpeeds.size() ? d.pathPointSpeeds[i] : 0;
+    ar.I32(height);
+    ar.I32(speed);
+    if constexpr (Ar::kReading) {
+      d.pathPointHeights[i] = height;
+      d.pathPointSpeeds[i] = speed;
+    }
+  }
+}
+
 template <class Ar, class D>
 void SerializeProject(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedback, CWorkspaceReadResult& result) {
   const bool c = variant == WorkspaceVariant::C;
@@ -709,35 +725,9 @@ void SerializeProject(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedbac
     int32_t n = int32_t(d.pathPointHeights.size());
     ar.I32(n);
     if (Ar::kReading && n < 0) ar.Fail("a count cannot fit in the file");
-    size_t count = n > 0 ? size_t(n) : 0;
-    if constexpr (Ar::kReading) {
-      if (count > ar.Remaining() / 8) return ar.Fail("a count cannot fit in the file");
-      d.pathPointHeights.assign(count, 0);
-      d.pathPointSpeeds.assign(count, 0);
-    }
-    for (size_t i = 0; i < count; ++i) {
-      ar.I32(d.pathPointHeights[i]);
-      int32_t speed = i < d.pathPointSpeeds.size() ? d.pathPointSpeeds[i] : 0;
-      ar.I32(speed);
-      if constexpr (Ar::kReading) d.pathPointSpeeds[i] = speed;
-    }
+    HeightsAndSpeeds(ar, d, n > 0 ? size_t(n) : 0);
   } else {
-    size_t count = d.readingsAll.size();
-    if constexpr (Ar::kReading) {
-      if (count > ar.Remaining() / 8) return ar.Fail("a count cannot fit in the file");
-      d.pathPointHeights.assign(count, 0);
-      d.pathPointSpeeds.assign(count, 0);
-    }
-    for (size_t i = 0; i < count; ++i) {
-      int32_t height = i < d.pathPointHeights.size() ? d.pathPointHeights[i] : 0;
-      int32_t speed = i < d.pathPointSpeeds.size() ? d.pathPointSpeeds[i] : 0;
-      ar.I32(height);
-      ar.I32(speed);
-      if constexpr (Ar::kReading) {
-        d.pathPointHeights[i] = height;
-        d.pathPointSpeeds[i] = speed;
-      }
-    }
+    HeightsAndSpeeds(ar, d, d.readingsAll.size());
   }
   constexpr size_t kStationMin = 8 + 2 * kStringMin + 8 + 1 + 4 + 1 + 4 + 1 + 24 + 48 + 8 + 4 + 16 + 2 * kListMin;
   ar.List(d.baseStations, kStationMin, [&](auto& bs) { Station(ar, bs, variant); });
