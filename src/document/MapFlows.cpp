@@ -48,22 +48,27 @@ bool CTesselDoc::ReadProjection(int32_t projectionType, CBinaryFile& file) {
   return true;
 }
 
+bool CTesselDoc::ReplaceCurrentMap() {
+  if (!mapLoaded || dataKind < 1) return true;
+  if (ui.ShowMessage(kReplaceMapText, "Replace Current Map", MsgIcon::Information, MsgButtons::YesNo) !=
+      MsgAnswer::Yes)
+    return false;
+  // The current map goes at once.
+  resultsValid = 0;
+  mapLoaded = 0;
+  mapImageByteCount = 0;
+  mapImageBytes.clear();
+  mapPicture.ReleasePicture();
+  return true;
+}
+
 void CTesselDoc::OnLoadMap() {
   // 1-2.
   const char* filter = dataKind == kDataGps ? kGpsFilter : dataKind == kDataCsd ? kCsdFilter : kAnyFilter;
   auto choice = ui.AskOpenFile(filter, "Open a projection file");
   if (!choice) return;
   // 3.
-  if (mapLoaded && dataKind >= 1) {
-    if (ui.ShowMessage(kReplaceMapText, "Replace Current Map", MsgIcon::Information, MsgButtons::YesNo) !=
-        MsgAnswer::Yes)
-      return;
-    resultsValid = 0;
-    mapLoaded = 0;
-    mapImageByteCount = 0;
-    mapImageBytes.clear();
-    mapPicture.ReleasePicture();
-  }
+  if (!ReplaceCurrentMap()) return;
   // 4-5.
   const std::string path = choice->path;
   const int32_t type = ProjectionTypeFromPath(path);
@@ -104,21 +109,16 @@ void CTesselDoc::LoadMapSet() {
     return;
   }
   // 2.
-  if (mapLoaded && dataKind >= 1) {
-    if (ui.ShowMessage(kReplaceMapText, "Replace Current Map", MsgIcon::Information, MsgButtons::YesNo) !=
-        MsgAnswer::Yes)
-      return;
-    resultsValid = 0;
-    mapLoaded = 0;
+  const bool hadMap = mapLoaded && dataKind >= 1;
+  if (!ReplaceCurrentMap()) return;
+  if (hadMap) {
     planarPositions = 0;
     graph.showMap = 0;
-    mapImageByteCount = 0;
     showRawReadings = 0;
     canSelectPoints = 0;
     showLegend = 0;
     hasResults = 0;
     coverageReady = 0;
-    mapPicture.ReleasePicture();
   }
   // 3.
   CProjectionFilePicker picker;

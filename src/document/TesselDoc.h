@@ -149,6 +149,9 @@ class CTesselDoc : public CTesselData {
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);
   void FinishLoad();
   bool ChooseSavePath();
+  // With a map and survey data, asks before the map is replaced and drops it on Yes.
+  // False when the user keeps the current map.
+  bool ReplaceCurrentMap();
   // Reads a workspace into a fresh project and takes it over only when all of it read cleanly.
   bool ReadWorkspaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool variantG);
   void RestoreAfterOpen(bool variantG, int previousPlotMin, int previousPlotMax);
