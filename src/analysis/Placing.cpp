@@ -442,15 +442,10 @@ void MergeRepeatedPositions(CTesselData& doc, CWorkSideLists& side) {
   side.Clear();
 }
 
-void UpdateReadingBox(CAPInfo& station) {
-  const auto& r = station.rawReadings;
-  if (r.empty()) {
-    station.coverageOrigin = CDataGeo(0, 0);
-    station.coverageExtent = CDataGeo(0, 0);
-    return;
-  }
-  double minY = r[0].y, maxY = r[0].y, minX = r[0].x, maxX = r[0].x;
-  for (const CData& c : r) {
+bool SetStationBox(CAPInfo& station, const std::vector<CData>& readings) {
+  if (readings.empty()) return false;
+  double minY = readings[0].y, maxY = readings[0].y, minX = readings[0].x, maxX = readings[0].x;
+  for (const CData& c : readings) {
     minY = std::min(minY, c.y);
     maxY = std::max(maxY, c.y);
     minX = std::min(minX, c.x);
@@ -458,6 +453,13 @@ void UpdateReadingBox(CAPInfo& station) {
   }
   station.coverageOrigin = CDataGeo(minY, minX);
   station.coverageExtent = CDataGeo(maxY - minY, maxX - minX);
+  return true;
+}
+
+void UpdateReadingBox(CAPInfo& station) {
+  if (SetStationBox(station, station.rawReadings)) return;
+  station.coverageOrigin = CDataGeo(0, 0);
+  station.coverageExtent = CDataGeo(0, 0);
 }
 
 void PlaceGpsReadings(CTesselData& doc, IFeedback& feedback) {

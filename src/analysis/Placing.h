@@ -41,6 +41,9 @@ void MergeRepeatedPositions(CTesselData& doc, CWorkSideLists& side);
 
 // The box of the station's raw readings into coverageOrigin/coverageExtent.
 void UpdateReadingBox(CAPInfo& station);
+// The box of a list of readings into the station's coverageOrigin/coverageExtent; an
+// empty list leaves them alone and returns false.
+bool SetStationBox(CAPInfo& station, const std::vector<CData>& readings);
 
 // Clustering of planar positions (metres): 500 m step, 1500 m join, 2000 m merge.
 // An absorbed cluster's members follow those of the cluster that absorbed it.

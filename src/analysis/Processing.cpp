@@ -5,6 +5,7 @@
 
 #include "analysis/Averaging.h"
 #include "analysis/Fitting.h"
+#include "analysis/Placing.h"
 #include "analysis/StationGrids.h"
 #include "mapping/GroundDistance.h"
 #include "mapping/WorldWindow.h"
@@ -17,19 +18,7 @@ constexpr double kSmallestBoxSide = 0.000001;
 constexpr int kGpsGridNodes = 50;
 
 // The box of the station's averaged points into coverageOrigin/coverageExtent.
-void UpdatePointBox(CAPInfo& bs) {
-  const auto& p = bs.points;
-  if (p.empty()) return;
-  double minY = p[0].y, maxY = p[0].y, minX = p[0].x, maxX = p[0].x;
-  for (const CData& c : p) {
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-  }
-  bs.coverageOrigin = CDataGeo(minY, minX);
-  bs.coverageExtent = CDataGeo(maxY - minY, maxX - minX);
-}
+void UpdatePointBox(CAPInfo& bs) { SetStationBox(bs, bs.points); }
 
 const std::vector<double>* BuiltGrid(const CTesselData& doc, int station) {
   const CAPInfo& bs = doc.baseStations[size_t(station)];
