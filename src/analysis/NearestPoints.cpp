@@ -89,6 +89,22 @@ struct ByKey {
   bool operator()(double a1, int, double a2, int) const { return a1 < a2; }
 };
 
+// Puts a node's children on the search stack, the nearer one on top (popped first);
+// a child whose bound is beyond the limit is left out. Inlined: it sits in the searches'
+// innermost loop.
+[[gnu::always_inline]] inline void PushChildren(int left, double leftBound, int right, double rightBound,
+                                                double limit, int* stack, double* stackBound, int& sp) {
+  const bool leftFirst = leftBound <= rightBound;
+  if ((leftFirst ? rightBound : leftBound) <= limit) {
+    stack[sp] = leftFirst ? right : left;
+    stackBound[sp++] = leftFirst ? rightBound : leftBound;
+  }
+  if ((leftFirst ? leftBound : rightBound) <= limit) {
+    stack[sp] = leftFirst ? left : right;
+    stackBound[sp++] = leftFirst ? leftBound : rightBound;
+  }
+}
+
 }  // namespace
 
 double PositionDistance(bool planar, double y1, double x1, double y2, double x2) {
@@ -363,17 +379,8 @@ CNearest CNearestIndex::FindPlanar(const CNodePoint& node, const CNearest* hint)
       }
       continue;
     }
-    const double bl = bound(nodes_[size_t(n.first)]);
-    const double br = bound(nodes_[size_t(n.right)]);
-    const bool leftFirst = bl <= br;
-    if ((leftFirst ? br : bl) <= limit) {
-      stack[sp] = leftFirst ? n.right : n.first;
-      stackBound[sp++] = leftFirst ? br : bl;
-    }
-    if ((leftFirst ? bl : br) <= limit) {
-      stack[sp] = leftFirst ? n.first : n.right;
-      stackBound[sp++] = leftFirst ? bl : br;
-    }
+    PushChildren(n.first, bound(nodes_[size_t(n.first)]), n.right, bound(nodes_[size_t(n.right)]), limit, stack,
+                 stackBound, sp);
   }
   return ToResult(best);
 }
@@ -430,17 +437,8 @@ CNearest CNearestIndex::FindGeographic(const CNodePoint& node, const CNearest* h
       }
       continue;
     }
-    const double bl = bound(nodes_[size_t(n.first)]);
-    const double br = bound(nodes_[size_t(n.right)]);
-    const bool leftFirst = bl <= br;
-    if ((leftFirst ? br : bl) <= limit) {
-      stack[sp] = leftFirst ? n.right : n.first;
-      stackBound[sp++] = leftFirst ? br : bl;
-    }
-    if ((leftFirst ? bl : br) <= limit) {
-      stack[sp] = leftFirst ? n.first : n.right;
-      stackBound[sp++] = leftFirst ? bl : br;
-    }
+    PushChildren(n.first, bound(nodes_[size_t(n.first)]), n.right, bound(nodes_[size_t(n.right)]), limit, stack,
+                 stackBound, sp);
   }
   // Phase 2: the exact distances of the survivors decide, with the scan's tie rule.
   limit = ChordLimit(nearChord.Limit());
