@@ -233,6 +233,13 @@ void SetLocal(CSimulatedTransmitter& t, const CTesselData& frame) {
 
 constexpr KlfBandFields kKlfBand{34000, 0, 6400, 0};  // 25 kHz channels
 
+// The frequency the KLF reader gives each source's channel on that band.
+void SetKlfFrequencies(std::vector<CSource>& sources) {
+  for (auto& src : sources)
+    src.truth.frequencyMHz =
+        double(src.truth.channel + kKlfBand.firstCode - 1) * double(kKlfBand.stepUnits) / 256000.0;
+}
+
 struct CDrive {
   CRoute route;
   double speed = 12;
@@ -471,10 +478,7 @@ bool GpsSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& erro
   s.shadowingDecorrelationM = 50;
   s.fadingSigmaDb = 5;
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.8, 61, 42, 0.025);
-  // The readers' frequency of each channel code.
-  for (auto& src : sources)
-    src.truth.frequencyMHz =
-        double(src.truth.channel + kKlfBand.firstCode - 1) * double(kKlfBand.stepUnits) / 256000.0;
+  SetKlfFrequencies(sources);
 
   CGeoMap map;
   s.metresPerPixel = large ? 8 : 5;
@@ -606,9 +610,7 @@ bool MixedSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& er
   s.fadingSigmaDb = 5;
   // Channels 50 kHz apart (two 25 kHz steps) so the walk's CSD carriers are the same.
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.6, 62, 43, 0.025);
-  for (auto& src : sources)
-    src.truth.frequencyMHz =
-        double(src.truth.channel + kKlfBand.firstCode - 1) * double(kKlfBand.stepUnits) / 256000.0;
+  SetKlfFrequencies(sources);
 
   CGeoMap map;
   s.metresPerPixel = large ? 4 : 2.5;
