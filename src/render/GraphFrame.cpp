@@ -1,0 +1,101 @@
+#include "render/GraphFrame.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "document/TesselDoc.h"
+
+int TruncToPixel(double v) {
+  if (std::isnan(v)) return 0;
+  // Far beyond any surface, still safe to add a few pixels to.
+  constexpr double kLimit = 1e8;
+  if (v > kLimit) return int(kLimit);
+  if (v < -kLimit) return -int(kLimit);
+  return int(v);
+}
+
+CGraphFrame CGraphFrame::Make(const CTesselData& doc, const CVisibleWindow& window, int width, int height) {
+  CGraphFrame f;
+  const double xExt = window.x1 - window.x0;
+  const double yExt = window.y1 - window.y0;
+  f.spanX = doc.viewSpan.x * xExt;
+  f.spanY = doc.viewSpan.y * yExt;
+  f.originX = doc.viewSpan.x * window.x0 + doc.viewOrigin.x;
+  f.originY = doc.viewSpan.y * window.y0 + doc.viewOrigin.y;
+  f.width = width;
+  f.height = height;
+  return f;
+}
+
+bool CGraphFrame::Valid() const {
+  return std::isfinite(spanX) && std::isfinite(spanY) && spanX != 0 && spanY != 0 && width > 0 && height > 0;
+}
+
+int CGraphFrame::ToPixelX(double x) const { return TruncToPixel((x - originX) * (width - 1) / spanX); }
+
+int CGraphFrame::ToPixelY(double y) const {
+  return TruncToPixel((height - 1) - (y - originY) * (height - 1) / spanY);
+}
+
+namespace {
+
+void DrawOneMap(const CPicture& picture, QPainter& painter, const CGraphFrame& frame, const CDataGeo& origin,
+                const CDataGeo& extent) {
+  if (!picture.IsLoaded()) return;
+  const double left = frame.ToPixelX(origin.x);
+  const double right = frame.ToPixelX(origin.x + extent.x);
+  const double bottom = frame.ToPixelY(origin.y);
+  const double top = frame.ToPixelY(origin.y + extent.y);
+  if (right == left || bottom == top) return;
+  const double w = frame.width, h = frame.height;
+  double dl = left, fl = 0, dr = right, fr = 1, db = bottom, fb = 0, dt = top, ft = 1;
+  if (left < 1) {
+    dl = 0;
+    fl = -left / (right - left);
+  }
+  if (!(w >= right)) {
+    dr = w;
+    fr = (w - left) / (right - left);
+  }
+  if (!(h >= bottom)) {
+    db = h;
+    fb = (bottom - h) / (bottom - top);
+  }
+  if (top < 1) {
+    dt = 0;
+    ft = bottom / (bottom - top);
+  }
+  if (dr <= dl || db <= dt || fr <= fl || ft <= fb) return;  // nothing of the map is visible
+  picture.RenderPicturePart(painter, QRectF(dl, dt, dr - dl, db - dt), fl, fr, fb, ft);
+}
+
+}  // namespace
+
+void DrawMapInto(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
+  if (!doc.mapLoaded || !doc.graph.showMap || !frame.Valid()) return;
+  if (doc.isMapSet) {
+    const size_t n = std::min(doc.mapSetFiles.size(), doc.mapSetPictures.size());
+    for (size_t i = 0; i < n; ++i)
+      DrawOneMap(doc.mapSetPictures[i], painter, frame, doc.mapSet.origins[i], doc.mapSet.extents[i]);
+  } else {
+    DrawOneMap(doc.mapPicture, painter, frame, doc.mapOrigin, doc.mapExtent);
+  }
+}
+
+void BlendRect(QPainter& dst, const QImage& src, const QRect& rect, int alpha) {
+  const QRect r = rect.intersected(src.rect());
+  if (r.isEmpty() || alpha <= 0) return;
+  dst.save();
+  dst.setOpacity(std::min(alpha, 255) / 255.0);
+  dst.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  dst.drawImage(r.topLeft(), src, r);
+  dst.restore();
+}
+
+CGraphSurfaces::CGraphSurfaces(QPainter& screenPainter, int width, int height)
+    : screen(screenPainter),
+      composite(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32),
+      overlay(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32) {
+  composite.fill(Qt::white);
+  overlay.fill(Qt::white);
+}

@@ -1,0 +1,48 @@
+// The graph's coordinate frame and the surfaces of one paint, shared by every layer routine
+// (the paint sequence, coverage drawing, colour paths, axes, report pictures).
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+class CTesselData;
+class CTesselDoc;
+class QPainter;
+
+// The part of the world window shown, as fractions of it (zoom and scroll change it).
+struct CVisibleWindow {
+  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+
+// World-to-pixel mapping of one paint into a W x H target. Pixel row 0 is the top.
+struct CGraphFrame {
+  double spanX = 0, spanY = 0;      // visible span in world units
+  double originX = 0, originY = 0;  // visible lower-left corner
+  int width = 0, height = 0;
+
+  static CGraphFrame Make(const CTesselData& doc, const CVisibleWindow& window, int width, int height);
+  // A frame with a zero or non-finite span maps nothing; painters skip the world layers.
+  bool Valid() const;
+  int ToPixelX(double x) const;
+  int ToPixelY(double y) const;
+};
+
+// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+int TruncToPixel(double v);
+
+// Draws the map (or every map of a set, in file order) into the painter when the project
+// has a map and the map layer is shown. Clipped to the target by source fractions, so a
+// map larger than the target is not squeezed.
+void DrawMapInto(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
+
+// Source-over blend of a rectangle of src onto dst at the same place, constant alpha 0..255,
+// no per-pixel alpha.
+void BlendRect(QPainter& dst, const QImage& src, const QRect& rect, int alpha);
+
+// The two working surfaces of one paint besides the screen, created white at W x H.
+struct CGraphSurfaces {
+  CGraphSurfaces(QPainter& screenPainter, int width, int height);
+  QPainter& screen;
+  QImage composite;
+  QImage overlay;
+};
