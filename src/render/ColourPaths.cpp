@@ -1,0 +1,300 @@
+#include "render/ColourPaths.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "document/TesselDoc.h"
+#include "mapping/Coordinates.h"
+#include "mapping/GroundDistance.h"
+#include "render/CoverageDrawing.h"
+
+namespace {
+
+// Beyond this many divisions the lines would be closer than a pixel on any screen and
+// the loops would only burn time.
+constexpr int kMaxGridDivisions = 10000;
+
+CGraphFrame Sized(const CTesselDoc& doc, const CGraphFrame& frame) {
+  CGraphFrame f = frame;
+  if (f.width == 0 || f.height == 0) {
+    f.width = doc.graph.clientWidth;
+    f.height = doc.graph.clientHeight;
+  }
+  return f;
+}
+
+QFont LabelFont() {
+  QFont font("Times New Roman");
+  font.setPointSize(8);
+  return font;
+}
+
+// Text with its top-left corner at (x, y).
+void TextAt(QPainter& p, int x, int y, const QString& text) {
+  p.drawText(QPoint(x, y + QFontMetrics(p.font()).ascent()), text);
+}
+
+QString Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return QString::fromLatin1(text);
+}
+
+struct CPathSource {
+  const std::vector<CData>& (*points)(const CAPInfo&);
+  double (*value)(const CData&);
+  double bottom, top;
+  bool reversed;
+};
+
+CPathSource SourceOf(const CTesselDoc& d, PathMode mode) {
+  auto raw = [](const CAPInfo& bs) -> const std::vector<CData>& { return bs.rawReadings; };
+  auto averaged = [](const CAPInfo& bs) -> const std::vector<CData>& { return bs.points; };
+  auto rssi = [](const CData& c) { return c.rssiDbm; };
+  auto count = [](const CData& c) { return double(c.count); };
+  auto reliability = [](const CData& c) { return c.reliability; };
+  switch (mode) {
+    case PathMode::Colour: return {raw, rssi, d.powerRangeMinDbm, d.powerRangeMaxDbm, false};
+    case PathMode::Averaged: return {averaged, rssi, d.powerRangeMinDbm, d.powerRangeMaxDbm, false};
+    case PathMode::Points: return {averaged, count, d.pointsRangeMin, d.pointsRangeMax, false};
+    case PathMode::Reliability:
+      return {averaged, reliability, d.reliabilityRangeMin, d.reliabilityRangeMax, false};
+    case PathMode::Margin: break;
+  }
+  return {averaged, reliability, d.marginRangeMinDb, d.marginRangeMaxDb, true};
+}
+
+// Vertical and horizontal grid lines at the label positions.
+void StraightGrid(QPainter& p, int W, int H, int N, bool xGrid, bool yGrid) {
+  for (int v = 1; v < N; ++v) {
+    if (xGrid) {
+      const int x = int(int64_t(v) * W / N);
+      p.drawLine(x, 0, x, H);
+    }
+    if (yGrid) {
+      const int y = H - int(int64_t(H) * v / N);
+      p.drawLine(0, y, W, y);
+    }
+  }
+}
+
+// Lines of constant longitude and latitude on a map rotated against north.
+void SlantedGrid(const CTesselDoc& doc, QPainter& p, const CGraphFrame& f, int N, bool xGrid, bool yGrid) {
+  const CWorldWindow window{f.originX, f.originY, f.spanX, f.spanY};
+  double xTop = 0, yRight = 0;
+  if (!MeridianCrossings(doc, window, xTop, yRight)) return;
+  const int W = f.width, H = f.height;
+  const double stepX = f.spanX / N, stepY = f.spanY / N;
+  if (xGrid) {
+    const double d = xTop - f.originX;
+    const int s = TruncToPixel(W * d / f.spanX);
+    const double lines = (std::fabs(d) + f.spanX) / stepX;
+    const int U = lines < kMaxGridDivisions ? int(lines) : 0;
+    if (U > 0) {
+      // The lines lean by s pixels from bottom to top; together they span W + |s|.
+      const int spacing = d < 0 ? (W - s) / U : (W + s) / U;
+      for (int j = 1; j < U; ++j) {
+        if (d < 0)
+          p.drawLine(j * spacing + s, 0, j * spacing, H);
+        else
+          p.drawLine(j * spacing, 0, j * spacing - s, H);
+      }
+    }
+  }
+  if (yGrid) {
+    const double d = yRight - f.originY;
+    const int s = TruncToPixel(H * d / f.spanY);
+    const double lines = (std::fabs(d) + f.spanY) / stepY;
+    const int U = lines < kMaxGridDivisions ? int(lines) : 0;
+    if (U > 0) {
+      // The rows are spread over the height (plus the lean), like the labels.
+      const int spacing = d < 0 ? (H - s) / U : (H + s) / U;
+      for (int j = 1; j < U; ++j) {
+        if (d < 0)
+          p.drawLine(0, H - j * spacing, W, H - j * spacing - s);
+        else
+          p.drawLine(0, H + s - j * spacing, W, H - j * spacing);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int PathLevel(double mean, double bottom, double top, bool reversed) {
+  if (mean > top) mean = top;
+  if (mean < bottom) mean = bottom;
+  const double level = (reversed ? top - mean : mean - bottom) * 10 / (top + 0.001 - bottom);
+  if (std::isnan(level)) return 0;
+  // A range whose top is below its bottom reaches 10; the palette has ten colours.
+  return int(std::clamp(level, 0.0, 9.0));
+}
+
+void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, const CGraphFrame& frame) {
+  if (!frame.Valid()) return;
+  const CPathSource src = SourceOf(doc, mode);
+  const double r = doc.lineWidth + 2;
+  screen.save();
+  screen.setRenderHint(QPainter::Antialiasing, false);
+  struct Group {
+    int x, y;
+    double sum;
+    int count;
+  };
+  std::vector<Group> groups;
+  for (const CAPInfo& bs : doc.baseStations) {
+    if (!bs.isSelected) continue;
+    const std::vector<CData>& points = src.points(bs);
+    if (points.empty()) continue;
+    groups.clear();
+    for (const CData& pt : points) {
+      const int x = frame.ToPixelX(pt.x), y = frame.ToPixelY(pt.y);
+      if (!groups.empty() && groups.back().x == x && groups.back().y == y) {
+        groups.back().sum += src.value(pt);
+        ++groups.back().count;
+      } else {
+        groups.push_back({x, y, src.value(pt), 1});
+      }
+    }
+    for (const Group& g : groups) {
+      const int level = PathLevel(g.sum / g.count, src.bottom, src.top, src.reversed);
+      const QColor c = QColorOf(doc.colourScaleB[size_t(level)]);
+      screen.setPen(QPen(c, 1));
+      screen.setBrush(c);
+      screen.drawEllipse(QPointF(g.x + 0.5, g.y + 0.5), r, r);
+    }
+  }
+  screen.restore();
+}
+
+void DrawColourPaths(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
+  const std::pair<int32_t, PathMode> modes[] = {{doc.pathModeColour, PathMode::Colour},
+                                                {doc.pathModeAveraged, PathMode::Averaged},
+                                                {doc.pathModePoints, PathMode::Points},
+                                                {doc.pathModeReliability, PathMode::Reliability},
+                                                {doc.pathModeMargin, PathMode::Margin}};
+  for (const auto& [on, mode] : modes)
+    if (on) DrawColourPath(doc, screen, mode, frame);
+}
+
+void DrawAxes(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, bool forceGrids) {
+  const CGraphFrame f = Sized(doc, frame);
+  if (!(f.spanX > 0) || !(f.spanY > 0) || !std::isfinite(f.spanX) || !std::isfinite(f.spanY) || f.width <= 0 ||
+      f.height <= 0)
+    return;
+  const int W = f.width, H = f.height;
+  const int N = doc.gridDivisions <= kMaxGridDivisions ? doc.gridDivisions : 0;
+  const bool latLon = doc.latLonAxes != 0;
+  const QPen markerPen = screen.pen();
+  screen.save();
+  screen.setRenderHint(QPainter::Antialiasing, false);
+  screen.setFont(LabelFont());
+  screen.setBackgroundMode(Qt::TransparentMode);
+  screen.setPen(Qt::black);
+
+  CSilentFeedback quiet;
+  for (int v = 1; v <= N; ++v) {
+    double lx = v * f.spanX / N + f.originX;
+    double ly = v * f.spanY / N + f.originY;
+    const int px = int(int64_t(v) * W / N);
+    const int py = H - int(int64_t(v) * H / N);
+    if (doc.planarPositions && latLon) {
+      double lon = 0, lat = 0;
+      if (LocalToGeo(doc, lx, f.originY, lon, lat, quiet)) lx = lon;
+      if (LocalToGeo(doc, f.originX, ly, lon, lat, quiet)) ly = lat;
+    } else if (!doc.planarPositions && !latLon) {
+      const double y0 = doc.viewOrigin.y, x0 = doc.viewOrigin.x;
+      lx = GroundDistance(y0, x0, y0, lx);
+      ly = GroundDistance(y0, x0, ly, x0);
+    }
+    if (latLon) {
+      TextAt(screen, px - 35, H - 15, Format("%3.5f", lx));
+      TextAt(screen, 0, py, Format("%3.5f", ly));
+    } else {
+      TextAt(screen, px - 15, H - 15, Format("%5.2f", lx / doc.metresPerUnit));
+      TextAt(screen, 0, py, Format("%5.2f", ly / doc.metresPerUnit));
+    }
+  }
+
+  // The axis marker in the lower-left corner.
+  if (latLon) {
+    TextAt(screen, 3, H - 30, "Lat");
+    TextAt(screen, 5, H - 15, "Lon");
+    screen.setPen(markerPen);
+    screen.drawLine(3, H - 15, 25, H - 20);
+  } else {
+    TextAt(screen, 3, H - 22, "Y");
+    TextAt(screen, 10, H - 15, "X");
+    screen.setPen(markerPen);
+    screen.drawLine(5, H - 5, 15, H - 20);
+  }
+
+  const bool xGrid = forceGrids || doc.showXGrid;
+  const bool yGrid = forceGrids || doc.showYGrid;
+  if (N >= 1 && (xGrid || yGrid)) {
+    screen.setPen(QPen(QColor(255, 255, 0), 1, Qt::DotLine));
+    const CWorldWindow window{f.originX, f.originY, f.spanX, f.spanY};
+    if (latLon && doc.planarPositions && MapRotatedAgainstNorth(doc, window))
+      SlantedGrid(doc, screen, f, N, xGrid, yGrid);
+    else
+      StraightGrid(screen, W, H, N, xGrid, yGrid);
+  }
+  screen.restore();
+}
+
+QImage BuildCompass(const CTesselDoc& doc) {
+  return BuildCompass(doc, CWorldWindow{doc.viewOrigin.x, doc.viewOrigin.y, doc.viewSpan.x, doc.viewSpan.y});
+}
+
+QImage BuildCompass(const CTesselDoc& doc, const CWorldWindow& window) {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const CCompassTilt t = CompassTilt(doc, window);
+  const int E = t.e, F = t.f;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setFont(LabelFont());
+  p.setBackgroundMode(Qt::TransparentMode);
+
+  // The letters at the ends of the arms.
+  QPoint northEnd = t.steepN ? QPoint(56, E + 25) : QPoint(E + 29, 0);
+  QPoint southEnd = t.steepN ? QPoint(0, 25 - E) : QPoint(29 - E, 53);
+  if (!t.northUp && !t.steepN) std::swap(northEnd, southEnd);
+  QPoint eastEnd, westEnd;
+  if (t.steepE) {
+    eastEnd = QPoint(29 - F, 0);
+    westEnd = QPoint(F + 29, 53);
+  } else {
+    eastEnd = QPoint(54, 25 - F);
+    westEnd = QPoint(0, F + 25);
+    if (!t.eastRight) std::swap(eastEnd, westEnd);
+  }
+  p.setPen(Qt::black);
+  TextAt(p, northEnd.x(), northEnd.y(), "N");
+  TextAt(p, southEnd.x(), southEnd.y(), "S");
+  TextAt(p, eastEnd.x(), eastEnd.y(), "E");
+  TextAt(p, westEnd.x(), westEnd.y(), "W");
+
+  // Arms, arrow heads and the centre.
+  p.setPen(QPen(QColor(10, 200, 10), 1));
+  p.drawLine(E + 32, 10, 36, 32);
+  p.drawLine(10, F + 31, 31, 26);
+  p.drawLine(31 - E, 53, 26, 31);
+  p.drawLine(56, 32 - F, 32, 36);
+  const QColor head(200, 200, 10);
+  p.setPen(QPen(head, 1));
+  p.setBrush(head);
+  const QPoint heads[4][3] = {{{E + 31, 10}, {26, 26}, {31, 31}},
+                              {{10, F + 32}, {26, 36}, {31, 32}},
+                              {{32 - E, 55}, {32, 32}, {36, 36}},
+                              {{56, 31 - F}, {36, 26}, {32, 31}}};
+  for (const auto& h : heads) p.drawPolygon(h, 3);
+  const QColor centre(200, 20, 150);
+  p.setPen(QPen(centre, 1));
+  p.setBrush(centre);
+  p.drawEllipse(QRect(QPoint(26, 26), QPoint(35, 35)));
+  return image;
+}

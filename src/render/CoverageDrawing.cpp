@@ -1,0 +1,319 @@
+#include "render/CoverageDrawing.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+
+#include "document/TesselDoc.h"
+#include "mapping/GroundDistance.h"
+#include "picture/Picture.h"
+
+namespace {
+
+const QColor kThresholdColour1(128, 200, 0);
+const QColor kThresholdColour2(128, 80, 0);
+
+// A frame of width or height 0 stands for the graph's client size.
+CGraphFrame Sized(const CTesselDoc& doc, const CGraphFrame& frame) {
+  CGraphFrame f = frame;
+  if (f.width == 0 || f.height == 0) {
+    f.width = doc.graph.clientWidth;
+    f.height = doc.graph.clientHeight;
+  }
+  return f;
+}
+
+// Solid 1-pixel pen and brush of one colour, without antialiasing (the levels must stay
+// exact colours).
+void UseSolid(QPainter& p, const QColor& c) {
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(c, 1));
+  p.setBrush(c);
+}
+
+// Counts taken from a file may be negative or add up to more than the list holds.
+size_t Take(size_t start, int32_t count, size_t size) {
+  if (count <= 0 || start >= size) return 0;
+  return std::min(size_t(count), size - start);
+}
+
+template <typename Item, typename DrawOne>
+void DrawLevels(QPainter& p, const std::vector<Item>& items, const std::array<int32_t, 10>& counts,
+                const std::array<COLORREF, 10>& colours, bool filled, const DrawOne& draw) {
+  size_t start = 0;
+  for (size_t k = 0; k < counts.size(); ++k) {
+    const size_t n = Take(start, counts[k], items.size());
+    if (n == 0) continue;
+    p.save();
+    if (filled)
+      UseSolid(p, QColorOf(colours[k]));
+    else
+      p.setPen(QPen(QColorOf(colours[k]), 1));
+    for (size_t i = start; i < start + n; ++i) draw(items[i]);
+    p.restore();
+    start += n;
+  }
+}
+
+// Colour groups: each draws its `count` next items in its colour.
+template <typename Item, typename DrawOne>
+void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<CData_Pos>& groups, bool filled,
+                const DrawOne& draw) {
+  size_t start = 0;
+  for (const CData_Pos& g : groups) {
+    const size_t n = Take(start, g.count, items.size());
+    if (n == 0) continue;
+    const QColor c(std::clamp(g.red, 0, 255), std::clamp(g.green, 0, 255), std::clamp(g.blue, 0, 255));
+    p.save();
+    if (filled)
+      UseSolid(p, c);
+    else
+      p.setPen(QPen(c, 1));
+    for (size_t i = start; i < start + n; ++i) draw(items[i]);
+    p.restore();
+    start += n;
+  }
+}
+
+void DrawCombinedCoverage(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
+  DrawLevels(p, doc.combinedAreas, doc.combinedAreaCounts, doc.colourScaleB, true,
+             [&](const CData_Area& a) { DrawArea(p, a, frame); });
+  DrawLevels(p, doc.combinedContours, doc.combinedContourCounts, doc.colourScaleB, false,
+             [&](const CData_Contour& c) { DrawContour(p, c, frame); });
+}
+
+// The GPS coverage picture of the current kind: power, SNR (plain or alternate) or overlap.
+const CRaster* CoveragePicture(const CTesselDoc& doc) {
+  int slot = -1;
+  switch (doc.coverageKind) {
+    case kCoveragePower: slot = doc.coverageVariant ? kBitmapPowerAlt : kBitmapPower; break;
+    case kCoverageSnr: slot = doc.coverageVariant ? kBitmapSnrAlt : kBitmapSnr; break;
+    case kCoverageOverlap: slot = kBitmapOverlap; break;
+    default: return nullptr;
+  }
+  const auto& bitmap = doc.coverageBitmaps[size_t(slot)];
+  return bitmap && !bitmap->Empty() ? bitmap.get() : nullptr;
+}
+
+void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
+  const CRaster* raster = CoveragePicture(doc);
+  if (!raster) return;
+  const int left = frame.ToPixelX(doc.dataOrigin.x);
+  const int right = frame.ToPixelX(doc.dataOrigin.x + doc.dataExtent.x);
+  const int top = frame.ToPixelY(doc.dataOrigin.y + doc.dataExtent.y);
+  const int bottom = frame.ToPixelY(doc.dataOrigin.y);
+  if (right <= left || bottom <= top) return;
+  CPicture picture;
+  picture.SetRaster(*raster);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  picture.RenderPicture(p, QRectF(left, top, right - left, bottom - top));
+  p.restore();
+}
+
+// Each selected station's own coverage (or its few points) drawn into the overlay and
+// blended into the composite over the station's rectangle only. The overlay is kept
+// between stations, so an overlapping later blend carries the earlier drawing along.
+void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int alpha) {
+  {
+    QPainter overlay(&s.overlay);
+    DrawMapInto(doc, overlay, frame);
+  }
+  const int W = frame.width, H = frame.height;
+  const size_t n = std::min(doc.baseStations.size(), doc.channels.size());
+  for (size_t i = 0; i < n; ++i) {
+    const CAPInfo& bs = doc.baseStations[i];
+    if (!bs.isSelected) continue;
+    int left = frame.ToPixelX(bs.coverageOrigin.x);
+    int top = frame.ToPixelY(bs.coverageOrigin.y + bs.coverageExtent.y);
+    QRect blend;
+    if (bs.points.size() < 10) {
+      {
+        QPainter overlay(&s.overlay);
+        overlay.setRenderHint(QPainter::Antialiasing, false);
+        overlay.setPen(QPen(QColorOf(bs.colour), std::max(doc.lineWidth, 0)));
+        overlay.setBrush(QColorOf(bs.colour));
+        const double r = doc.lineWidth + 4;
+        for (const CData& pt : bs.points)
+          overlay.drawEllipse(QPointF(frame.ToPixelX(pt.x) + 0.5, frame.ToPixelY(pt.y) + 0.5), r, r);
+      }
+      int w = TruncToPixel((W - 1) * bs.coverageExtent.x / frame.spanX);
+      int h = TruncToPixel((H - 1) * bs.coverageExtent.y / frame.spanY);
+      if (left - 5 < 0) left = 5;
+      if (left + w + 10 >= W) w = W - left - 10;
+      if (top - 5 < 0) top = 5;
+      if (top + h + 10 >= H) h = H - top - 10;
+      blend = QRect(left - 5, top - 5, w + 10, h + 10);
+    } else if (bs.coverageExtent.x >= 0.000001 && bs.coverageExtent.y >= 0.000001) {
+      {
+        QPainter overlay(&s.overlay);
+        DrawChannelCoverage(doc, overlay, int(i), frame);
+      }
+      const int right = frame.ToPixelX(bs.coverageOrigin.x + bs.coverageExtent.x);
+      const int bottom = frame.ToPixelY(bs.coverageOrigin.y);
+      int w = right - left, h = bottom - top;
+      if (left < 0) {
+        left = 0;
+        w = right;
+      }
+      if (w + left >= W) w = W - left;
+      if (top < 0) {
+        top = 0;
+        h = bottom;
+      }
+      if (h + top >= H) h = H - top;
+      blend = QRect(left, top, w, h);
+    } else {
+      continue;  // a degenerate rectangle with enough points has nothing to show
+    }
+    if (blend.width() <= 0 || blend.height() <= 0) continue;
+    QPainter composite(&s.composite);
+    BlendRect(composite, s.overlay, blend, alpha);
+  }
+}
+
+struct CKindLists {
+  const std::vector<CData_Area>* threshold1 = nullptr;
+  const std::vector<CData_Area>* threshold2 = nullptr;
+  const std::vector<CData_Contour>* contours = nullptr;
+  const std::vector<CData_Pos>* contourGroups = nullptr;
+  const std::vector<CData_Area>* levels = nullptr;
+  const std::vector<CData_Pos>* levelGroups = nullptr;
+};
+
+bool ListsOf(const CTesselDoc& d, int kind, CKindLists& l) {
+  switch (kind) {
+    case kCoveragePower:
+      l = {&d.powerAreas1, &d.powerAreas2, &d.powerContours, &d.powerPositions1, &d.powerAreas3, &d.powerPositions2};
+      return true;
+    case kCoverageSnr:
+      l = {&d.snrAreas1, &d.snrAreas2, &d.snrContours, &d.snrPositions1, &d.snrAreas3, &d.snrPositions2};
+      return true;
+    case kCoverageOverlap:
+      l = {&d.overlapAreas1, &d.overlapAreas2, &d.overlapContours, &d.overlapPositions1, &d.overlapAreas3,
+           &d.overlapPositions2};
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void DrawArea(QPainter& surface, const CData_Area& area, const CGraphFrame& frame) {
+  const int n = std::clamp(area.vertexCount, 0, int(area.xs.size()));
+  if (n == 0) return;
+  QPolygon polygon(n);
+  for (int v = 0; v < n; ++v)
+    polygon.setPoint(v, frame.ToPixelX(area.xs[size_t(v)]), frame.ToPixelY(area.ys[size_t(v)]));
+  surface.drawPolygon(polygon);
+}
+
+void DrawContour(QPainter& surface, const CData_Contour& c, const CGraphFrame& frame) {
+  surface.drawLine(frame.ToPixelX(c.x1), frame.ToPixelY(c.y1), frame.ToPixelX(c.x2), frame.ToPixelY(c.y2));
+}
+
+void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, const CGraphFrame& frame) {
+  if (channel < 0 || size_t(channel) >= doc.channels.size()) return;
+  const CGraphFrame f = Sized(doc, frame);
+  if (!f.Valid()) return;
+  const CChanInfo& ch = doc.channels[size_t(channel)];
+  surface.save();
+  surface.setRenderHint(QPainter::Antialiasing, false);
+  DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true,
+             [&](const CData_Area& a) { DrawArea(surface, a, f); });
+  DrawLevels(surface, ch.contours, ch.levelContourCounts, ch.levelColours, false,
+             [&](const CData_Contour& c) { DrawContour(surface, c, f); });
+  surface.restore();
+}
+
+void DrawCoverageLayer(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int alpha) {
+  if (!frame.Valid()) return;
+  if (doc.coverageReady && doc.dataKind >= kDataCsd) {
+    QPainter composite(&s.composite);
+    composite.setRenderHint(QPainter::Antialiasing, false);
+    DrawCombinedCoverage(doc, composite, frame);
+  } else if (doc.coverageReady && doc.dataKind == kDataGps) {
+    QPainter composite(&s.composite);
+    StretchCoveragePicture(doc, composite, frame);
+  } else {
+    DrawStationCoverage(doc, s, frame, alpha);
+  }
+}
+
+void DrawCellRadiusDiscs(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame) {
+  if (!frame.Valid()) return;
+  const CGraphFrame& f = frame;
+  double gw = f.spanX, gh = f.spanY;
+  if (!doc.planarPositions) {
+    gh = GroundDistance(f.originY, f.originX, f.originY + f.spanY, f.originX);
+    gw = GroundDistance(f.originY, f.originX, f.originY, f.originX + f.spanX);
+  }
+  if (!(gw > 0) || !(gh > 0)) return;
+  {
+    QPainter overlay(&s.overlay);
+    if (!doc.graph.showMap)
+      overlay.fillRect(s.overlay.rect(), Qt::white);
+    else
+      DrawMapInto(doc, overlay, f);
+  }
+  const int W = f.width, H = f.height;
+  for (const CAPInfo& bs : doc.baseStations) {
+    if (!bs.isSelected || bs.points.size() < 80 || !(bs.pathLossSlopeDb < -10)) continue;
+    const int cx = f.ToPixelX(bs.position.x);
+    const int cy = f.ToPixelY(bs.position.y);
+    const int ry = TruncToPixel(H * double(bs.cellRadius) / gh);
+    const int rx = TruncToPixel(W * double(bs.cellRadius) / gw);
+    {
+      QPainter overlay(&s.overlay);
+      UseSolid(overlay, QColorOf(bs.colour));
+      overlay.drawEllipse(QRect(QPoint(cx - rx, cy - ry), QPoint(cx + rx - 1, cy + ry - 1)));
+    }
+    QRect blend(0, 0, W, H);
+    if (doc.planarPositions) {
+      int x = cx - rx, w = 2 * rx, y = cy - ry, h = 2 * ry;
+      if (x < 0) {
+        x = 0;
+        w = cx + rx;
+      }
+      if (W < cx + rx) w = W - x;
+      if (y < 0) {
+        y = 0;
+        h = cy + ry;
+      }
+      if (H < cy + ry) h = H - y;
+      blend = QRect(x, y, w, h);
+    }
+    if (blend.width() <= 0 || blend.height() <= 0) continue;
+    QPainter composite(&s.composite);
+    BlendRect(composite, s.overlay, blend, kOverlayBlendAlpha);
+  }
+}
+
+void DrawThresholdAreas(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame) {
+  CKindLists l;
+  if (!frame.Valid() || !ListsOf(doc, doc.coverageKind, l)) return;
+  QPainter composite(&s.composite);
+  UseSolid(composite, kThresholdColour1);
+  for (const CData_Area& a : *l.threshold1) DrawArea(composite, a, frame);
+  UseSolid(composite, kThresholdColour2);
+  for (const CData_Area& a : *l.threshold2) DrawArea(composite, a, frame);
+}
+
+void DrawMultiLevelAreas(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int coverageKind) {
+  CKindLists l;
+  if (!frame.Valid() || !ListsOf(doc, coverageKind, l)) return;
+  QPainter composite(&s.composite);
+  composite.setRenderHint(QPainter::Antialiasing, false);
+  DrawGroups(composite, *l.levels, *l.levelGroups, true, [&](const CData_Area& a) { DrawArea(composite, a, frame); });
+}
+
+void DrawContourLines(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, int coverageKind) {
+  CKindLists l;
+  if (!frame.Valid() || !ListsOf(doc, coverageKind, l)) return;
+  screen.save();
+  screen.setRenderHint(QPainter::Antialiasing, false);
+  DrawGroups(screen, *l.contours, *l.contourGroups, false,
+             [&](const CData_Contour& c) { DrawContour(screen, c, frame); });
+  screen.restore();
+}
