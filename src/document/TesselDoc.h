@@ -142,6 +142,23 @@ class CTesselDoc : public CTesselData {
   // "<-": radius and cell reliability from the threshold and boundary reliability boxes.
   void RadiusFromReliability(CReliabilityBoxes& boxes);
 
+  // ---- Graph view toggles ------------------------------------------------------------
+  // The compass flag and the visible window belong to the graph view; it passes them in.
+  // "Show directions" (32815): enabled on a geo-referenced map with results or raw readings.
+  bool CanToggleDirections() const;
+  // Flips showDirections and redraws; true when the compass has just been switched on
+  // and its picture must be rebuilt (before the repaint). Nothing when disabled.
+  bool ToggleDirections(int32_t& showDirections);
+  // "Show the geo-code map" (32816): enabled with a map.
+  bool CanToggleGeoCodeMap() const { return mapLoaded != 0; }
+  // Flips the map layer; the world window follows the data unless the map is too oblique
+  // to be left out (a message says so). The window is the part of the world the graph shows.
+  void ToggleGeoCodeMap(double originX, double originY, double spanX, double spanY);
+  static constexpr const char* kObliqueTitle = "Oblique Projection";
+  static constexpr const char* kObliqueText =
+      "Please input and process the collection files again to see the data without the map, because the map is "
+      "not projected correctly.";
+
  private:
   // Rebuilds the coverage display of a station with a grid: its bitmap for GPS data, its
   // level geometry otherwise.
