@@ -1,5 +1,6 @@
 #include "tools/BmpWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ByteIo.h"
@@ -74,20 +75,65 @@ std::vector<uint8_t> EncodeBmp8(int32_t width, int32_t height, const std::vector
   return w.bytes;
 }
 
+namespace {
+
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+COLORREF Rgb(int r, int g, int b) { return COLORREF(Clamp255(r) | Clamp255(g) << 8 | Clamp255(b) << 16); }
+
+// Fields from a few waves, grain from the noise. Returns the noise for further use.
+int FieldPixel(int32_t x, int32_t y, uint32_t& state, COLORREF& colour) {
+  const double field = std::sin(x * 0.05) * std::cos(y * 0.043) + std::sin((x + y) * 0.011);
+  const int noise = int(Next(state) % 24) - 12;
+  colour = Rgb(90 + int(field * 40) + noise, 110 + int(field * 30) + noise, 70 + int(field * 20) + noise / 2);
+  return noise;
+}
+
+double DistanceToSegment(double px, double py, const CRoadSegment& s) {
+  const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((px - s.x0) * dx + (py - s.y0) * dy) / length2 : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
+}
+
+}  // namespace
+
 CRaster MakeAerialImage(int32_t width, int32_t height, uint32_t seed) {
   CRaster image(width, height);
   uint32_t state = seed ? seed : 1;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      // Fields and roads from a few waves, grain from the noise.
-      const double field = std::sin(x * 0.05) * std::cos(y * 0.043) + std::sin((x + y) * 0.011);
-      const int noise = int(Next(state) % 24) - 12;
-      int r = 90 + int(field * 40) + noise;
-      int g = 110 + int(field * 30) + noise;
-      int b = 70 + int(field * 20) + noise / 2;
-      if ((x / 7 + y / 5) % 41 == 0) r = g = b = 150 + noise;  // a road
-      auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-      image.At(x, y) = COLORREF(clamp(r) | clamp(g) << 8 | clamp(b) << 16);
+      COLORREF colour = 0;
+      const int noise = FieldPixel(x, y, state, colour);
+      if ((x / 7 + y / 5) % 41 == 0) colour = Rgb(150 + noise, 150 + noise, 150 + noise);  // a road
+      image.At(x, y) = colour;
+    }
+  }
+  return image;
+}
+
+CRaster MakeTownImage(int32_t width, int32_t height, uint32_t seed, const std::vector<CRoadSegment>& roads,
+                      double roadWidthPx) {
+  CRaster image(width, height);
+  uint32_t state = seed ? seed : 1;
+  std::vector<int> grain(image.pixels.size());
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) grain[size_t(y) * size_t(width) + size_t(x)] = FieldPixel(x, y, state, image.At(x, y));
+  const double half = roadWidthPx / 2;
+  for (const CRoadSegment& road : roads) {
+    const int32_t x0 = std::max(0, int32_t(std::floor(std::min(road.x0, road.x1) - half - 1)));
+    const int32_t x1 = std::min(width - 1, int32_t(std::ceil(std::max(road.x0, road.x1) + half + 1)));
+    const int32_t y0 = std::max(0, int32_t(std::floor(std::min(road.y0, road.y1) - half - 1)));
+    const int32_t y1 = std::min(height - 1, int32_t(std::ceil(std::max(road.y0, road.y1) + half + 1)));
+    for (int32_t y = y0; y <= y1; ++y) {
+      for (int32_t x = x0; x <= x1; ++x) {
+        const double d = DistanceToSegment(x + 0.5, y + 0.5, road);
+        if (d > half + 0.5) continue;
+        const int noise = grain[size_t(y) * size_t(width) + size_t(x)] / 3;
+        // A pale kerb around darker asphalt.
+        const int shade = d > half - 0.5 && roadWidthPx >= 3 ? 190 : 150;
+        image.At(x, y) = Rgb(shade + noise, shade + noise, shade - 5 + noise);
+      }
     }
   }
   return image;

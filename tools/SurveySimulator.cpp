@@ -132,6 +132,30 @@ CRoute LaneRoute(double north0, double east0, double width, double height, doubl
   return route;
 }
 
+// A town's streets in the survey plane, the grid's south-west corner at (0, 0): east-west
+// streets `spacing` apart over the width, avenues at both ends and through the middle,
+// and two diagonal boulevards between the grid's corners. The drive keeps to them: up
+// the grid street by street, then back across the town along a boulevard.
+struct CTown {
+  std::vector<std::pair<CPlane, CPlane>> streets;
+  CRoute drive;
+};
+
+CTown BuildTown(double width, double height, double spacing) {
+  CTown town;
+  const int streets = int(height / spacing) + 1;
+  const double top = (streets - 1) * spacing;
+  for (int k = 0; k < streets; ++k) town.streets.push_back({{k * spacing, 0}, {k * spacing, width}});
+  for (double east : {0.0, width / 2, width}) town.streets.push_back({{0, east}, {top, east}});
+  town.streets.push_back({{0, 0}, {top, width}});
+  town.streets.push_back({{top, 0}, {0, width}});
+  town.drive = LaneRoute(0, 0, width, height, spacing);
+  // The last street ends at the north-east corner when it is driven eastward.
+  const bool endsEast = (streets - 1) % 2 == 0;
+  town.drive.Add(0, endsEast ? 0 : width);
+  return town;
+}
+
 // Transmitter sites between the lanes of a lane route, apart from each other, in the
 // middle of the area so that the route surrounds each of them.
 std::vector<CPlane> PlaceSites(CSimRandom& random, int count, double north0, double east0, double width, double height,
@@ -208,7 +232,7 @@ struct CGeoMap {
 };
 
 bool MakeGeoMap(int32_t type, const CArea& area, double width, double height, double margin, double metresPerPixel,
-                uint32_t seed, CGeoMap& map) {
+                uint32_t seed, const CTown& town, CGeoMap& map) {
   map.width = int(std::ceil((width + 2 * margin) / metresPerPixel));
   map.height = int(std::ceil((height + 2 * margin) / metresPerPixel));
   double topLat = 0, leftLon = 0;
@@ -219,7 +243,12 @@ bool MakeGeoMap(int32_t type, const CArea& area, double width, double height, do
   f.projectionType = type;
   f.typeCode = 0;
   f.matrix = NorthUpGeoMatrix(topLat, leftLon, latPerPixel, lonPerPixel);
-  f.image = EncodeBmp24(MakeAerialImage(map.width, map.height, seed));
+  // The streets in map pixels (rows from the top edge, which lies `margin` above the area).
+  std::vector<CRoadSegment> roads;
+  for (const auto& [a, b] : town.streets)
+    roads.push_back({(a.east + margin) / metresPerPixel, (height + margin - a.north) / metresPerPixel,
+                     (b.east + margin) / metresPerPixel, (height + margin - b.north) / metresPerPixel});
+  f.image = EncodeBmp24(MakeTownImage(map.width, map.height, seed, roads, std::max(2.0, 14.0 / metresPerPixel)));
   map.file = MakeProjectionFile(f);
   return FrameOf(map.file, type, map.frame);
 }
@@ -457,9 +486,11 @@ std::vector<CSource> GeoSources(CSimRandom& random, const CGeoDrivePlan& plan, c
   return sources;
 }
 
-CDrive LaneDrive(const CGeoDrivePlan& plan, double speed) {
+CTown PlanTown(const CGeoDrivePlan& plan) { return BuildTown(plan.width, plan.height, plan.lanes); }
+
+CDrive StreetDrive(const CTown& town, double speed) {
   CDrive drive;
-  drive.route = LaneRoute(0, 0, plan.width, plan.height, plan.lanes);
+  drive.route = town.drive;
   drive.speed = speed;
   drive.seconds = int(drive.route.Length() / speed);
   drive.stopEvery = 300;
@@ -480,9 +511,10 @@ bool GpsSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& erro
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.8, 61, 42, 0.025);
   SetKlfFrequencies(sources);
 
+  const CTown town = PlanTown(plan);
   CGeoMap map;
   s.metresPerPixel = large ? 8 : 5;
-  if (!MakeGeoMap(kProjGpf, plan.area, plan.width, plan.height, 200, s.metresPerPixel, uint32_t(s.seed), map)) {
+  if (!MakeGeoMap(kProjGpf, plan.area, plan.width, plan.height, 200, s.metresPerPixel, uint32_t(s.seed), town, map)) {
     error = "could not build the map";
     return false;
   }
@@ -492,7 +524,7 @@ bool GpsSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& erro
   s.mapHeightPx = map.height;
   for (auto& src : sources) SetLocal(src.truth, map.frame);
 
-  const CDrive drive = LaneDrive(plan, 12);
+  const CDrive drive = StreetDrive(town, 12);
   s.routeMetres = drive.route.Length();
   s.speedMps = drive.speed;
   s.logSeconds = drive.seconds;
@@ -517,7 +549,7 @@ bool TlfSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& erro
   s.fadingSigmaDb = 5;
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.8, 57, 1, 0.025);
   for (auto& src : sources) src.truth.frequencyMHz = CTlfWriter::FrequencyOf(kTlfBand, src.truth.channel);
-  const CDrive drive = LaneDrive(plan, 11);
+  const CDrive drive = StreetDrive(PlanTown(plan), 11);
   s.routeMetres = drive.route.Length();
   s.speedMps = drive.speed;
   s.logSeconds = drive.seconds;
@@ -612,9 +644,10 @@ bool MixedSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& er
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.6, 62, 43, 0.025);
   SetKlfFrequencies(sources);
 
+  const CTown town = PlanTown(plan);
   CGeoMap map;
   s.metresPerPixel = large ? 4 : 2.5;
-  if (!MakeGeoMap(kProjDpf, plan.area, plan.width, plan.height, 150, s.metresPerPixel, uint32_t(s.seed), map)) {
+  if (!MakeGeoMap(kProjDpf, plan.area, plan.width, plan.height, 150, s.metresPerPixel, uint32_t(s.seed), town, map)) {
     error = "could not build the map";
     return false;
   }
@@ -624,7 +657,7 @@ bool MixedSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& er
   s.mapHeightPx = map.height;
   for (auto& src : sources) SetLocal(src.truth, map.frame);
 
-  const CDrive drive = LaneDrive(plan, 10);
+  const CDrive drive = StreetDrive(town, 10);
   // The walk: paths 20 m apart over a square around the first transmitter.
   const double side = large ? 360 : 240;
   const CPlane centre = sources.front().site;
