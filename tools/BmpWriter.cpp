@@ -120,6 +120,25 @@ CRaster MakeTownImage(int32_t width, int32_t height, uint32_t seed, const std::v
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) grain[size_t(y) * size_t(width) + size_t(x)] = FieldPixel(x, y, state, image.At(x, y));
   const double half = roadWidthPx / 2;
+  // Houses along both sides of every road, some plots empty; the roads are painted over
+  // them where roads cross.
+  for (const CRoadSegment& road : roads) {
+    const double length = std::hypot(road.x1 - road.x0, road.y1 - road.y0);
+    if (length <= 0) continue;
+    const double ux = (road.x1 - road.x0) / length, uy = (road.y1 - road.y0) / length;
+    const double step = 5 * roadWidthPx, side = 2 * roadWidthPx, offset = 1.8 * roadWidthPx;
+    for (double along = step / 2; along < length; along += step) {
+      for (int sign : {-1, 1}) {
+        if (Next(state) % 4 == 0) continue;
+        const bool red = Next(state) % 3 != 0;
+        const double cx = road.x0 + ux * along - uy * offset * sign;
+        const double cy = road.y0 + uy * along + ux * offset * sign;
+        for (int32_t y = std::max(0, int32_t(cy - side / 2)); y < std::min(height, int32_t(cy + side / 2)); ++y)
+          for (int32_t x = std::max(0, int32_t(cx - side / 2)); x < std::min(width, int32_t(cx + side / 2)); ++x)
+            image.At(x, y) = red ? Rgb(165, 88, 66) : Rgb(104, 84, 72);
+      }
+    }
+  }
   for (const CRoadSegment& road : roads) {
     const int32_t x0 = std::max(0, int32_t(std::floor(std::min(road.x0, road.x1) - half - 1)));
     const int32_t x1 = std::min(width - 1, int32_t(std::ceil(std::max(road.x0, road.x1) + half + 1)));
