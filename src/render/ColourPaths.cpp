@@ -180,21 +180,24 @@ void DrawColourPaths(const CTesselDoc& doc, QPainter& screen, const CGraphFrame&
     if (on) DrawColourPath(doc, screen, mode, frame);
 }
 
-void DrawAxes(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, bool forceGrids) {
-  const CGraphFrame f = Sized(doc, frame);
-  if (!(f.spanX > 0) || !(f.spanY > 0) || !std::isfinite(f.spanX) || !std::isfinite(f.spanY) || f.width <= 0 ||
-      f.height <= 0)
-    return;
-  const int W = f.width, H = f.height;
-  const int N = doc.gridDivisions <= kMaxGridDivisions ? doc.gridDivisions : 0;
-  const bool latLon = doc.latLonAxes != 0;
-  const QPen markerPen = screen.pen();
-  screen.save();
-  screen.setRenderHint(QPainter::Antialiasing, false);
-  screen.setFont(LabelFont());
-  screen.setBackgroundMode(Qt::TransparentMode);
-  screen.setPen(Qt::black);
+namespace {
 
+bool AxesShown(const CGraphFrame& f) {
+  return f.spanX > 0 && f.spanY > 0 && std::isfinite(f.spanX) && std::isfinite(f.spanY) && f.width > 0 &&
+         f.height > 0;
+}
+
+int Divisions(const CTesselDoc& doc) { return doc.gridDivisions <= kMaxGridDivisions ? doc.gridDivisions : 0; }
+
+}  // namespace
+
+std::vector<CAxisLabel> AxisLabels(const CTesselDoc& doc, const CGraphFrame& frame) {
+  std::vector<CAxisLabel> labels;
+  const CGraphFrame f = Sized(doc, frame);
+  if (!AxesShown(f)) return labels;
+  const int W = f.width, H = f.height;
+  const int N = Divisions(doc);
+  const bool latLon = doc.latLonAxes != 0;
   CSilentFeedback quiet;
   for (int v = 1; v <= N; ++v) {
     double lx = v * f.spanX / N + f.originX;
@@ -211,13 +214,29 @@ void DrawAxes(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame,
       ly = GroundDistance(y0, x0, ly, x0);
     }
     if (latLon) {
-      TextAt(screen, px - 35, H - 15, Format("%3.5f", lx));
-      TextAt(screen, 0, py, Format("%3.5f", ly));
+      labels.push_back({QPoint(px - 35, H - 15), Format("%3.5f", lx)});
+      labels.push_back({QPoint(0, py), Format("%3.5f", ly)});
     } else {
-      TextAt(screen, px - 15, H - 15, Format("%5.2f", lx / doc.metresPerUnit));
-      TextAt(screen, 0, py, Format("%5.2f", ly / doc.metresPerUnit));
+      labels.push_back({QPoint(px - 15, H - 15), Format("%5.2f", lx / doc.metresPerUnit)});
+      labels.push_back({QPoint(0, py), Format("%5.2f", ly / doc.metresPerUnit)});
     }
   }
+  return labels;
+}
+
+void DrawAxes(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, bool forceGrids) {
+  const CGraphFrame f = Sized(doc, frame);
+  if (!AxesShown(f)) return;
+  const int W = f.width, H = f.height;
+  const int N = Divisions(doc);
+  const bool latLon = doc.latLonAxes != 0;
+  const QPen markerPen = screen.pen();
+  screen.save();
+  screen.setRenderHint(QPainter::Antialiasing, false);
+  screen.setFont(LabelFont());
+  screen.setBackgroundMode(Qt::TransparentMode);
+  screen.setPen(Qt::black);
+  for (const CAxisLabel& label : AxisLabels(doc, f)) TextAt(screen, label.at.x(), label.at.y(), label.text);
 
   // The axis marker in the lower-left corner.
   if (latLon) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
+#include <QString>
+#include <vector>
 
 #include "mapping/MapOrientation.h"
 #include "render/GraphFrame.h"
@@ -22,6 +25,15 @@ int PathLevel(double mean, double bottom, double top, bool reversed);
 void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, const CGraphFrame& frame);
 // The five modes in order, each when its flag is set.
 void DrawColourPaths(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame);
+
+// One axis label: its text and the top-left corner it is written at.
+struct CAxisLabel {
+  QPoint at;
+  QString text;
+};
+// The labels DrawAxes writes, x and y label of each division in turn (none for an empty
+// window or no divisions). A frame of width or height 0 stands for the client size.
+std::vector<CAxisLabel> AxisLabels(const CTesselDoc& doc, const CGraphFrame& frame);
 
 // Axis labels, the axis marker (in the painter's current pen) and the grid lines.
 // forceGrids draws both grid families whatever the project's grid switches say.

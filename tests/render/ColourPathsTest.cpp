@@ -281,3 +281,44 @@ TEST_F(CDecorationFixture, CompassTiltFollowsTheTurnedMap) {
   const QImage compass = BuildCompass(doc, CWorldWindow{0, 0, 300, 150});
   EXPECT_EQ(compass.pixelColor(6 + 32, 10), QColor(10, 200, 10));  // the north arm leans with the map
 }
+
+TEST_F(CDecorationFixture, AxisLabelsInTheirUnitsAndPlaces) {
+  struct Case {
+    int32_t planar, latLon;
+    double metresPerUnit;
+    const char* firstX;
+    const char* firstY;
+  };
+  // A window of 0.01 degree from 0 N 0 E, or of 1000 m on a turned map, 200 x 100 pixels.
+  for (const Case& c : {// Unprojected, no degrees: ground distances from the window's corner, in the unit.
+                        Case{0, 0, 1.0, "222.64", "222.64"}, Case{0, 0, 0.3048, "730.44", "730.44"},
+                        // Degrees as they are.
+                        Case{0, 1, 1.0, "0.00200", "0.00200"},
+                        // Local metres, in the unit.
+                        Case{1, 0, 0.3048, "656.17", "656.17"},
+                        // Local metres on a geo-coded map: longitude and latitude.
+                        Case{1, 1, 1.0, "0.00200", "0.00200"}}) {
+    SCOPED_TRACE(testing::Message() << c.planar << c.latLon << " " << c.metresPerUnit);
+    SetTurnedMap(doc, 0, 0);
+    doc.planarPositions = c.planar;
+    doc.latLonAxes = c.latLon;
+    doc.metresPerUnit = c.metresPerUnit;
+    doc.viewOrigin = {0, 0};
+    doc.viewSpan = c.planar ? CDataGeo(1000, 1000) : CDataGeo(0.01, 0.01);
+    const std::vector<CAxisLabel> labels = AxisLabels(doc, Frame(200, 100));
+    ASSERT_EQ(labels.size(), 10u);
+    EXPECT_EQ(labels[0].text.toStdString(), c.firstX);
+    EXPECT_EQ(labels[1].text.toStdString(), c.firstY);
+    EXPECT_EQ(labels[0].at, c.latLon ? QPoint(40 - 35, 85) : QPoint(40 - 15, 85));
+    EXPECT_EQ(labels[1].at, QPoint(0, 80));
+    EXPECT_EQ(labels[9].at, QPoint(0, 0));
+  }
+}
+
+TEST_F(CDecorationFixture, AxesOfAFrameWithoutSizeUseTheClientSize) {
+  doc.graph.clientWidth = 300;
+  doc.graph.clientHeight = 50;
+  const std::vector<CAxisLabel> labels = AxisLabels(doc, Frame(0, 0));
+  ASSERT_EQ(labels.size(), 10u);
+  EXPECT_EQ(labels[8].at, QPoint(300 - 15, 35));
+}

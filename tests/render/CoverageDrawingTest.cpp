@@ -252,3 +252,49 @@ TEST_F(CCoverageFixture, MultiLevelAreasAndContoursFollowTheirColourGroups) {
   EXPECT_EQ(screenImage.pixelColor(25, 10), QColor(0, 255, 0));
   EXPECT_EQ(screenImage.pixelColor(70, 10), QColor(255, 0, 255));
 }
+
+TEST_F(CCoverageFixture, OverlappingStationsCarryTheEarlierDrawingAlong) {
+  // The overlay is not cleared between stations: the second blend repeats what the first
+  // drew inside its own rectangle.
+  AddStation(MakeRgb(255, 0, 0), 10, {20, 20}, {40, 40});
+  doc.channels[0].areas = {Square(20, 20, 60, 60)};
+  doc.channels[0].levelAreaCounts = {1};
+  doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+  AddStation(MakeRgb(0, 255, 0), 10, {40, 40}, {40, 40});
+  doc.channels[1].areas = {Square(70, 70, 80, 80)};
+  doc.channels[1].levelAreaCounts = {1};
+  doc.channels[1].levelColours = {MakeRgb(255, 0, 0)};
+  CGraphSurfaces s(idle, 101, 101);
+  DrawCoverageLayer(doc, s, Frame(), 200);
+  const QColor once = OnWhite(QColor(0, 0, 255));
+  EXPECT_TRUE(Near(s.composite.pixelColor(30, 70), once));  // only in the first rectangle
+  EXPECT_TRUE(Near(s.composite.pixelColor(50, 50), OnWhite(QColor(0, 0, 255), 200 + 55 * 200 / 255)));
+  EXPECT_TRUE(Near(s.composite.pixelColor(75, 25), OnWhite(QColor(255, 0, 0))));
+}
+
+TEST_F(CCoverageFixture, AnAlphaOfZeroLeavesTheCompositeAsItWas) {
+  AddStation(MakeRgb(255, 0, 0), 10, {20, 20}, {40, 40});
+  doc.channels[0].areas = {Square(20, 20, 60, 60)};
+  doc.channels[0].levelAreaCounts = {1};
+  doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+  CGraphSurfaces s(idle, 101, 101);
+  DrawCoverageLayer(doc, s, Frame(), 0);
+  EXPECT_EQ(s.composite.pixelColor(40, 60), kWhite);
+}
+
+TEST_F(CCoverageFixture, ChannelCoverageOfAFrameWithoutSizeUsesTheClientSize) {
+  doc.graph.clientWidth = 201;
+  doc.graph.clientHeight = 101;
+  CChanInfo ch;
+  ch.areas = {Square(40, 40, 60, 60)};
+  ch.levelAreaCounts = {1};
+  ch.levelColours = {MakeRgb(0, 0, 255)};
+  doc.channels.push_back(ch);
+  QImage image(201, 101, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  DrawChannelCoverage(doc, p, 0, Frame(0, 0));
+  p.end();
+  EXPECT_EQ(image.pixelColor(100, 50), QColor(0, 0, 255));  // x 40..60 of 100 is pixels 80..120
+  EXPECT_EQ(image.pixelColor(60, 50), kWhite);
+}
