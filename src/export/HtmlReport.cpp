@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "analysis/CombinedCoverage.h"
@@ -790,8 +791,8 @@ bool PrepareReport(CTesselDoc& doc, CReportPlan& plan) {
 int WriteReport(CTesselDoc& doc, const CReportPlan& plan) { return CReportWriter(doc, plan).Run(); }
 
 bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder,
-                      std::time_t now) {
-  if (doc.baseStations.empty()) return false;
+                      std::time_t now, std::optional<bool> cw) {
+  if (!doc.resultsValid || doc.baseStations.empty()) return false;
   const std::string title = documentTitle;
   const size_t dot = title.empty() ? std::string::npos : title.find('.', 1);
   const std::string proposal = (dot == std::string::npos ? title : title.substr(0, dot)) + ".html";
@@ -800,7 +801,7 @@ bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const s
 
   auto plan = std::make_shared<CReportPlan>();
   plan->paths = ReportPaths(choice->path);
-  plan->cw = doc.dataKind != kDataGps;
+  plan->cw = cw.value_or(doc.dataKind != kDataGps);
   plan->now = now;
   std::error_code ec;
   std::filesystem::create_directory(plan->paths.folder, ec);
@@ -811,8 +812,9 @@ bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const s
   }
   // The logo is loaded and saved again; an existing style sheet is kept.
   CPicture logo;
-  if (logo.LoadPictureFile(dataFolder + "/" + kReportLogo))
-    logo.SavePictureFile(plan->paths.folder + "/" + kReportLogo);
+  const std::string logoPath = plan->paths.folder + "/" + kReportLogo;
+  if (!logo.LoadPictureFile(dataFolder + "/" + kReportLogo) || !logo.SavePictureFile(logoPath))
+    SaveBitmapAsBmp(logoPath, DrawReportLogo());  // an incomplete installation still gets its logo
   std::filesystem::copy_file(dataFolder + "/" + kReportStyleSheet, plan->paths.folder + "/" + kReportStyleSheet,
                              std::filesystem::copy_options::skip_existing, ec);
 
@@ -820,6 +822,16 @@ bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const s
   CTesselDoc* target = &doc;
   doc.ui.StartWorker([target, plan] { return WriteReport(*target, *plan); });
   return true;
+}
+
+std::string ReportDataFolder(const std::string& programFolder) {
+  if (const char* named = std::getenv("VELTRANO_DATA_DIR"); named && *named) return named;
+  const std::filesystem::path bin(programFolder);
+  for (const auto& candidate : {bin.parent_path() / "share" / "veltrano", bin.parent_path().parent_path() / "share" / "veltrano"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(candidate / kReportStyleSheet, ec)) return candidate.string();
+  }
+  return (bin.parent_path() / "share" / "veltrano").string();
 }
 
 QImage PathLineSwatch(COLORREF colour) {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "document/ExportModels.h"
@@ -46,8 +47,9 @@ CAntennaModel AntennaModel(const CTesselDoc& doc);
 // the application's data folder, asks the options and notes, then starts the writer on a
 // worker. False when nothing was started (cancelled, no station, or the folder could not
 // be made; that has been said).
+// `cw` chooses the report variant; by default the data kind does (GPS: the survey report).
 bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder,
-                      std::time_t now = std::time(nullptr));
+                      std::time_t now = std::time(nullptr), std::optional<bool> cw = std::nullopt);
 // Asks the questions for a report to the given paths (the folder exists); false when the
 // options dialog was cancelled.
 bool PrepareReport(CTesselDoc& doc, CReportPlan& plan);
@@ -59,6 +61,11 @@ int WriteReport(CTesselDoc& doc, const CReportPlan& plan);
 QImage PathLineSwatch(COLORREF colour);               // 40 x 20
 QImage ColourBoxSwatch(COLORREF colour);              // 40 x 20
 QImage BlendedBoxSwatch(COLORREF colour, int alpha);  // 20 x 20
+
+// Where the installed style sheet and logo lie for a program in programFolder: the folder
+// named by VELTRANO_DATA_DIR, else share/veltrano beside the program's bin folder (an
+// installation) or at the top of the build tree.
+std::string ReportDataFolder(const std::string& programFolder);
 
 // The logo the application installs as its data file "Logo.bmp".
 QImage DrawReportLogo();

@@ -39,6 +39,7 @@ std::string ProposedExportName(const std::string& documentTitle);
 
 enum class KmlResult { Written, Cancelled, NoGpsData, NoMapFrame, NoPicture, NotWritten };
 // "Create a Kml file": name, picture and description through the UI services. `visible` is
-// the part of the world window the picture shows.
+// the part of the world window the picture shows; a non-empty name replaces the one taken
+// from the file name.
 KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVisibleWindow& visible = {},
-                    std::time_t now = std::time(nullptr));
+                    std::time_t now = std::time(nullptr), const std::string& name = {});
