@@ -658,7 +658,10 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
     const bool saved = doc_.resultsValid && SaveGraphImage(doc_);
     ui_.saveFiles.clear();
     doc_.activeViewKind = view;
-    if (!saved) return Refuse(kExitOutputFailed, "The graph bitmap \"" + e.graphBmp + "\" was not written.");
+    if (!saved)
+      return Refuse(kExitOutputFailed, "The graph bitmap \"" + GraphImagePath(e.graphBmp) +
+                                           "\" was not written (a bitmap is saved under the \".bmp\" extension; an "
+                                           "existing file is replaced only when named so).");
     written.push_back({"Graph bitmap", GraphImagePath(e.graphBmp)});
   }
   if (!e.kml.empty()) {

@@ -74,7 +74,7 @@ class CReportWriter {
   void CwPath();
   void CwCoverage();
   int WriteChannelAnalysis(int n);
-  void ColourGroupBoxes(const std::vector<CData_Pos>& groups, bool reversed);
+  void ColourGroupBoxes(const std::vector<CData_Pos>& groups);
 
   CTesselDoc& doc_;
   const CReportPlan& plan_;
@@ -416,10 +416,11 @@ void CReportWriter::SurveyCoverage() {
   Put("\n <p/>");
 }
 
-// Ten blended boxes as pictures n .. n + 9: colour group i, or group 9 - i when reversed.
-void CReportWriter::ColourGroupBoxes(const std::vector<CData_Pos>& groups, bool reversed) {
+// Ten blended boxes as pictures n .. n + 9 in the colours of groups 0 .. 9 (white for a
+// group the list does not have).
+void CReportWriter::ColourGroupBoxes(const std::vector<CData_Pos>& groups) {
   for (int i = 0; i < 10; ++i) {
-    const size_t g = size_t(reversed ? 9 - i : i);
+    const size_t g = size_t(i);
     COLORREF colour = 0xFFFFFF;
     if (g < groups.size()) colour = COLORREF(groups[g].red & 0xFF) | COLORREF(groups[g].green & 0xFF) << 8 | COLORREF(groups[g].blue & 0xFF) << 16;
     const std::string ref = Picture(n_ + i, BlendedBoxSwatch(colour, doc_.overlayAlpha));
@@ -455,7 +456,7 @@ void CReportWriter::SignalStrength() {
   Put("\n </tr>");
   Put("\n <tr>");
   ++n_;
-  ColourGroupBoxes(doc_.powerPositions2, false);
+  ColourGroupBoxes(doc_.powerPositions2);
   n_ += 10;
   Put("\n </table>");
   Put("\n <p/>");
@@ -488,7 +489,7 @@ void CReportWriter::Overlap() {
   Put("\n </tr>");
   Put("\n <tr>");
   // The box under "i + 1" is the colour of group i (one station first).
-  ColourGroupBoxes(doc_.overlapPositions2, false);
+  ColourGroupBoxes(doc_.overlapPositions2);
   Put("\n </td>");
   Put("\n </table>");
   Put("\n <p/>");
