@@ -392,3 +392,31 @@ TEST(CwReport, CombinedAnalysisListsTheBandsHighestFirst) {
        })
     EXPECT_TRUE(Has(html, piece)) << piece;
 }
+
+TEST(SurveyReport, FeetProjectsConvertEveryPositionAndListTheMapSet) {
+  SurveyDoc t;
+  t.doc.planarPositions = 1;
+  t.doc.metresPerUnit = 0.3048;
+  t.doc.isMapSet = 1;
+  t.doc.mapSetFiles = {CDataFile("a&1.gpf", "/maps/a&1.gpf", kProjGpf, 1), CDataFile("b.gpf", "/maps/b.gpf", kProjGpf, 0)};
+  t.doc.baseStations[2].position = CDataGeo(30.48, 60.96);  // unselected, fitted: metres
+  t.doc.baseStations[0].isLocated = 1;
+  t.doc.baseStations[0].position = CDataGeo(3.048, 0);
+  t.ui.saveFiles.push_back(ChoiceFor(t.File("feet.html")));
+  t.Answer(true, true);
+  ASSERT_TRUE(CreateHtmlReport(t.doc, "r", t.data, 0));
+  const std::string html = ReportText(t.File("feet.html"));
+  for (const char* piece : {
+           "\n <h3> Map's Infomation</h3>",
+           "\n <td class=\"Index\" align =\"Center\">0</td>\n <td class=\"Path\\Name\" align =\"Center\"> a&amp;1.gpf</td>"
+           "\n <td class = \"Selected?\" align =\"Center\"> Yes </td>",
+           "\n <td class=\"Index\" align =\"Center\">1</td>\n <td class=\"Path\\Name\" align =\"Center\"> b.gpf</td>"
+           "\n <td class = \"Selected?\" align =\"Center\"> No </td>",
+           "\n <th align =\"Center\">Y Axis(Ft)</th>",
+           "\n <td class=\"Y Axis\" align =\"Center\">10.000</td>\n <td class=\"X Axis\" align =\"Center\">0.000</td>",
+           "\n <td class=\"Y Axis\" align =\"Center\">100.000</td>\n <td class=\"X Axis\" align =\"Center\">200.000</td>",
+           "\n <td class=\"Y Axis\" align =\"Center\">Need More Points</td>",
+           "\n <td class=\"X Axis\" align =\"Center\">Not Enough Points</td>",
+       })
+    EXPECT_TRUE(Has(html, piece)) << piece;
+}

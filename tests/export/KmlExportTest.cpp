@@ -6,8 +6,10 @@
 
 #include "document/TesselDoc.h"
 #include "export/KmlExport.h"
+#include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
 #include "support/ScriptedUi.h"
+#include "support/SurveyFixtures.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -196,4 +198,25 @@ TEST(KmlExport, RefusesWithoutGpsDataPictureOrMapFrame) {
     t.doc.planarPositions = 1;  // local metres without a map to turn them into degrees
     EXPECT_EQ(ExportKml(t.doc, "a"), KmlResult::NoMapFrame);
   }
+}
+
+TEST(KmlExport, PlanarWindowsAreTurnedIntoDegreesThroughTheMap) {
+  KmlDoc t;
+  LoadSimpleMap(t.doc, 45.5, -74.0, 10000, 4000);  // 1 m per pixel, 4000 rows
+  t.doc.planarPositions = 1;
+  t.doc.viewOrigin = CDataGeo(100, 200);  // y, x in metres
+  t.doc.viewSpan = CDataGeo(300, 400);
+  CSilentFeedback silent;
+  auto box = KmlBox(t.doc, CVisibleWindow{}, silent);
+  ASSERT_TRUE(box);
+  double west = 0, south = 0, east = 0, north = 0;
+  ASSERT_TRUE(LocalToGeo(t.doc, 200, 100, west, south, silent));
+  ASSERT_TRUE(LocalToGeo(t.doc, 600, 400, east, north, silent));
+  EXPECT_DOUBLE_EQ(box->west, west);
+  EXPECT_DOUBLE_EQ(box->south, south);
+  EXPECT_DOUBLE_EQ(box->east, east);
+  EXPECT_DOUBLE_EQ(box->north, north);
+  EXPECT_GT(north, south);
+  EXPECT_GT(east, west);
+  EXPECT_DOUBLE_EQ(box->diagonal, 500);  // world units, whatever the unit
 }
