@@ -637,7 +637,8 @@ int CReportWriter::Run() {
     Position(10);
     if (o.showPath) SurveyPath();
     Position(15);
-    if (o.showCoverage && o.CoverageEnabled())
+    // A box the dialog disabled keeps its tick, and the tick decides.
+    if (o.showCoverage)
       SurveyCoverage();
     else
       n_ = int(doc_.pathColours.size()) + 3;
@@ -649,7 +650,7 @@ int CReportWriter::Run() {
       Position(90);
       Text("Draw the Number of BSs per Location...");
       Position(60);
-      if (o.showOverlap && o.OverlapEnabled()) Overlap();
+      if (o.showOverlap) Overlap();
     }
   } else {
     if (o.showFiles) FileList();

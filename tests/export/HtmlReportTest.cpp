@@ -420,3 +420,19 @@ TEST(SurveyReport, FeetProjectsConvertEveryPositionAndListTheMapSet) {
        })
     EXPECT_TRUE(Has(html, piece)) << piece;
 }
+
+TEST(SurveyReport, WithoutCombinedResultsTheLevelSectionsAreLeftOut) {
+  SurveyDoc t;
+  t.doc.hasResults = 0;
+  t.ui.saveFiles.push_back(ChoiceFor(t.File("r.html")));
+  t.ui.reportOptionsDialogs.push_back([](CReportOptions& o) {
+    EXPECT_FALSE(o.CoverageEnabled() || o.OverlapEnabled());  // disabled, still ticked
+    return true;
+  });
+  ASSERT_TRUE(CreateHtmlReport(t.doc, "r", t.data, 0));
+  const std::string html = ReportText(t.File("r.html"));
+  EXPECT_TRUE(Has(html, "\n <img height=\"500\" src=\"r/bmp6.bmp\" width=\"800\"/>"));
+  EXPECT_FALSE(Has(html, "Coverage of Signal Strength/RSSI"));
+  EXPECT_FALSE(Has(html, "Overlap of Selected BSs"));
+  EXPECT_EQ(t.ui.graphProgress.texts.back(), "Launching Report...");
+}
