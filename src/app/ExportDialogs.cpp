@@ -15,9 +15,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The edits keep line breaks as "\r\n" like the stored notes expect.
-std::string EditedNotes(const QPlainTextEdit* edit) {
-  return edit->toPlainText().replace("\n", "\r\n").toStdString();
-}
+std::string EditedNotes(const QPlainTextEdit* edit) { return edit->toPlainText().replace("\n", "\r\n").toStdString(); }
 QString NotesText(const std::string& notes) { return Q(notes).replace("\r\n", "\n"); }
 
 QLineEdit* ReadOnlyLine(QWidget* parent) {

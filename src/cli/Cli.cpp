@@ -218,7 +218,9 @@ void AddExportOptions(CLI::App* app, CExportOptions& o) {
   app->add_option("--kml-name", o.kmlName, "The overlay's name (default: the KML file's name)")
       ->type_name("TEXT")
       ->needs(kml);
-  app->add_option("--kml-description", o.kmlDescription, "The overlay's description")->type_name("TEXT")->needs(kml);
+  app->add_option("--kml-description", o.kmlDescription, "The overlay's description")
+      ->type_name("TEXT")
+      ->needs(kml);
   auto* report =
       app->add_option("--html-report", o.htmlReport, "Write the HTML report and its pictures folder")->type_name("FILE");
   app->add_option("--report-kind", o.reportKind, "survey or cw (default: by the data kind)")

@@ -7,11 +7,11 @@
 
 // "HTML Report Options".
 struct CReportOptions {
-  bool showFiles = true;      // 1099 "Show Selected Files"
-  bool showStations = true;   // 1100 "Show BS's Infomation"
-  bool showPath = true;       // 1101 "Show Walk/Drive Path"
-  bool showCoverage = true;   // 1102 "Show Coverage"
-  bool showOverlap = true;    // 1126 "Show Channel Overlap"
+  bool showFiles = true;     // 1099 "Show Selected Files"
+  bool showStations = true;  // 1100 "Show BS's Infomation"
+  bool showPath = true;      // 1101 "Show Walk/Drive Path"
+  bool showCoverage = true;  // 1102 "Show Coverage"
+  bool showOverlap = true;   // 1126 "Show Channel Overlap"
   // Set by the writer before the dialog opens: 1 for the survey report, the data kind for
   // the CW report; the flag is hasResults.
   int mode = 1;

@@ -31,8 +31,8 @@ std::string CalendarText(std::time_t when) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm t{};
   localtime_r(&when, &t);
-  return Printf("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
+  return Printf("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec, 1900 + t.tm_year);
 }
 
 std::string PlainText(const std::string& text) { return EscapeMarkup(text); }
@@ -40,8 +40,7 @@ std::string PlainText(const std::string& text) { return EscapeMarkup(text); }
 // The report text as it is built, and the pictures written beside it.
 class CReportWriter {
  public:
-  CReportWriter(CTesselDoc& doc, const CReportPlan& plan)
-      : doc_(doc), plan_(plan), progress_(doc.ui.GraphProgress()) {}
+  CReportWriter(CTesselDoc& doc, const CReportPlan& plan) : doc_(doc), plan_(plan), progress_(doc.ui.GraphProgress()) {}
   int Run();
 
  private:
@@ -422,7 +421,9 @@ void CReportWriter::ColourGroupBoxes(const std::vector<CData_Pos>& groups) {
   for (int i = 0; i < 10; ++i) {
     const size_t g = size_t(i);
     COLORREF colour = 0xFFFFFF;
-    if (g < groups.size()) colour = COLORREF(groups[g].red & 0xFF) | COLORREF(groups[g].green & 0xFF) << 8 | COLORREF(groups[g].blue & 0xFF) << 16;
+    if (g < groups.size())
+      colour = COLORREF(groups[g].red & 0xFF) | COLORREF(groups[g].green & 0xFF) << 8 |
+               COLORREF(groups[g].blue & 0xFF) << 16;
     const std::string ref = Picture(n_ + i, BlendedBoxSwatch(colour, doc_.overlayAlpha));
     Put("\n <td class=\"legendColor\">");
     Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", ref.c_str(), 800 / 12));
@@ -476,9 +477,10 @@ void CReportWriter::Overlap() {
   Put("\n </td>");
   Put("\n </tr>");
   Put("\n <tr>");
-  Put(Printf("\n <td> Number of the selected available channels is shown at a location, where the signal strength "
-             "is larger than %3.0f dBm. </td>",
-             doc_.powerRangeMinDbm));
+  constexpr const char* kOverlapNote =
+      "\n <td> Number of the selected available channels is shown at a location, where the signal strength is "
+      "larger than %3.0f dBm. </td>";
+  Put(Printf(kOverlapNote, doc_.powerRangeMinDbm));
   Put("\n </tr>");
   Put("\n </tbody>");
   Put("\n </table>");
@@ -531,8 +533,7 @@ int CReportWriter::WriteChannelAnalysis(int n) {
     const double b = doc_.plotMinDbm;
     const double s = (doc_.plotMaxDbm - b) / 10;
     for (int i = 0; i < 10; ++i)
-      Put(Printf("\n <td class=\"legendText\" align =\"Center\">%2.0f:%2.0f</td>", (9 - i) * s + b,
-                 (10 - i) * s + b));
+      Put(Printf("\n <td class=\"legendText\" align =\"Center\">%2.0f:%2.0f</td>", (9 - i) * s + b, (10 - i) * s + b));
     Put("\n </tr>");
     Put("\n <tr>");
     for (int i = 0; i < 10; ++i) {
@@ -679,8 +680,7 @@ int CReportWriter::Run() {
     file += c;
   }
   CSafeFileWriter writer;
-  const bool written =
-      writer.Open(plan_.paths.reportPath) && writer.Write(file.data(), file.size()) && writer.Commit();
+  const bool written = writer.Open(plan_.paths.reportPath) && writer.Write(file.data(), file.size()) && writer.Commit();
   if (!written) writer.Abort();
 
   Text("Launching Report...");
@@ -728,8 +728,7 @@ CFileNotesModel FileNotesModel(const CTesselDoc& doc, const std::vector<int>& li
     std::string created = f.timeText;
     if (cw && !created.empty()) created.pop_back();
     model.entries.push_back({Printf("File Name: %s", f.fileName.c_str()), Printf("Created: %s", created.c_str()),
-                             Printf("%d out of %d files", int(k) + 1, int(listed.size())),
-                             NotesForEditing(f.notes)});
+                             Printf("%d out of %d files", int(k) + 1, int(listed.size())), NotesForEditing(f.notes)});
   }
   return model;
 }
@@ -757,8 +756,8 @@ bool PrepareReport(CTesselDoc& doc, CReportPlan& plan) {
   if (!doc.ui.RunReportOptionsDialog(plan.options)) return false;
 
   if (plan.options.showFiles) {
-    plan.allFiles = doc.ui.ShowMessage(kFilesQuestion, kFilesCaption, MsgIcon::Information, MsgButtons::YesNo) ==
-                    MsgAnswer::No;
+    plan.allFiles =
+        doc.ui.ShowMessage(kFilesQuestion, kFilesCaption, MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::No;
     const std::vector<int> listed = ListedFiles(doc, plan.cw ? false : plan.allFiles);
     if (!listed.empty()) {
       CFileNotesModel model = FileNotesModel(doc, listed, plan.cw);
@@ -792,8 +791,8 @@ bool PrepareReport(CTesselDoc& doc, CReportPlan& plan) {
 
 int WriteReport(CTesselDoc& doc, const CReportPlan& plan) { return CReportWriter(doc, plan).Run(); }
 
-bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder,
-                      std::time_t now, std::optional<bool> cw) {
+bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder, std::time_t now,
+                      std::optional<bool> cw) {
   if (!doc.resultsValid || doc.baseStations.empty()) return false;
   const std::string title = documentTitle;
   const size_t dot = title.empty() ? std::string::npos : title.find('.', 1);
@@ -829,7 +828,8 @@ bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const s
 std::string ReportDataFolder(const std::string& programFolder) {
   if (const char* named = std::getenv("VELTRANO_DATA_DIR"); named && *named) return named;
   const std::filesystem::path bin(programFolder);
-  for (const auto& candidate : {bin.parent_path() / "share" / "veltrano", bin.parent_path().parent_path() / "share" / "veltrano"}) {
+  for (const auto& candidate :
+       {bin.parent_path() / "share" / "veltrano", bin.parent_path().parent_path() / "share" / "veltrano"}) {
     std::error_code ec;
     if (std::filesystem::exists(candidate / kReportStyleSheet, ec)) return candidate.string();
   }

@@ -98,8 +98,8 @@ std::string ProposedExportName(const std::string& documentTitle) {
   return dot == std::string::npos ? documentTitle : documentTitle.substr(0, dot);
 }
 
-KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVisibleWindow& visible,
-                    std::time_t now, const std::string& name) {
+KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVisibleWindow& visible, std::time_t now,
+                    const std::string& name) {
   if (doc.dataKind != kDataGps) return KmlResult::NoGpsData;
   if (doc.graphSnapshot.isNull()) return KmlResult::NoPicture;
   CSilentFeedback silent;
@@ -130,7 +130,8 @@ KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVi
 
   const std::string timeText = KmlTimeText(now);
   const std::string description = doc.ui.AskKmlDescription().value_or(std::string());
-  const std::string text = KmlText(name.empty() ? KmlDisplayName(kmlFileName) : name, description, timeText, *box, href);
+  const std::string text =
+      KmlText(name.empty() ? KmlDisplayName(kmlFileName) : name, description, timeText, *box, href);
   CSafeFileWriter writer;
   if (!writer.Open(doc.kmlPath) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
     writer.Abort();

@@ -30,7 +30,7 @@ TEST(BmpFile, HeadersRowPaddingAndSizesFollowTheBitDepth) {
     uint32_t pixelOffset;
     uint32_t rowBytes;
   } cases[] = {
-      {QImage::Format_RGB888, 24, 54, 304},    // 303 bytes padded to 304
+      {QImage::Format_RGB888, 24, 54, 304},  // 303 bytes padded to 304
       {QImage::Format_RGB32, 32, 54, 404},
       {QImage::Format_Indexed8, 8, 1078, 104},  // 256-entry colour table
   };
@@ -99,9 +99,8 @@ TEST(BmpFile, SaveBitmapAsBmpLeavesAFileQtReadsBack) {
 
 TEST(GraphImage, TheTypedExtensionIsReplacedByBmp) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/d/graph.png", "/d/graph.bmp"},  {"/d/graph", "/d/graph.bmp"},
-      {"/d.v2/graph", "/d.v2/graph.bmp"}, {"/d/graph.bmp", "/d/graph.bmp"},
-      {"/d/a.b.c", "/d/a.b.bmp"},
+      {"/d/graph.png", "/d/graph.bmp"}, {"/d/graph", "/d/graph.bmp"}, {"/d.v2/graph", "/d.v2/graph.bmp"},
+      {"/d/graph.bmp", "/d/graph.bmp"}, {"/d/a.b.c", "/d/a.b.bmp"},
   };
   for (const auto& [chosen, path] : cases) EXPECT_EQ(GraphImagePath(chosen), path) << chosen;
 }

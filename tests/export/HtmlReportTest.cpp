@@ -159,7 +159,8 @@ TEST(SurveyReport, SectionsPicturesAndLegendsAreWrittenIntoTheReportsFolder) {
            "\n <td class=\"Path\\Name\" align =\"Center\"> /logs/north&amp;south.klf</td>",
            "\n <td class= \"Center\" align =\"Center\">first<br>second</td>",
            "\n <td class= \"Center\" align =\"Center\">&lt;script&gt;bad()&lt;/script&gt;<br>next</td>",
-           "\n <td class = \"Selected?\" align =\"Center\"> No </td>\n <td class=\"Survey Time\" align =\"Center\"></td>",
+           "\n <td class = \"Selected?\" align =\"Center\"> No </td>\n <td class=\"Survey Time\" align "
+           "=\"Center\"></td>",
            "\n <td class=\"Name\" align =\"Center\">&lt;script&gt;alert(1)&lt;/script&gt;</td>",
            "\n <td class=\"Channel\" align =\"Center\">262</td>",
            "<td class=\"Freq\" align =\"Center\">902.000</td>",
@@ -279,7 +280,10 @@ TEST(ReportOptions, ModeAndFlagEnableTheCoverageChoices) {
   struct Case {
     int mode;
     bool flag, coverage, overlap;
-  } cases[] = {{1, true, true, true}, {1, false, false, false}, {2, true, true, false}, {3, false, true, false},
+  } cases[] = {{1, true, true, true},
+               {1, false, false, false},
+               {2, true, true, false},
+               {3, false, true, false},
                {0, false, true, true}};
   for (const Case& c : cases) {
     CReportOptions o;
@@ -370,8 +374,7 @@ TEST(CwReport, EveryChannelPictureGetsItsOwnNumberAndTheSelectionIsKept) {
     EXPECT_FALSE(Has(html, "logo.bmp"));
     // The second channel's picture follows the first one's pictures, never on top of them.
     const int second = mode == 2 ? 7 : 8;
-    EXPECT_TRUE(Has(html, "\n <img height=\"600\" src=\"cw/bmp" + std::to_string(second) + ".bmp\" width=\"800\"/>"))
-       ;
+    EXPECT_TRUE(Has(html, "\n <img height=\"600\" src=\"cw/bmp" + std::to_string(second) + ".bmp\" width=\"800\"/>"));
     EXPECT_TRUE(std::filesystem::exists(t.File("cw/bmp" + std::to_string(second) + ".bmp")));
   }
 }
@@ -398,7 +401,8 @@ TEST(SurveyReport, FeetProjectsConvertEveryPositionAndListTheMapSet) {
   t.doc.planarPositions = 1;
   t.doc.metresPerUnit = 0.3048;
   t.doc.isMapSet = 1;
-  t.doc.mapSetFiles = {CDataFile("a&1.gpf", "/maps/a&1.gpf", kProjGpf, 1), CDataFile("b.gpf", "/maps/b.gpf", kProjGpf, 0)};
+  t.doc.mapSetFiles = {CDataFile("a&1.gpf", "/maps/a&1.gpf", kProjGpf, 1),
+                       CDataFile("b.gpf", "/maps/b.gpf", kProjGpf, 0)};
   t.doc.baseStations[2].position = CDataGeo(30.48, 60.96);  // unselected, fitted: metres
   t.doc.baseStations[0].isLocated = 1;
   t.doc.baseStations[0].position = CDataGeo(3.048, 0);
@@ -408,13 +412,15 @@ TEST(SurveyReport, FeetProjectsConvertEveryPositionAndListTheMapSet) {
   const std::string html = ReportText(t.File("feet.html"));
   for (const char* piece : {
            "\n <h3> Map's Infomation</h3>",
-           "\n <td class=\"Index\" align =\"Center\">0</td>\n <td class=\"Path\\Name\" align =\"Center\"> a&amp;1.gpf</td>"
+           "\n <td class=\"Index\" align =\"Center\">0</td>\n <td class=\"Path\\Name\" align =\"Center\"> "
+           "a&amp;1.gpf</td>"
            "\n <td class = \"Selected?\" align =\"Center\"> Yes </td>",
            "\n <td class=\"Index\" align =\"Center\">1</td>\n <td class=\"Path\\Name\" align =\"Center\"> b.gpf</td>"
            "\n <td class = \"Selected?\" align =\"Center\"> No </td>",
            "\n <th align =\"Center\">Y Axis(Ft)</th>",
            "\n <td class=\"Y Axis\" align =\"Center\">10.000</td>\n <td class=\"X Axis\" align =\"Center\">0.000</td>",
-           "\n <td class=\"Y Axis\" align =\"Center\">100.000</td>\n <td class=\"X Axis\" align =\"Center\">200.000</td>",
+           "\n <td class=\"Y Axis\" align =\"Center\">100.000</td>\n <td class=\"X Axis\" align "
+           "=\"Center\">200.000</td>",
            "\n <td class=\"Y Axis\" align =\"Center\">Need More Points</td>",
            "\n <td class=\"X Axis\" align =\"Center\">Not Enough Points</td>",
        })

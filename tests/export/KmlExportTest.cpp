@@ -83,11 +83,8 @@ TEST(KmlText, HostileNamesAndDescriptionsStayText) {
 
 TEST(KmlPaths, OnlyTheExtensionIsReplacedWhateverItsCase) {
   const std::pair<std::string, std::string> cases[] = {
-      {"/d/Area.kml", "/d/Area.bmp"},
-      {"/d/Area.KML", "/d/Area.bmp"},
-      {"/d/a.kml.kml", "/d/a.kml.bmp"},
-      {"/d.kml/area", "/d.kml/area.bmp"},
-      {"/d/area.txt", "/d/area.txt.bmp"},
+      {"/d/Area.kml", "/d/Area.bmp"},     {"/d/Area.KML", "/d/Area.bmp"},     {"/d/a.kml.kml", "/d/a.kml.bmp"},
+      {"/d.kml/area", "/d.kml/area.bmp"}, {"/d/area.txt", "/d/area.txt.bmp"},
   };
   for (const auto& [kml, bmp] : cases) {
     EXPECT_EQ(KmlPicturePath(kml), bmp) << kml;

@@ -80,8 +80,8 @@ TEST(ReopenedProject, WritesTheSameReportPicturesAsBeforeSaving) {
   }
   WriteReport(ui2, reopened, dir.File("after.html"), data);
 
-  for (const char* name : {"bmp2.bmp", "bmp3.bmp", "bmp4.bmp", "bmp5.bmp", "bmp6.bmp", "bmp7.bmp", "bmp18.bmp",
-                           "Logo.bmp"}) {
+  for (const char* name :
+       {"bmp2.bmp", "bmp3.bmp", "bmp4.bmp", "bmp5.bmp", "bmp6.bmp", "bmp7.bmp", "bmp18.bmp", "Logo.bmp"}) {
     SCOPED_TRACE(name);
     const auto before = ReadFileBytes(dir.File(std::string("before/") + name));
     ASSERT_FALSE(before.empty());
