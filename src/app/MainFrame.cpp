@@ -11,6 +11,9 @@
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
 #include "document/TesselDoc.h"
+#include "export/BitmapExport.h"
+#include "export/HtmlReport.h"
+#include "export/KmlExport.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
 
@@ -67,7 +70,15 @@ void CMainFrame::CreateMenus() {
   QAction* saveAs = AddEntry(file, "Save Project &As...", 57604, {}, true);
   connect(saveAs, &QAction::triggered, this, [this] { doc_->SaveWorkspaceAs(); });
   file->addSeparator();
-  AddEntry(file, "Save Graph Image...", 32798);
+  QAction* saveGraph = AddEntry(file, "Save Graph Image...", 32798, {}, true);
+  connect(saveGraph, &QAction::triggered, this, [this] { SaveGraphImage(*doc_); });
+  QAction* kml = AddEntry(file, "Create a Kml file", 32791, {}, true);
+  connect(kml, &QAction::triggered, this, [this] { ExportKml(*doc_, documentTitle_.toStdString()); });
+  QAction* report = AddEntry(file, "Create a Html report", 32803, {}, true);
+  connect(report, &QAction::triggered, this, [this] {
+    CreateHtmlReport(*doc_, documentTitle_.toStdString(),
+                     ReportDataFolder(QCoreApplication::applicationDirPath().toStdString()));
+  });
   AddEntry(file, "Save &Table As...", 32808);
   file->addSeparator();
   AddEntry(file, "&Print...", 57607, QKeySequence("Ctrl+P"));

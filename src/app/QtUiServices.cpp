@@ -1,15 +1,18 @@
 #include "app/QtUiServices.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 #include <QThread>
+#include <QUrl>
 #include <type_traits>
 
 #include "app/DataFileDialog.h"
+#include "app/ExportDialogs.h"
 #include "app/MainFrame.h"
 #include "app/ProgressDialog.h"
 #include "views/graph/TesselView.h"
@@ -147,4 +150,31 @@ void CQtUiServices::SetPathName(const std::string& path, bool addToRecentFiles) 
 
 void CQtUiServices::UpdateAllViews() {
   QMetaObject::invokeMethod(&frame_, [this] { frame_.UpdateAllViews(); }, Qt::QueuedConnection);
+}
+
+// ---- Export dialogs ----
+
+bool CQtUiServices::RunReportOptionsDialog(CReportOptions& options) {
+  return OnUiThread([&] { return CReportOptionsDialog(options, &frame_).exec() == QDialog::Accepted; });
+}
+
+bool CQtUiServices::RunFileNotesDialog(CFileNotesModel& model) {
+  return OnUiThread([&] { return CFileNotesDialog(model, &frame_).exec() == QDialog::Accepted; });
+}
+
+bool CQtUiServices::RunAntennaDialog(CAntennaModel& model) {
+  return OnUiThread([&] { return CAntennaDialog(model, &frame_).exec() == QDialog::Accepted; });
+}
+
+std::optional<std::string> CQtUiServices::AskKmlDescription() {
+  return OnUiThread([&]() -> std::optional<std::string> {
+    CKmlDescriptionDialog dialog(&frame_);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Description();
+  });
+}
+
+void CQtUiServices::OpenReport(const std::string& path) {
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+  QMetaObject::invokeMethod(qApp, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
 }

@@ -32,6 +32,11 @@ class CQtUiServices : public QObject, public IUiServices {
   void SetTitle(const std::string& title) override;
   void SetPathName(const std::string& path, bool addToRecentFiles) override;
   void UpdateAllViews() override;
+  bool RunReportOptionsDialog(CReportOptions& options) override;
+  bool RunFileNotesDialog(CFileNotesModel& model) override;
+  bool RunAntennaDialog(CAntennaModel& model) override;
+  std::optional<std::string> AskKmlDescription() override;
+  void OpenReport(const std::string& path) override;
 
   bool WorkerRunning() const { return workers_ > 0; }
 

@@ -1,6 +1,9 @@
 #include "cli/Cli.h"
 
+#include <QGuiApplication>
+#include <QPainter>
 #include <CLI/CLI.hpp>
+#include <clocale>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +15,13 @@
 #include "cli/Summary.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
+#include "export/BitmapExport.h"
+#include "export/HtmlReport.h"
+#include "export/KmlExport.h"
 #include "export/TableExport.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
+#include "render/GraphPainter.h"
 #include "tools/SurveySimulator.h"
 #include "workspace/WorkspaceRestore.h"
 
@@ -172,6 +179,99 @@ CReliabilityQuery ParseQuery(const std::string& text, bool fromRadius) {
 
 // ---- Options -------------------------------------------------------------------------------
 
+// ---- Export options: the graph bitmap, the KML overlay and the HTML report --------------
+
+struct CAntennaEdit {
+  int station = 0;
+  CApFile details;  // power, gain, height, direction
+};
+
+struct CExportOptions {
+  std::string graphBmp;
+  std::string kml;
+  std::string kmlName;
+  std::string kmlDescription;
+  std::string htmlReport;
+  std::string reportKind;          // "survey", "cw" or empty: by the project's data kind
+  std::vector<std::string> notes;  // the listed data files' notes, in order
+  std::vector<std::string> antennaTexts;
+  std::vector<CAntennaEdit> antennas;
+};
+
+CAntennaEdit ParseAntenna(const std::string& text) {
+  const std::string option = "--antenna " + text;
+  auto fields = SplitFields(text, 5);
+  if (fields.size() != 5) throw CUsageError(option + ": expected I:POWER:GAIN:HEIGHT:DIRECTION");
+  CAntennaEdit e;
+  e.station = StationArg(option, fields[0]);
+  e.details.power = fields[1];
+  e.details.antenna = fields[2];
+  e.details.height = fields[3];
+  e.details.direction = fields[4];
+  return e;
+}
+
+void AddExportOptions(CLI::App* app, CExportOptions& o) {
+  app->add_option("--graph-bmp", o.graphBmp, "Save the graph as a bitmap (BMP)")->type_name("FILE");
+  auto* kml = app->add_option("--kml", o.kml, "Export a KML ground overlay (GPS surveys); its picture goes beside it")
+                  ->type_name("FILE");
+  app->add_option("--kml-name", o.kmlName, "The overlay's name (default: the KML file's name)")
+      ->type_name("TEXT")
+      ->needs(kml);
+  app->add_option("--kml-description", o.kmlDescription, "The overlay's description")
+      ->type_name("TEXT")
+      ->needs(kml);
+  auto* report =
+      app->add_option("--html-report", o.htmlReport, "Write the HTML report and its pictures folder")->type_name("FILE");
+  app->add_option("--report-kind", o.reportKind, "survey or cw (default: by the data kind)")
+      ->check(CLI::IsMember({"survey", "cw"}))
+      ->needs(report);
+  app->add_option("--notes", o.notes, "Notes of the listed data files, one per --notes in file order")
+      ->type_name("TEXT")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->needs(report);
+  app->add_option("--antenna", o.antennaTexts, "A station's antenna details: I:POWER:GAIN:HEIGHT:DIRECTION")
+      ->type_name("SPEC")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->needs(report);
+}
+
+void CheckExportOptions(CExportOptions& o) {
+  o.antennas.clear();
+  for (const std::string& text : o.antennaTexts) o.antennas.push_back(ParseAntenna(text));
+}
+
+// The folder of the running program (its data files lie relative to it).
+std::string ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : self.parent_path().string();
+}
+
+// Painting needs a GUI application object; the batch program makes one only when it paints.
+void EnsurePaintingApplication() {
+  if (QGuiApplication::instance()) return;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "veltrano-cli";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  (void)application;
+  std::setlocale(LC_NUMERIC, "C");  // numbers in every text keep their '.'
+}
+
+// The graph as the window would show it at 1200 x 800, for the exports that start from
+// the last painted picture.
+QImage PaintSnapshot(const CTesselDoc& doc) {
+  QImage image(1200, 800, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  PaintGraph(doc, painter, QRectF(0, 0, 1200, 800));
+  return image;
+}
+
 struct COutputOptions {
   std::string workspace;
   std::string variant;
@@ -183,6 +283,7 @@ struct COutputOptions {
   std::string coverageCsv;
   std::string summary;
   bool report = false;
+  CExportOptions exports;
 };
 
 struct CAnalyseOptions {
@@ -238,6 +339,7 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
   app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
+  AddExportOptions(app, o.exports);
 }
 
 // ---- One batch run -------------------------------------------------------------------------
@@ -275,6 +377,7 @@ class CBatchRun {
   void CheckStation(const std::string& option, int station) const;
   void Query(CReliabilityQuery& q);
   int WriteOutputs(const COutputOptions& o);
+  int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
   void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
   std::ostream& out_;
@@ -525,7 +628,84 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
       written.push_back({"Summary", o.summary});
     }
   }
+  if (int status = WriteExports(o.exports, written)) return status;
   if (o.report) PrintReport(written);
+  return kExitOk;
+}
+
+int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written) {
+  if (e.graphBmp.empty() && e.kml.empty() && e.htmlReport.empty()) return kExitOk;
+  for (const CAntennaEdit& a : e.antennas) CheckStation("--antenna", a.station);
+  for (const std::string* path : {&e.graphBmp, &e.kml, &e.htmlReport}) {
+    if (path->empty()) continue;
+    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec)
+        return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
+    }
+  }
+  EnsurePaintingApplication();
+  if (doc_.graphSnapshot.isNull()) doc_.graphSnapshot = PaintSnapshot(doc_);
+  const std::string title = std::filesystem::path(doc_.workspacePath.empty() ? "survey" : doc_.workspacePath)
+                                .filename()
+                                .string();
+
+  if (!e.graphBmp.empty()) {
+    // "Save Graph Image..." from the graph window.
+    const int32_t view = doc_.activeViewKind;
+    doc_.activeViewKind = 0;
+    ui_.saveFiles = {e.graphBmp};
+    const bool saved = doc_.resultsValid && SaveGraphImage(doc_);
+    ui_.saveFiles.clear();
+    doc_.activeViewKind = view;
+    if (!saved)
+      return Refuse(kExitOutputFailed, "The graph bitmap \"" + GraphImagePath(e.graphBmp) +
+                                           "\" was not written (a bitmap is saved under the \".bmp\" extension; an "
+                                           "existing file is replaced only when named so).");
+    written.push_back({"Graph bitmap", GraphImagePath(e.graphBmp)});
+  }
+  if (!e.kml.empty()) {
+    ui_.saveFiles = {e.kml, KmlPicturePath(e.kml)};
+    ui_.kmlDescription = e.kmlDescription;
+    const KmlResult result = ExportKml(doc_, title, CVisibleWindow{}, std::time(nullptr), e.kmlName);
+    ui_.saveFiles.clear();
+    switch (result) {
+      case KmlResult::Written: break;
+      case KmlResult::NoGpsData: return Refuse(kExitRunRefused, "--kml: a KML overlay needs a GPS survey.");
+      case KmlResult::NoMapFrame:
+        return Refuse(kExitRunRefused, "--kml: the positions are on a map without a latitude/longitude frame.");
+      default: return Refuse(kExitOutputFailed, "The KML file \"" + e.kml + "\" was not written.");
+    }
+    written.push_back({"KML", e.kml});
+    written.push_back({"KML picture", KmlPicturePath(e.kml)});
+  }
+  if (!e.htmlReport.empty()) {
+    if (!doc_.resultsValid)
+      return Refuse(kExitRunRefused, "--html-report: the report needs processed results (\"Done\").");
+    // The antenna dialog shows these details, and OK keeps them.
+    if (doc_.apFiles.size() < doc_.baseStations.size()) doc_.apFiles.resize(doc_.baseStations.size());
+    for (const CAntennaEdit& a : e.antennas) {
+      CApFile& ap = doc_.apFiles[size_t(a.station)];
+      ap.power = a.details.power;
+      ap.antenna = a.details.antenna;
+      ap.height = a.details.height;
+      ap.direction = a.details.direction;
+    }
+    ui_.saveFiles = {e.htmlReport};
+    ui_.fileNotes = e.notes;
+    const size_t workersBefore = ui_.workerResults.size();
+    std::optional<bool> cw;
+    if (!e.reportKind.empty()) cw = e.reportKind == "cw";
+    const bool started = CreateHtmlReport(doc_, title, ReportDataFolder(ProgramFolder()), std::time(nullptr), cw);
+    ui_.saveFiles.clear();
+    if (!started || ui_.workerResults.size() == workersBefore || ui_.workerResults.back() != 0)
+      return Refuse(kExitOutputFailed, "The report \"" + e.htmlReport + "\" was not written.");
+    const CReportPaths paths = ReportPaths(e.htmlReport);
+    written.push_back({"HTML report", paths.reportPath});
+    written.push_back({"Report folder", paths.folder});
+  }
   return kExitOk;
 }
 
@@ -756,6 +936,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     for (const COutputOptions* o : {&analyseOutputs, &openOutputs})
       if (o->report && o->summary == "-") throw CUsageError("--report and --summary - both write to standard output");
+    for (COutputOptions* o : {&analyseOutputs, &openOutputs}) CheckExportOptions(o->exports);
     if (simulate->parsed()) return Simulate(kind, folder, seed, scale, out, err);
     CBatchRun run(out, err, common, errIsTerminal);
     if (analyse->parsed()) return run.Analyse(a, analyseOutputs);

@@ -12,6 +12,9 @@ const std::vector<CQuestionDefault>& QuestionDefaults() {
       {"Final Check", "Finish clustering points", MsgAnswer::Yes, "\"Done\" is what analyse is run for"},
       {"Invalid Channel", "No enough points for the following channel", MsgAnswer::Yes,
        "stations without enough points never contribute to the combined coverage; Yes also unticks them"},
+      {"Show Files", "Show Selected Files Only?", MsgAnswer::No, "the report lists every data file of the project"},
+      {"Show BSs", "Show Selected Base Stations Only?", MsgAnswer::No,
+       "the report lists every base station, the selected ones first"},
   };
   return questions;
 }
@@ -160,3 +163,8 @@ std::optional<std::string> CTerminalUi::AskName(const std::string&) {
 }
 
 void CTerminalUi::StartWorker(std::function<int()> procedure) { workerResults.push_back(procedure()); }
+
+bool CTerminalUi::RunFileNotesDialog(CFileNotesModel& model) {
+  for (size_t k = 0; k < model.entries.size() && k < fileNotes.size(); ++k) model.entries[k].notes = fileNotes[k];
+  return true;
+}

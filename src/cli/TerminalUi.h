@@ -69,6 +69,10 @@ class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView 
   std::vector<std::string> mapSetFiles;    // the projection-file picker's files
   // Where the real-size copy of a CF-card log goes, for the log being read.
   std::function<std::string()> repairCopyPath;
+  // Answers of the export dialogs: the KML description and the notes of the listed data
+  // files, in order (a file without one keeps its notes).
+  std::string kmlDescription;
+  std::vector<std::string> fileNotes;
   // Results of the workers run, in order.
   std::vector<int> workerResults;
 
@@ -91,6 +95,11 @@ class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView 
   void SetTitle(const std::string&) override {}
   void SetPathName(const std::string&, bool) override {}
   void UpdateAllViews() override {}
+  // The report's dialogs keep what they show (every option ticked), with the notes given.
+  bool RunReportOptionsDialog(CReportOptions&) override { return true; }
+  bool RunFileNotesDialog(CFileNotesModel& model) override;
+  bool RunAntennaDialog(CAntennaModel&) override { return true; }
+  std::optional<std::string> AskKmlDescription() override { return kmlDescription; }
 
  private:
   std::ostream& err_;

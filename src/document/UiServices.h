@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "document/ExportModels.h"
 #include "model/Feedback.h"
 
 class CDataFilePicker;
@@ -115,4 +116,25 @@ class IUiServices : public IFeedback {
   virtual void SetPathName(const std::string& path, bool addToRecentFiles) = 0;
   // Every view and the panel repaint from the document.
   virtual void UpdateAllViews() = 0;
+
+  // ---- Export dialogs; by default they answer Cancel ----
+  // "HTML Report Options"; true on OK.
+  virtual bool RunReportOptionsDialog(CReportOptions& options) {
+    (void)options;
+    return false;
+  }
+  // "Input File Notes"; true on OK (the model holds the edited entries).
+  virtual bool RunFileNotesDialog(CFileNotesModel& model) {
+    (void)model;
+    return false;
+  }
+  // "Antenna Information and Notes"; true on OK.
+  virtual bool RunAntennaDialog(CAntennaModel& model) {
+    (void)model;
+    return false;
+  }
+  // "KML File Description"; nothing when cancelled.
+  virtual std::optional<std::string> AskKmlDescription() { return std::nullopt; }
+  // Shows a finished report with the desktop's handler; front ends without one do nothing.
+  virtual void OpenReport(const std::string& path) { (void)path; }
 };

@@ -196,7 +196,10 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
 
 void CTesselDoc::RestoreAfterOpen(bool variantG, int previousPlotMin, int previousPlotMax) {
   // Station pictures of variant G: shaded with the plot range held before the open.
-  if (variantG) RestoreStationBitmaps(*this, previousPlotMin, previousPlotMax);
+  if (variantG)
+    RestoreStationBitmaps(*this, previousPlotMin, previousPlotMax);
+  else if (dataKind == kDataGps)
+    RestoreStationBitmaps(*this, plotMinDbm, plotMaxDbm);  // from the grids restored from the channels
 
   IControlPanel& controls = ui.ControlPanel();
   controls.RebuildTreeIcons();

@@ -615,11 +615,11 @@ void TrailingDisplay(Ar& ar, D& d, CWorkspaceReadResult& result) {
 }
 
 template <class Ar, class D>
-void MapSetBlock(Ar& ar, D& d, CWorkspaceReadResult& result) {
+void MapSetBlock(Ar& ar, D& d, CWorkspaceReadResult& result, bool writeEmpty = false) {
   if constexpr (Ar::kReading) {
     if (!ar.More()) return;
   } else {
-    if (!d.isMapSet) return;
+    if (!d.isMapSet && !writeEmpty) return;
   }
   auto& m = d.mapSet;
   ar.U8(d.isMapSet);
@@ -661,6 +661,65 @@ void MapSetBlock(Ar& ar, D& d, CWorkspaceReadResult& result) {
     for (auto& f : d.mapSetFiles) f.fileType = MapSetFileTypeFromName(f.filePath);
   }
   result.hadMapSet = true;
+}
+
+// A map-set block that holds no map: it keeps the place of the block when a later
+// section follows in a project without a map set.
+struct CNoMapSet {
+  uint8_t isMapSet = 0;
+  std::vector<CDataFile> mapSetFiles;
+  CMapSetData mapSet;
+};
+
+// Channel numbers that do not fit the one byte the sections above keep for them.
+bool ChannelNumbersNeeded(const CTesselData& d) {
+  auto fits = [](int16_t v) { return v >= 0 && v <= 0xFF; };
+  for (const auto& bs : d.baseStations)
+    if (!fits(bs.channelNumber)) return true;
+  for (const auto& point : d.gpsPoints)
+    for (const auto& r : point.readings)
+      if (!fits(r.channelNumber)) return true;
+  return false;
+}
+
+constexpr char kChannelNumbersMagic[5] = "CHNO";
+
+// Optional section after every other one: the full channel numbers of the stations and of
+// the GPS readings, in list order. Files without it keep the low bytes read before; a
+// section that does not match the lists read is ignored.
+void ChannelNumbers(CWriteArchive& ar, const CTesselData& d) {
+  ar.Magic(kChannelNumbersMagic);
+  ar.I32(int32_t(d.baseStations.size()));
+  for (const auto& bs : d.baseStations) ar.I16(bs.channelNumber);
+  int32_t readings = 0;
+  for (const auto& point : d.gpsPoints) readings += int32_t(point.readings.size());
+  ar.I32(readings);
+  for (const auto& point : d.gpsPoints)
+    for (const auto& r : point.readings) ar.I16(r.channelNumber);
+}
+
+void ChannelNumbers(CReadArchive& ar, CTesselData& d) {
+  // Bytes after the map-set block that are not this section are left unread.
+  if (ar.Remaining() < 4) return;
+  uint8_t magic[4];
+  ar.Bytes(magic, 4);
+  if (std::memcmp(magic, kChannelNumbersMagic, 4) != 0) return;
+  size_t readingCount = 0;
+  for (const auto& point : d.gpsPoints) readingCount += point.readings.size();
+  std::vector<int16_t> stations, readings;
+  for (auto [list, expected] : {std::pair{&stations, d.baseStations.size()}, std::pair{&readings, readingCount}}) {
+    int32_t n = -1;
+    ar.I32(n);
+    if (!ar.Ok() || n < 0 || size_t(n) != expected || size_t(n) > ar.Remaining() / 2)
+      return ar.Fail("the channel numbers do not match the stations and readings");
+    list->resize(size_t(n));
+    for (auto& v : *list) ar.I16(v);
+  }
+  if (!ar.Ok()) return;
+  for (size_t i = 0; i < stations.size(); ++i) d.baseStations[i].channelNumber = stations[i];
+  size_t k = 0;
+  for (auto& point : d.gpsPoints)
+    for (auto& r : point.readings) r.channelNumber = readings[k++];
 }
 
 // `count` pairs of the path side lists (height, then speed); short lists write zeros.
@@ -745,7 +804,19 @@ void SerializeProject(Ar& ar, D& d, WorkspaceVariant variant, IFeedback& feedbac
     else
       result.hadChannels = false;
   }
-  MapSetBlock(ar, d, result);
+  if constexpr (Ar::kReading) {
+    MapSetBlock(ar, d, result);
+    if (ar.More()) ChannelNumbers(ar, d);
+  } else {
+    const bool numbers = ChannelNumbersNeeded(d);
+    if (d.isMapSet) {
+      MapSetBlock(ar, d, result);
+    } else if (numbers) {
+      CNoMapSet none;
+      MapSetBlock(ar, none, result, true);
+    }
+    if (numbers) ChannelNumbers(ar, d);
+  }
 }
 
 }  // namespace
@@ -797,6 +868,15 @@ CWorkspaceReadResult DecodeWorkspace(const std::vector<uint8_t>& bytes, Workspac
   if (result.status == WorkspaceReadStatus::Ok && doc.channels.size() != doc.baseStations.size()) {
     result.status = WorkspaceReadStatus::Damaged;
     result.detail = "the stations and channels do not pair up";
+  }
+  if (result.status == WorkspaceReadStatus::Ok && variant == WorkspaceVariant::C) {
+    // Variant C keeps no station grid; processing wrote the same values to the channel.
+    for (size_t i = 0; i < doc.baseStations.size(); ++i) {
+      CAPInfo& bs = doc.baseStations[i];
+      const long long cells = (long long)bs.gridRows * bs.gridCols;
+      if (bs.workValues.empty() && cells > 0 && doc.channels[i].gridValues.size() == size_t(cells))
+        bs.workValues = doc.channels[i].gridValues;
+    }
   }
   return result;
 }

@@ -118,22 +118,72 @@ TEST(WorkspaceFormat, StartsWithTheMagicAndTheProjectionType) {
   EXPECT_EQ(le::U16(c.data() + 18), 0);
 }
 
-TEST(WorkspaceFormat, StoresOnlyTheLowByteOfChannelNumbers) {
+TEST(WorkspaceFormat, FullChannelNumbersFollowEverySectionAndOlderFilesKeepTheLowByte) {
   CTesselData doc;
-  doc.baseStations.resize(1);
-  doc.channels.resize(1);
+  doc.baseStations.resize(2);
+  doc.channels.resize(2);
   doc.baseStations[0].channelNumber = 300;
+  doc.baseStations[1].channelNumber = 7;
   doc.gpsPoints.resize(1);
   CDssData r;
-  r.channelNumber = 300;
+  r.channelNumber = 262;
   doc.gpsPoints[0].readings.push_back(r);
   for (auto variant : {WorkspaceVariant::C, WorkspaceVariant::G}) {
+    SCOPED_TRACE(variant == WorkspaceVariant::C ? "C" : "G");
+    const std::vector<uint8_t> bytes = EncodeWorkspace(doc, variant);
     CTesselData back;
     CRecordingFeedback fb;
-    ASSERT_EQ(DecodeWorkspace(EncodeWorkspace(doc, variant), variant, back, fb).status, WorkspaceReadStatus::Ok);
-    EXPECT_EQ(back.baseStations[0].channelNumber, 44);
-    EXPECT_EQ(back.gpsPoints[0].readings[0].channelNumber, 44);
+    ASSERT_EQ(DecodeWorkspace(bytes, variant, back, fb).status, WorkspaceReadStatus::Ok);
+    EXPECT_EQ(back.baseStations[0].channelNumber, 300);
+    EXPECT_EQ(back.baseStations[1].channelNumber, 7);
+    EXPECT_EQ(back.gpsPoints[0].readings[0].channelNumber, 262);
+    EXPECT_EQ(back.isMapSet, 0);
+    EXPECT_EQ(EncodeWorkspace(back, variant), bytes);
+
+    // The same project with numbers that fit a byte is written as before, without the
+    // section; it ends where the optional map-set block would start.
+    CTesselData small;
+    small.baseStations.resize(2);
+    small.channels.resize(2);
+    small.gpsPoints = doc.gpsPoints;
+    small.gpsPoints[0].readings[0].channelNumber = 262 & 0xFF;
+    small.baseStations[0].channelNumber = 300 & 0xFF;
+    small.baseStations[1].channelNumber = 7;
+    const std::vector<uint8_t> old = EncodeWorkspace(small, variant);
+    ASSERT_LT(old.size(), bytes.size());
+    // An older file (the bytes up to that point) restores the low bytes.
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(old.size()));
+    CTesselData oldBack;
+    ASSERT_EQ(DecodeWorkspace(cut, variant, oldBack, fb).status, WorkspaceReadStatus::Ok);
+    EXPECT_EQ(oldBack.baseStations[0].channelNumber, 44);
+    EXPECT_EQ(oldBack.gpsPoints[0].readings[0].channelNumber, 6);
+    // A reader that stops after the map-set block reads the empty block that keeps its place.
+    CTesselData mapSetOnly;
+    auto result = DecodeWorkspace(std::vector<uint8_t>(bytes.begin(), bytes.end() - 4 - 4 - 4 - 4 - 2), variant,
+                                  mapSetOnly, fb);
+    EXPECT_EQ(result.status, WorkspaceReadStatus::Ok);
+    EXPECT_TRUE(result.hadMapSet);
+    EXPECT_EQ(mapSetOnly.baseStations[0].channelNumber, 44);
   }
+}
+
+TEST(WorkspaceFormat, VariantCRestoresStationGridsFromTheirChannels) {
+  CTesselData doc;
+  doc.baseStations.resize(2);
+  doc.channels.resize(2);
+  for (auto& bs : doc.baseStations) bs.gridRows = bs.gridCols = 3;
+  doc.channels[0].gridValues = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  doc.channels[1].gridValues = {1, 2};  // not the station's grid: the station stays without one
+  doc.baseStations[0].workValues = doc.channels[0].gridValues;
+  CTesselData back;
+  CRecordingFeedback fb;
+  ASSERT_EQ(DecodeWorkspace(EncodeWorkspace(doc, WorkspaceVariant::C), WorkspaceVariant::C, back, fb).status,
+            WorkspaceReadStatus::Ok);
+  EXPECT_EQ(back.baseStations[0].workValues, doc.channels[0].gridValues);
+  EXPECT_TRUE(back.baseStations[1].workValues.empty());
+  RestoreStationBitmaps(back, -120, -30);
+  EXPECT_TRUE(back.baseStations[0].coverageBitmap);
+  EXPECT_FALSE(back.baseStations[1].coverageBitmap);
 }
 
 TEST(WorkspaceFormat, SampleBlocksAlwaysCarryAllSixtyFourSamples) {

@@ -81,3 +81,50 @@ CFileChoice ChoiceFor(const std::string& path) {
   if (dot != std::string::npos && dot > 0) title = title.substr(0, dot);
   return {path, title, name};
 }
+
+std::optional<CFileChoice> CScriptedUi::AskSaveFileNamed(const std::string& defaultExtension,
+                                                         const std::string& filter, const std::string& t,
+                                                         const std::string& initialName) {
+  saveInitialNames.push_back(initialName);
+  return AskSaveFile(defaultExtension, filter, t);
+}
+
+namespace {
+
+template <class Model>
+bool RunScript(std::deque<std::function<bool(Model&)>>& scripts, Model& model) {
+  if (scripts.empty()) return false;
+  auto script = scripts.front();
+  scripts.pop_front();
+  return script(model);
+}
+
+}  // namespace
+
+bool CScriptedUi::RunReportOptionsDialog(CReportOptions& options) {
+  events.push_back("RunReportOptionsDialog");
+  return RunScript(reportOptionsDialogs, options);
+}
+
+bool CScriptedUi::RunFileNotesDialog(CFileNotesModel& model) {
+  events.push_back("RunFileNotesDialog");
+  return RunScript(fileNotesDialogs, model);
+}
+
+bool CScriptedUi::RunAntennaDialog(CAntennaModel& model) {
+  events.push_back("RunAntennaDialog");
+  return RunScript(antennaDialogs, model);
+}
+
+std::optional<std::string> CScriptedUi::AskKmlDescription() {
+  events.push_back("AskKmlDescription");
+  if (kmlDescriptions.empty()) return std::nullopt;
+  auto text = kmlDescriptions.front();
+  kmlDescriptions.pop_front();
+  return text;
+}
+
+void CScriptedUi::OpenReport(const std::string& path) {
+  events.push_back("OpenReport: " + path);
+  openedReports.push_back(path);
+}

@@ -48,6 +48,14 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   // Dialog scripts: each receives the model and returns OK (true) or Cancel.
   std::deque<std::function<bool(CDataFilePicker&)>> dataFileDialogs;
   std::deque<std::function<bool(CProjectionFilePicker&)>> projectionDialogs;
+  // Export dialogs: each script edits the model and returns OK (true) or Cancel; none
+  // queued answers Cancel.
+  std::deque<std::function<bool(CReportOptions&)>> reportOptionsDialogs;
+  std::deque<std::function<bool(CFileNotesModel&)>> fileNotesDialogs;
+  std::deque<std::function<bool(CAntennaModel&)>> antennaDialogs;
+  std::deque<std::optional<std::string>> kmlDescriptions;
+  std::vector<std::string> openedReports;
+  std::vector<std::string> saveInitialNames;
   std::vector<std::string> saveFilters;
   std::vector<std::string> openFilters;
   std::vector<std::string> openTitles;
@@ -63,6 +71,8 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   std::optional<CFileChoice> AskOpenFile(const std::string& filter, const std::string& title) override;
   std::optional<CFileChoice> AskSaveFile(const std::string& defaultExtension, const std::string& filter,
                                          const std::string& title) override;
+  std::optional<CFileChoice> AskSaveFileNamed(const std::string& defaultExtension, const std::string& filter,
+                                              const std::string& title, const std::string& initialName) override;
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
   std::optional<std::string> AskName(const std::string& initial) override;
@@ -74,6 +84,11 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   void SetTitle(const std::string& t) override { title = t; }
   void SetPathName(const std::string& path, bool) override { pathName = path; }
   void UpdateAllViews() override { Notify("UpdateAllViews"); }
+  bool RunReportOptionsDialog(CReportOptions& options) override;
+  bool RunFileNotesDialog(CFileNotesModel& model) override;
+  bool RunAntennaDialog(CAntennaModel& model) override;
+  std::optional<std::string> AskKmlDescription() override;
+  void OpenReport(const std::string& path) override;
   void Notify(const std::string& event) override { events.push_back(event); }
 
   // Texts of the recorded messages, in order.

@@ -1,0 +1,888 @@
+#include "export/HtmlReport.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "analysis/CombinedCoverage.h"
+#include "analysis/StationGrids.h"
+#include "document/TesselDoc.h"
+#include "export/BitmapExport.h"
+#include "export/Markup.h"
+#include "model/BinaryFile.h"
+#include "render/GraphFrame.h"
+#include "render/ReportRenderers.h"
+
+namespace {
+
+constexpr const char* kFilesQuestion = "Show Selected Files Only?";
+constexpr const char* kFilesCaption = "Show Files";
+constexpr const char* kStationsQuestion = "Show Selected Base Stations Only?";
+constexpr const char* kStationsCaption = "Show BSs";
+
+QColor ColourOf(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// "Sun Dec  3 05:55:02 2026\n": the C library's calendar text, whatever the locale.
+std::string CalendarText(std::time_t when) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm t{};
+  localtime_r(&when, &t);
+  return Printf("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec, 1900 + t.tm_year);
+}
+
+std::string PlainText(const std::string& text) { return EscapeMarkup(text); }
+
+// The report text as it is built, and the pictures written beside it.
+class CReportWriter {
+ public:
+  CReportWriter(CTesselDoc& doc, const CReportPlan& plan) : doc_(doc), plan_(plan), progress_(doc.ui.GraphProgress()) {}
+  int Run();
+
+ private:
+  void Put(const std::string& piece) { text_ += piece; }
+  void Text(const std::string& text) { progress_.SetText(text); }
+  void Position(int percent) { progress_.SetPosition(percent); }
+  // Saves a picture as number n (2 gives "bmp2.bmp") and returns its reference.
+  std::string Picture(int n, const QImage& image) {
+    const std::string name = Printf("bmp%d.bmp", n);
+    SaveBitmapAsBmp(plan_.paths.folder + "/" + name, image);
+    return EscapeFileReference(plan_.paths.relative + "/" + name);
+  }
+  void ImageLine(int height, const std::string& reference, int width) {
+    Put(Printf("\n <img height=\"%d\" src=\"%s\" width=\"%d\"/>", height, reference.c_str(), width));
+  }
+  bool IsWide() const { return doc_.metresPerUnit > 0.5; }
+
+  void Head();
+  void MapInformation();
+  void FileList();
+  void StationTables();
+  void PositionCells(const CAPInfo& bs);
+  void AntennaTable(const char* heading);
+  void PathLegend();
+  void SurveyPath();
+  void SurveyCoverage();
+  void RebuildStationBitmaps();
+  void SignalStrength();
+  void Overlap();
+  void CwPath();
+  void CwCoverage();
+  int WriteChannelAnalysis(int n);
+  void ColourGroupBoxes(const std::vector<CData_Pos>& groups);
+
+  CTesselDoc& doc_;
+  const CReportPlan& plan_;
+  IProgress& progress_;
+  std::string text_;
+  int n_ = 0;  // the picture counter
+};
+
+void CReportWriter::Head() {
+  const std::string f = EscapeFileReference(plan_.paths.relative);
+  Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  Put("\n <html>");
+  Put("\n <head>");
+  Put(Printf("\n<link href=\"%s/report.css\" rel=\"stylesheet\"/>", f.c_str()));
+  if (plan_.cw)
+    Put("\n<title>CW Signal Survey Report with Kestrovan Indoor Veltrano Software</title>");
+  else
+    Put("\n<title>Survey Report with Kestrovan Veltrano Software</title>");
+  Put("\n </head>");
+  Put("\n <body>");
+  if (plan_.cw)
+    Put("\n <center><h2>CW Signal Survey Report with Kestrovan Indoor Veltrano Software</h2></center>");
+  else
+    Put("\n <center><h2>Survey Report with Kestrovan Veltrano Software</h2></center>");
+  // Both reports link the logo under the one name the command writes.
+  Put(Printf("\n <img height=100 width= 100 src=\"%s/%s\"  align=\"right\">", f.c_str(), kReportLogo));
+  Put("\n <p/>");
+  Put("\n <p/>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  Put(Printf("\n Report date: %s", CalendarText(plan_.now).c_str()));
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+void CReportWriter::MapInformation() {
+  if (!doc_.planarPositions) return;
+  if (doc_.isMapSet) {
+    Put("\n <h3> Map's Infomation</h3>");
+    Put("\n <table border=\"1\">");
+    Put("\n <tr>");
+    Put("\n <th align =\"Center\">Index</th>");
+    Put("\n <th align =\"Center\">File Directory &amp; Name</th>");
+    Put("\n <th align =\"Center\">Selected?</th>");
+    Put("\n </tr>");
+    for (size_t i = 0; i < doc_.mapSetFiles.size(); ++i) {
+      const CDataFile& f = doc_.mapSetFiles[i];
+      Put("\n <tr>");
+      Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", int(i)));
+      Put(Printf("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>",
+                 PlainText(plan_.cw ? f.filePath : f.fileName).c_str()));
+      Put(f.isUsed ? "\n <td class = \"Selected?\" align =\"Center\"> Yes </td>"
+                   : "\n <td class = \"Selected?\" align =\"Center\"> No </td>");
+      Put("\n </tr>");
+    }
+    Put("\n </table>");
+    Put("\n <p/>");
+    Put("\n <p/>");
+  } else {
+    Put("\n <tr>");
+    Put("\n <td>");
+    Put(Printf("\n Map/Projection File: %s", PlainText(doc_.projectionPath).c_str()));
+    Put("\n </td>");
+    Put("\n </tr>");
+  }
+}
+
+void CReportWriter::FileList() {
+  const bool all = !plan_.cw && plan_.allFiles;
+  Text("Write Down Surveys's Info...");
+  if (plan_.cw) Position(10);
+  Put("\n <h3> Survey's Infomation</h3>");
+  Put("\n <table border=\"1\">");
+  Put("\n <tr>");
+  Put("\n <th align =\"Center\">Index</th>");
+  Put("\n <th align =\"Center\">File Directory &amp; Name</th>");
+  if (all) Put("\n <th align =\"Center\">Selected?</th>");
+  Put("\n <th align =\"Center\">Created Time</th>");
+  Put("\n <th align =\"Center\">File Notes</th>");
+  Put("\n </tr>");
+  int index = 1;
+  for (const CDataFile& f : doc_.dataFiles) {
+    if (!f.isUsed) continue;
+    Put("\n <tr>");
+    Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
+    Put(Printf("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>", PlainText(f.filePath).c_str()));
+    if (all) Put("\n <td class = \"Selected?\" align =\"Center\"> Yes </td>");
+    Put(Printf("\n <td class=\"Survey Time\" align =\"Center\"> %s</td>", PlainText(f.timeText).c_str()));
+    Put(Printf("\n <td class= \"Center\" align =\"Center\">%s</td>", EscapeNotes(f.notes).c_str()));
+    Put("\n </tr>");
+  }
+  if (all) {
+    for (const CDataFile& f : doc_.dataFiles) {
+      if (f.isUsed) continue;
+      Put("\n <tr>");
+      Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
+      Put(Printf("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>", PlainText(f.filePath).c_str()));
+      Put("\n <td class = \"Selected?\" align =\"Center\"> No </td>");
+      Put(Printf("\n <td class=\"Survey Time\" align =\"Center\">%s</td>", PlainText(f.timeText).c_str()));
+      Put(Printf("\n <td class= \"Center\" align =\"Center\">%s</td>", EscapeNotes(f.notes).c_str()));
+      Put("\n </tr>");
+    }
+  }
+  Put("\n </table>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+void CReportWriter::PositionCells(const CAPInfo& bs) {
+  const bool planar = doc_.planarPositions != 0;
+  if (bs.isLocated || (bs.points.size() >= 80 && bs.pathLossSlopeDb < -10)) {
+    if (planar) {
+      const double scale = IsWide() ? 1.0 : 1.0 / doc_.metresPerUnit;
+      Put(Printf("\n <td class=\"Y Axis\" align =\"Center\">%5.3f</td>", bs.position.y * scale));
+      Put(Printf("\n <td class=\"X Axis\" align =\"Center\">%5.3f</td>", bs.position.x * scale));
+    } else {
+      Put(Printf("\n <td class=\"Latitude\" align =\"Center\">%3.5f</td>", bs.position.y));
+      Put(Printf("\n <td class=\"Longitude\" align =\"Center\">%3.5f</td>", bs.position.x));
+    }
+    return;
+  }
+  const char* why = bs.points.size() < 80 ? "Not Enough Points" : "Need More Points";
+  if (planar) {
+    Put(Printf("\n <td class=\"Y Axis\" align =\"Center\">%s</td>", why));
+    Put(Printf("\n <td class=\"X Axis\" align =\"Center\">%s</td>", why));
+  } else {
+    Put(Printf("\n <td class=\"Latitude\" align =\"Center\"> %s</td>", why));
+    Put(Printf("\n <td class=\"Longitude\" align =\"Center\">%s</td>", why));
+  }
+}
+
+void CReportWriter::StationTables() {
+  const bool all = plan_.allStations;
+  Text("Write Down Base Station's Info...");
+  Put("\n <h3>Base Station's Information</h3>");
+  Put("\n <table border=\"1\">");
+  Put("\n <tr>");
+  Put("\n <th align =\"Center\">Index</th>");
+  Put("\n <th align =\"Center\">Freq</th>");
+  Put("\n <th align =\"Center\">Names</th>");
+  Put("\n <th align =\"Center\">Channel</th>");
+  if (all) Put("\n <th align =\"Center\">Selected?</th>");
+  if (doc_.planarPositions && IsWide()) {
+    Put("\n <th align =\"Center\">Y Axis(m)</th>");
+    Put("\n <th align =\"Center\">X Axis(m)</th>");
+  } else if (doc_.planarPositions) {
+    Put("\n <th align =\"Center\">Y Axis(Ft)</th>");
+    Put("\n <th align =\"Center\">X Axis(Ft)</th>");
+  } else {
+    Put("\n <th align =\"Center\">Latitude</th>");
+    Put("\n <th align =\"Center\">Longitude</th>");
+  }
+  Put("\n <th align =\"Center\"># Points</th>");
+  Put("\n </tr>");
+  int index = 1;
+  for (const CAPInfo& bs : doc_.baseStations) {
+    if (!bs.isSelected) continue;
+    Put("\n <tr>");
+    Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
+    Put(Printf("\n <td class=\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
+    Put(Printf("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
+    Put(Printf("\n <td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
+    if (all) Put("\n <td class = \"Selected?\" align =\"Center\"> Yes </td>");
+    PositionCells(bs);
+    Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</th>", int(bs.points.size())));
+    Put("</tr>");
+  }
+  if (all) {
+    for (const CAPInfo& bs : doc_.baseStations) {
+      if (bs.isSelected) continue;
+      Put("<tr>");
+      Put(Printf("<td class=\"Index\" align =\"Center\">%d</td>", index++));
+      Put(Printf("<td class=\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
+      Put(Printf("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
+      Put(Printf("<td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
+      Put("<td class = \"Selected?\" align =\"Center\"> No </td>");
+      PositionCells(bs);
+      Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</th>", int(bs.points.size())));
+      Put("\n </tr>");
+    }
+  }
+  Put("\n </table>");
+  Put("\n <p/>");
+  AntennaTable("\n <h3>BS Antenna Information and Notes</h3>");
+}
+
+void CReportWriter::AntennaTable(const char* heading) {
+  Put(heading);
+  Put("\n <table border=\"1\">");
+  Put("\n <tr>");
+  Put("\n <th align =\"Center\">Freq.(MHz)</th>");
+  Put("\n <th align = \"Name\">Name</th>");
+  Put("\n <th align =\"Center\">Trans. Power(dBm)</th>");
+  Put("\n <th align =\"Center\">Antenna Gain</th>");
+  Put(IsWide() ? "\n <th align =\"Center\">Height(m)</th>" : "\n <th align =\"Center\">Height(Ft)</th>");
+  Put("\n <th align =\"Center\">Direction(Deg)</th>");
+  Put("\n <th align =\"Center\">Notes</th>");
+  Put("\n </tr>");
+  if (plan_.cw && doc_.baseStations.empty()) return;
+  for (size_t i = 0; i < doc_.baseStations.size(); ++i) {
+    const CAPInfo& bs = doc_.baseStations[i];
+    if (!bs.isSelected) continue;
+    const CApFile ap = i < doc_.apFiles.size() ? doc_.apFiles[i] : CApFile{};
+    Put("\n <tr>");
+    Put(Printf("\n <td class =\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
+    Put(Printf("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
+    Put(Printf("\n <td class=\"Trans. Power(dBm)\" align =\"Center\">%s</td>", PlainText(ap.power).c_str()));
+    Put(Printf("\n <td class=\"Antenna Type\" align =\"Center\">%s</td>", PlainText(ap.antenna).c_str()));
+    Put(Printf("\n <td class=\"Height\" align =\"Center\">%s</td>", PlainText(ap.height).c_str()));
+    Put(Printf("\n <td class=\"Direction(Deg)\" align =\"Center\">%s</td>", PlainText(ap.direction).c_str()));
+    Put(Printf("\n <td class=\"Notes for AP\" align =\"Center\">%s</td>", EscapeNotes(ap.notes).c_str()));
+    Put("\n </tr>");
+  }
+  Put("\n </table>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+// The file-name row and the path-line swatches under a path picture.
+void CReportWriter::PathLegend() {
+  Put("\n <table border=\"1\">");
+  Put("\n <tr>");
+  for (const CDataFile& f : doc_.dataFiles)
+    if (f.isUsed) Put(Printf("\n <td class=\"legendText\" align =\"Center\">%s</td>", PlainText(f.fileName).c_str()));
+  Put("\n </tr>");
+  Put("\n <tr>");
+  const int cell = std::min(60, 800 / int(doc_.pathColours.size() + 2));
+  for (size_t j = 0; j < doc_.pathColours.size(); ++j) {
+    const std::string ref = Picture(int(j) + 3, PathLineSwatch(doc_.pathColours[j]));
+    Put("\n <td class=\"legendLine\">");
+    Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", ref.c_str(), cell));
+    Put("\n </td>");
+  }
+  Put("\n </tr>");
+  Put("\n </table>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+void CReportWriter::SurveyPath() {
+  Text("Draw Measurement Path and Selected BSs...");
+  Put("\n <h3>Walk/Drive Path and Base Station Location</h3>");
+  Put("\n <table border=\"0\">");
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  const std::string ref =
+      Picture(2, RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, false, false, true));
+  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n </tbody>");
+  Put("\n </table>");
+  PathLegend();
+}
+
+void CReportWriter::RebuildStationBitmaps() {
+  // The third group collection is filled by no operation, so per-group colours rebuild nothing.
+  if (doc_.treeColourMode == 1) return;
+  for (CAPInfo& bs : doc_.baseStations) {
+    if (!bs.isSelected || bs.points.size() < 21) continue;
+    const COLORREF colour = doc_.treeColourMode == 0 ? bs.colour : doc_.dotColour;
+    // A station without its grid values (ShadeGrid gives nothing) is left without a picture.
+    CRaster raster = ShadeGrid(bs.workValues, bs.gridRows, bs.gridCols, colour, doc_.plotMinDbm, doc_.plotMaxDbm);
+    bs.coverageBitmap = raster.Empty() ? nullptr : std::make_unique<CRaster>(std::move(raster));
+  }
+}
+
+void CReportWriter::SurveyCoverage() {
+  Text("Draw Coverage of Selected BSs...");
+  n_ = int(doc_.pathColours.size()) + 3;
+  RebuildStationBitmaps();
+  const int32_t ready = doc_.coverageReady;
+  doc_.coverageReady = 0;
+  const QImage picture = RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, true, false, false);
+  doc_.coverageReady = ready;
+  const std::string ref = Picture(n_, picture);
+  Put("\n <h3>Coverage of Channels </h3>");
+  Put("\n <table border=\"0\">");
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n </tbody>");
+  Put("\n </table>");
+  Put("\n <table border=\"1\">");
+  if (doc_.treeColourMode == 2) {
+    const std::string box = Picture(++n_, ColourBoxSwatch(doc_.dotColour));
+    Put("<tr>");
+    Put(Printf("\n <td class=\"legendColor\"> <img height=\"18\" src=\"%s\" width=\"40\"/> </td>", box.c_str()));
+    Put("\n <td class=\"legendText\" align =\"Center\">    Combined Mode: For all selected APs</td>");
+    Put("\n </tr>");
+  } else if (doc_.treeColourMode == 0) {
+    Put("<tr>");
+    Put("\n <th class=\"legendColor\"> Color </th>");
+    Put("\n <th class=\"legendMAC\" align =\"Center\">\tFreq.</th>");
+    Put("\n <th class=\"legendSSID\" align =\"Center\">    Name</th>");
+    Put("</tr>");
+    for (const CAPInfo& bs : doc_.baseStations) {
+      if (!bs.isSelected || bs.points.size() < 21) continue;
+      const std::string box = Picture(++n_, ColourBoxSwatch(bs.colour));
+      Put("\n<tr>");
+      Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+      Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
+      Put(Printf("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
+      Put("\n </tr>");
+    }
+  } else if (doc_.treeColourMode == 1) {
+    Put("<tr>");
+    Put("\n <th class=\"legendColor\"> Color </td>");
+    Put("\n <th class=\"legendText\" align =\"Center\">    Groups of APs</td>");
+    Put("</tr>");
+  }
+  const bool anyFew = std::any_of(doc_.baseStations.begin(), doc_.baseStations.end(),
+                                  [](const CAPInfo& bs) { return bs.isSelected && bs.points.size() < 21; });
+  if (anyFew) {
+    Put("<tr>");
+    Put("\n <th class=\"legendColor\"> Color </th>");
+    Put("\n <th class=\"legendMAC\" align =\"Center\"> Freq.(MHz) (N &lt; 20) </th>");
+    Put("</tr>");
+    for (const CAPInfo& bs : doc_.baseStations) {
+      if (!bs.isSelected || bs.points.size() >= 21) continue;
+      const std::string box = Picture(++n_, ColourBoxSwatch(bs.colour));
+      Put("\n<tr>");
+      Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+      Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
+      Put(Printf("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
+      Put("\n </tr>");
+    }
+  }
+  Put("\n </table>");
+  Put("\n </tr>");
+  Put("\n <tr>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+// Ten blended boxes as pictures n .. n + 9 in the colours of groups 0 .. 9 (white for a
+// group the list does not have).
+void CReportWriter::ColourGroupBoxes(const std::vector<CData_Pos>& groups) {
+  for (int i = 0; i < 10; ++i) {
+    const size_t g = size_t(i);
+    COLORREF colour = 0xFFFFFF;
+    if (g < groups.size())
+      colour = COLORREF(groups[g].red & 0xFF) | COLORREF(groups[g].green & 0xFF) << 8 |
+               COLORREF(groups[g].blue & 0xFF) << 16;
+    const std::string ref = Picture(n_ + i, BlendedBoxSwatch(colour, doc_.overlayAlpha));
+    Put("\n <td class=\"legendColor\">");
+    Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", ref.c_str(), 800 / 12));
+    Put("\n </td>");
+  }
+}
+
+void CReportWriter::SignalStrength() {
+  ++n_;
+  const std::string ref =
+      Picture(n_, RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, false, true, false));
+  Put("\n <h3>Coverage of Signal Strength/RSSI</h3>");
+  Put("\n <table border=\"0\">");
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n <tr>");
+  Put("\n <td> The strongest RSSI (dBm) is shown at a location. </td>");
+  Put("\n </tr>");
+  Put("\n </tbody>");
+  Put("\n </table>");
+  Put("\n <table border=\"1\">");
+  Put("\n <tr>");
+  const int m = int(doc_.powerRangeMinDbm);
+  const int s = int((doc_.powerRangeMaxDbm - m) / 10);
+  for (int i = 0; i < 10; ++i)
+    Put(Printf("\n <td class=\"legendText\" align =\"Center\">%d/%d</td>", m + i * s, m + (i + 1) * s));
+  Put("\n </tr>");
+  Put("\n <tr>");
+  ++n_;
+  ColourGroupBoxes(doc_.powerPositions2);
+  n_ += 10;
+  Put("\n </table>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+void CReportWriter::Overlap() {
+  const std::string ref =
+      Picture(n_, RenderSurveyPicture(doc_, kCoverageOverlap, doc_.mapLoaded != 0, false, true, false));
+  n_ += 2;
+  Put("\n <h3>Overlap of Selected BSs</h3>");
+  Put("\n <table border=\"0\">");
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n <tr>");
+  constexpr const char* kOverlapNote =
+      "\n <td> Number of the selected available channels is shown at a location, where the signal strength is "
+      "larger than %3.0f dBm. </td>";
+  Put(Printf(kOverlapNote, doc_.powerRangeMinDbm));
+  Put("\n </tr>");
+  Put("\n </tbody>");
+  Put("\n </table>");
+  Put("\n <table border=\"1\">");
+  Put("\n <tr>");
+  for (int i = 1; i <= 9; ++i) Put(Printf("\n <td class=\"legendLabel\" align =\"Center\">%d</td>", i));
+  Put("\n <td class=\"legendLabel\"> &gt;= 10 </td>");
+  Put("\n </tr>");
+  Put("\n <tr>");
+  // The box under "i + 1" is the colour of group i (one station first).
+  ColourGroupBoxes(doc_.overlapPositions2);
+  Put("\n </td>");
+  Put("\n </table>");
+  Put("\n <p/>");
+  Put("\n <p/>");
+}
+
+void CReportWriter::CwPath() {
+  Text("Draw Measurement Path...");
+  Position(30);
+  Put("\n <h3>Survey Path </h3>");
+  Put("\n <table border=\"1\">");
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  const std::string ref = Picture(2, RenderCwPicture(doc_, doc_.mapLoaded != 0, true, true, true));
+  ImageLine(kCwPictureHeight, ref, kCwPictureWidth);
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n </tbody>");
+  Put("\n </table>");
+  PathLegend();
+}
+
+// Every picture takes the counter's number and advances it, so no picture overwrites another.
+int CReportWriter::WriteChannelAnalysis(int n) {
+  const std::string ref = Picture(n++, RenderCwPicture(doc_, doc_.mapLoaded != 0, false, false, true));
+  Put("\n <table border=\"1\">");
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  ImageLine(kCwPictureHeight, ref, kCwPictureWidth);
+  Put("\n </td>");
+  Put("\n </tr>");
+  Put("\n </tbody>");
+  Put("\n </table>");
+  Put("\n <table border=\"1\">");
+  if (doc_.coverageReady) {
+    Put("\n <tr>");
+    const double b = doc_.plotMinDbm;
+    const double s = (doc_.plotMaxDbm - b) / 10;
+    for (int i = 0; i < 10; ++i)
+      Put(Printf("\n <td class=\"legendText\" align =\"Center\">%2.0f:%2.0f</td>", (9 - i) * s + b, (10 - i) * s + b));
+    Put("\n </tr>");
+    Put("\n <tr>");
+    for (int i = 0; i < 10; ++i) {
+      const std::string box = Picture(n + i, BlendedBoxSwatch(doc_.colourScaleB[size_t(9 - i)], doc_.overlayAlpha));
+      Put("\n <td class=\"legendColor\">");
+      Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", box.c_str(), 800 / 12));
+      Put("\n </td>");
+    }
+    n += 10;
+    Put("\n </tr>");
+    std::string list;
+    for (const CAPInfo& bs : doc_.baseStations)
+      if (bs.isSelected) list += Printf("\t %3.5f", bs.frequencyMHz);
+    Put("\n <table border=\"1\">");
+    Put("\n <tr>");
+    Put(Printf("\n <td class=\"legendText\" align =\"Center\">Selected Channel(s):%s (MHz)</td>", list.c_str()));
+    Put("\n </tr>");
+    Put("\n  </table>");
+  } else if (doc_.treeColourMode == 1) {
+    Put("<tr>");
+    Put("\n <th class=\"legendColor\"> Color </td>");
+    Put("\n <th class=\"legendText\" align =\"Center\">    Groups of Channels</td>");
+    Put("</tr>");
+    const std::string box = Picture(n++, ColourBoxSwatch(doc_.groupColour));
+    Put("\n <tr>");
+    Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+    Put("\n <td class=\"legendText\" align =\"Center\">Selected Channels</td>");
+    Put("\n </tr>");
+  } else if (doc_.treeColourMode == 0) {
+    Put("<tr>");
+    Put("\n <th class=\"legendColor\"> Color </th>");
+    Put("\n <th class=\"legendMAC\" align =\"Center\">    Channel Number</th>");
+    Put("</tr>");
+    for (const CAPInfo& bs : doc_.baseStations) {
+      if (!bs.isSelected || bs.points.size() < 10) continue;
+      const std::string box = Picture(n++, ColourBoxSwatch(bs.colour));
+      Put("\n<tr>");
+      Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+      Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %3.5f</td>", bs.frequencyMHz));
+      Put("\n </tr>");
+    }
+  }
+  Put("\n </table>");
+  return n;
+}
+
+void CReportWriter::CwCoverage() {
+  Text("Draw Survey of Selected Channels...");
+  Position(35);
+  Put("\n <h3>Coverage of Selected Channels </h3>");
+  n_ = int(doc_.pathColours.size()) + 3;
+  if (doc_.coverageReady) {
+    BuildCombinedLevels(doc_);
+    Put("\n <tr>");
+    Put("\n <h4> Analysis of CW Signal of Selected Channels. </h4>");
+    Put("\n </tr>");
+    n_ = WriteChannelAnalysis(n_);
+    Put("\n <br>");
+    Put("\n <br>");
+    Position(80);
+    Put("\n <p/>");
+    Put("\n <p/>");
+    return;
+  }
+  // One picture per selected channel: the selection changes for the pictures only.
+  std::vector<uint8_t> selected;
+  for (CAPInfo& bs : doc_.baseStations) {
+    selected.push_back(bs.isSelected);
+    bs.isSelected = 0;
+  }
+  for (size_t i = 0; i < doc_.baseStations.size(); ++i) {
+    if (!selected[i]) continue;
+    CAPInfo& bs = doc_.baseStations[i];
+    bs.isSelected = 1;
+    Put("\n <tr>");
+    Put(Printf("\n <h4> Analysis of CW Signal with Carrier Frequency %3.5f (MHz). </h4>", bs.frequencyMHz));
+    Put("\n </tr>");
+    n_ = WriteChannelAnalysis(n_);
+    Put("\n <br>");
+    Put("\n <br>");
+    Put("\n <p/>");
+    Put("\n <p/>");
+    bs.isSelected = 0;
+  }
+  Position(80);
+  for (size_t i = 0; i < doc_.baseStations.size(); ++i) doc_.baseStations[i].isSelected = selected[i];
+}
+
+int CReportWriter::Run() {
+  Position(0);
+  progress_.ResetCancelled();
+  progress_.Show();
+  Text("Begin to Write A Report...");
+  Position(1);
+  Head();
+  MapInformation();
+  Position(5);
+  const CReportOptions& o = plan_.options;
+  if (!plan_.cw) {
+    if (o.showFiles) FileList();
+    if (o.showStations) StationTables();
+    Position(10);
+    if (o.showPath) SurveyPath();
+    Position(15);
+    // A box the dialog disabled keeps its tick, and the tick decides.
+    if (o.showCoverage)
+      SurveyCoverage();
+    else
+      n_ = int(doc_.pathColours.size()) + 3;
+    Position(20);
+    if (doc_.hasResults) {
+      Text("Draw the Coverage of Signal Strength of Selected BSs...");
+      SignalStrength();
+      Text("Finished...");
+      Position(90);
+      Text("Draw the Number of BSs per Location...");
+      Position(60);
+      if (o.showOverlap) Overlap();
+    }
+  } else {
+    if (o.showFiles) FileList();
+    if (o.showStations) {
+      Text("Write Down Channels' Info...");
+      Position(15);
+      AntennaTable("\n <h3>Survey Channel Information</h3>");
+    }
+    Position(10);
+    if (o.showPath) CwPath();
+    Position(15);
+    const bool anyChannel = std::any_of(doc_.baseStations.begin(), doc_.baseStations.end(),
+                                        [](const CAPInfo& bs) { return bs.isSelected && bs.points.size() >= 10; });
+    if (o.showCoverage && anyChannel) CwCoverage();
+    Text("Finished...");
+    Position(90);
+  }
+  Put("\n </body>");
+  Put("\n </html>\n");
+
+  // Text-mode lines: every line feed becomes CR LF.
+  std::string file;
+  file.reserve(text_.size() + text_.size() / 16);
+  for (char c : text_) {
+    if (c == '\n') file += '\r';
+    file += c;
+  }
+  CSafeFileWriter writer;
+  const bool written = writer.Open(plan_.paths.reportPath) && writer.Write(file.data(), file.size()) && writer.Commit();
+  if (!written) writer.Abort();
+
+  Text("Launching Report...");
+  Position(100);
+  progress_.Hide();
+  if (!plan_.cw) {
+    doc_.ui.GraphView().Redraw();
+    doc_.ui.ControlPanel().Redraw();
+  }
+  if (!written) return 1;
+  doc_.ui.OpenReport(plan_.paths.reportPath);
+  return 0;
+}
+
+}  // namespace
+
+CReportPaths ReportPaths(const std::string& chosen) {
+  CReportPaths p;
+  p.reportPath = chosen;
+  const size_t slash = chosen.find_last_of('/');
+  const size_t dot = chosen.find_last_of('.');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (dot != std::string::npos && dot > nameStart) {
+    p.folder = chosen.substr(0, dot);
+  } else {
+    // Without an extension the folder would take the report's own path.
+    p.folder = chosen;
+    p.reportPath = chosen + ".html";
+  }
+  p.relative = PathFileName(p.folder);
+  return p;
+}
+
+std::vector<int> ListedFiles(const CTesselDoc& doc, bool allFiles) {
+  std::vector<int> listed;
+  for (size_t i = 0; i < doc.dataFiles.size(); ++i)
+    if (allFiles || doc.dataFiles[i].isUsed) listed.push_back(int(i));
+  return listed;
+}
+
+CFileNotesModel FileNotesModel(const CTesselDoc& doc, const std::vector<int>& listed, bool cw) {
+  CFileNotesModel model;
+  for (size_t k = 0; k < listed.size(); ++k) {
+    const CDataFile& f = doc.dataFiles[size_t(listed[k])];
+    std::string created = f.timeText;
+    if (cw && !created.empty()) created.pop_back();
+    model.entries.push_back({Printf("File Name: %s", f.fileName.c_str()), Printf("Created: %s", created.c_str()),
+                             Printf("%d out of %d files", int(k) + 1, int(listed.size())), NotesForEditing(f.notes)});
+  }
+  return model;
+}
+
+CAntennaModel AntennaModel(const CTesselDoc& doc) {
+  CAntennaModel model;
+  model.heightLabel = doc.metresPerUnit > 0.5 ? "Antenna Height(m)" : "Antenna Height(Ft)";
+  int total = 0;
+  for (const CAPInfo& bs : doc.baseStations) total += bs.isSelected ? 1 : 0;
+  int k = 0;
+  for (size_t i = 0; i < doc.baseStations.size(); ++i) {
+    const CAPInfo& bs = doc.baseStations[i];
+    if (!bs.isSelected) continue;
+    const CApFile ap = i < doc.apFiles.size() ? doc.apFiles[i] : CApFile{};
+    model.entries.push_back({Printf("%d out of %d BSs", ++k, total), Printf("%5.3f MHz", bs.frequencyMHz), bs.name,
+                             ap.power, ap.antenna, ap.direction, ap.height, NotesForEditing(ap.notes)});
+  }
+  return model;
+}
+
+bool PrepareReport(CTesselDoc& doc, CReportPlan& plan) {
+  plan.options = CReportOptions{};
+  plan.options.mode = plan.cw ? doc.dataKind : 1;
+  plan.options.flag = doc.hasResults != 0;
+  if (!doc.ui.RunReportOptionsDialog(plan.options)) return false;
+
+  if (plan.options.showFiles) {
+    plan.allFiles =
+        doc.ui.ShowMessage(kFilesQuestion, kFilesCaption, MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::No;
+    const std::vector<int> listed = ListedFiles(doc, plan.cw ? false : plan.allFiles);
+    if (!listed.empty()) {
+      CFileNotesModel model = FileNotesModel(doc, listed, plan.cw);
+      if (doc.ui.RunFileNotesDialog(model) && model.entries.size() == listed.size())
+        for (size_t k = 0; k < listed.size(); ++k)
+          doc.dataFiles[size_t(listed[k])].notes = NotesForStoring(model.entries[k].notes);
+    }
+  }
+  if (plan.options.showStations) {
+    if (!plan.cw)
+      plan.allStations = doc.ui.ShowMessage(kStationsQuestion, kStationsCaption, MsgIcon::Information,
+                                            MsgButtons::YesNo) == MsgAnswer::No;
+    CAntennaModel model = AntennaModel(doc);
+    if (!model.entries.empty() && doc.ui.RunAntennaDialog(model)) {
+      if (doc.apFiles.size() < doc.baseStations.size()) doc.apFiles.resize(doc.baseStations.size());
+      size_t k = 0;
+      for (size_t i = 0; i < doc.baseStations.size() && k < model.entries.size(); ++i) {
+        if (!doc.baseStations[i].isSelected) continue;
+        const CAntennaEntry& e = model.entries[k++];
+        CApFile& ap = doc.apFiles[i];
+        ap.power = e.power;
+        ap.antenna = e.gain;
+        ap.direction = e.direction;
+        ap.height = e.height;
+        ap.notes = NotesForStoring(e.notes);
+      }
+    }
+  }
+  return true;
+}
+
+int WriteReport(CTesselDoc& doc, const CReportPlan& plan) { return CReportWriter(doc, plan).Run(); }
+
+bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder, std::time_t now,
+                      std::optional<bool> cw) {
+  if (!doc.resultsValid || doc.baseStations.empty()) return false;
+  const std::string title = documentTitle;
+  const size_t dot = title.empty() ? std::string::npos : title.find('.', 1);
+  const std::string proposal = (dot == std::string::npos ? title : title.substr(0, dot)) + ".html";
+  auto choice = doc.ui.AskSaveFileNamed("html", kReportFilter, "", proposal);
+  if (!choice) return false;
+
+  auto plan = std::make_shared<CReportPlan>();
+  plan->paths = ReportPaths(choice->path);
+  plan->cw = cw.value_or(doc.dataKind != kDataGps);
+  plan->now = now;
+  std::error_code ec;
+  std::filesystem::create_directory(plan->paths.folder, ec);
+  if (!std::filesystem::is_directory(plan->paths.folder, ec)) {
+    doc.ui.ShowMessage(FormatText("The folder %s for the report's pictures could not be made.", plan->paths.folder),
+                       "HTML Report", MsgIcon::Error);
+    return false;
+  }
+  // The logo is loaded and saved again; an existing style sheet is kept.
+  CPicture logo;
+  const std::string logoPath = plan->paths.folder + "/" + kReportLogo;
+  if (!logo.LoadPictureFile(dataFolder + "/" + kReportLogo) || !logo.SavePictureFile(logoPath))
+    SaveBitmapAsBmp(logoPath, DrawReportLogo());  // an incomplete installation still gets its logo
+  std::filesystem::copy_file(dataFolder + "/" + kReportStyleSheet, plan->paths.folder + "/" + kReportStyleSheet,
+                             std::filesystem::copy_options::skip_existing, ec);
+
+  if (!PrepareReport(doc, *plan)) return false;
+  CTesselDoc* target = &doc;
+  doc.ui.StartWorker([target, plan] { return WriteReport(*target, *plan); });
+  return true;
+}
+
+std::string ReportDataFolder(const std::string& programFolder) {
+  if (const char* named = std::getenv("VELTRANO_DATA_DIR"); named && *named) return named;
+  const std::filesystem::path bin(programFolder);
+  for (const auto& candidate :
+       {bin.parent_path() / "share" / "veltrano", bin.parent_path().parent_path() / "share" / "veltrano"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(candidate / kReportStyleSheet, ec)) return candidate.string();
+  }
+  return (bin.parent_path() / "share" / "veltrano").string();
+}
+
+QImage PathLineSwatch(COLORREF colour) {
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(QPen(ColourOf(colour), 1, Qt::SolidLine));
+  painter.setBrush(Qt::white);
+  painter.drawLine(0, 10, 40, 10);
+  painter.drawEllipse(QRect(18, 8, 4, 4));
+  return image;
+}
+
+QImage ColourBoxSwatch(COLORREF colour) {
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(ColourOf(colour));
+  return image;
+}
+
+QImage BlendedBoxSwatch(COLORREF colour, int alpha) {
+  QImage image(20, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QImage fill(20, 20, QImage::Format_RGB32);
+  fill.fill(ColourOf(colour));
+  QPainter painter(&image);
+  BlendRect(painter, fill, QRect(0, 0, 20, 20), alpha);
+  return image;
+}
+
+QImage DrawReportLogo() {
+  // A signal mast with three arcs on a blue disc.
+  QImage image(100, 100, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(24, 72, 140));
+  p.drawEllipse(QRectF(4, 4, 92, 92));
+  p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(50, 48), QPointF(38, 82));
+  p.drawLine(QPointF(50, 48), QPointF(62, 82));
+  p.drawLine(QPointF(42, 72), QPointF(58, 72));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(50, 44), 4, 4);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(255, 200, 40), 4, Qt::SolidLine, Qt::RoundCap));
+  for (int r = 12; r <= 30; r += 9) {
+    const QRectF arc(50 - r, 44 - r, 2 * r, 2 * r);
+    p.drawArc(arc, 30 * 16, 120 * 16);
+  }
+  return image;
+}

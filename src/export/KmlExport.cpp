@@ -1,0 +1,141 @@
+#include "export/KmlExport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "document/TesselDoc.h"
+#include "export/BitmapExport.h"
+#include "export/Markup.h"
+#include "mapping/Coordinates.h"
+#include "mapping/GroundDistance.h"
+#include "model/BinaryFile.h"
+
+namespace {
+
+bool EndsWithNoCase(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), text.end() - std::ptrdiff_t(tail.size()), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+}  // namespace
+
+std::optional<CKmlBox> KmlBox(const CTesselData& doc, const CVisibleWindow& visible, IFeedback& feedback) {
+  const double x0 = doc.viewOrigin.x + visible.x0 * doc.viewSpan.x;
+  const double y0 = doc.viewOrigin.y + visible.y0 * doc.viewSpan.y;
+  const double spanX = (visible.x1 - visible.x0) * doc.viewSpan.x;
+  const double spanY = (visible.y1 - visible.y0) * doc.viewSpan.y;
+  CKmlBox box;
+  if (doc.planarPositions) {
+    if (!doc.mapLoaded) return std::nullopt;
+    if (!LocalToGeo(doc, x0, y0, box.west, box.south, feedback) ||
+        !LocalToGeo(doc, x0 + spanX, y0 + spanY, box.east, box.north, feedback))
+      return std::nullopt;
+    box.diagonal = std::sqrt(spanX * spanX + spanY * spanY);
+  } else {
+    box.south = y0;
+    box.north = y0 + spanY;
+    box.west = x0;
+    box.east = x0 + spanX;
+    box.diagonal = GroundDistance(box.south, box.west, box.north, box.east);
+  }
+  return box;
+}
+
+std::string KmlTimeText(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[64];
+  const size_t n = std::strftime(text, sizeof text, "%m/%d/%Y,%H:%M:%S", &local);
+  return std::string(text, n);
+}
+
+std::string KmlText(const std::string& name, const std::string& description, const std::string& timeText,
+                    const CKmlBox& box, const std::string& href) {
+  std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  t += Printf("\n<kml xmlns=\"%s\">", kKmlNamespace);
+  t += "\n<GroundOverlay>";
+  t += Printf("\n\t<description> %s \n Created Time: %s.</description>", EscapeMarkup(description).c_str(),
+              EscapeMarkup(timeText).c_str());
+  t += Printf("\n\t<name> %s </name>", EscapeMarkup(name).c_str());
+  t += "\n\t<LookAt>";
+  t += Printf("\n\t<longitude> %3.5f</longitude>", (box.west + box.east) / 2);
+  t += Printf("\n\t<latitude> %3.5f </latitude>", (box.south + box.north) / 2);
+  t += Printf("\n\t<range> %4.1f </range>", 2 * box.diagonal);
+  t += "\n\t<tilt> 0 </tilt>";
+  t += "\n <heading> 0 </heading>";
+  t += "\n </LookAt>";
+  t += "\n <visibility>0</visibility>";
+  t += "\n <Icon>";
+  t += Printf("\n<href> %s </href>", EscapeMarkup(href).c_str());
+  t += "\n </Icon>";
+  t += "\n <LatLonBox>";
+  t += Printf("\n <north> %3.5f </north>", box.north);
+  t += Printf("\n <south> %3.5f </south>", box.south);
+  t += Printf("\n <east> %3.5f </east>", box.east);
+  t += Printf("\n <west>%3.5f </west>", box.west);
+  t += "\n <rotation>0</rotation>";
+  t += "\n </LatLonBox>";
+  t += "\n </GroundOverlay>";
+  t += "\n </kml>";
+  return t;
+}
+
+std::string KmlPicturePath(const std::string& kmlPath) {
+  if (EndsWithNoCase(kmlPath, ".kml")) return kmlPath.substr(0, kmlPath.size() - 4) + ".bmp";
+  return kmlPath + ".bmp";
+}
+
+std::string KmlDisplayName(const std::string& kmlFileName) {
+  if (EndsWithNoCase(kmlFileName, ".kml")) return kmlFileName.substr(0, kmlFileName.size() - 4);
+  return kmlFileName;
+}
+
+std::string ProposedExportName(const std::string& documentTitle) {
+  const size_t dot = documentTitle.empty() ? std::string::npos : documentTitle.find('.', 1);
+  return dot == std::string::npos ? documentTitle : documentTitle.substr(0, dot);
+}
+
+KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVisibleWindow& visible, std::time_t now,
+                    const std::string& name) {
+  if (doc.dataKind != kDataGps) return KmlResult::NoGpsData;
+  if (doc.graphSnapshot.isNull()) return KmlResult::NoPicture;
+  CSilentFeedback silent;
+  auto box = KmlBox(doc, visible, silent);
+  if (!box) return KmlResult::NoMapFrame;
+
+  auto block = BuildDib(doc.graphSnapshot);
+  if (!block) return KmlResult::NotWritten;
+  auto kml = doc.ui.AskSaveFileNamed("kml", kKmlFilter, "", ProposedExportName(documentTitle));
+  if (!kml) return KmlResult::Cancelled;
+  doc.kmlPath = kml->path;
+  const std::string kmlFileName = kml->name.empty() ? PathFileName(kml->path) : kml->name;
+
+  // The picture goes beside the KML; its href stays relative unless the user put it elsewhere.
+  const std::string proposed = KmlPicturePath(doc.kmlPath);
+  std::string picturePath = proposed;
+  std::string href = PathFileName(proposed);
+  auto picture = doc.ui.AskSaveFileNamed("bmp", kKmlPictureFilter, "", proposed);
+  if (picture && picture->path != proposed && picture->path != doc.kmlPath) {
+    picturePath = picture->path;
+    href = picture->path;
+  }
+  if (WriteBmpFile(picturePath, *block)) {
+    CPicture resaved;
+    if (resaved.LoadPictureFile(picturePath)) resaved.SavePictureFile(picturePath);
+  }
+  block.reset();
+
+  const std::string timeText = KmlTimeText(now);
+  const std::string description = doc.ui.AskKmlDescription().value_or(std::string());
+  const std::string text =
+      KmlText(name.empty() ? KmlDisplayName(kmlFileName) : name, description, timeText, *box, href);
+  CSafeFileWriter writer;
+  if (!writer.Open(doc.kmlPath) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
+    writer.Abort();
+    return KmlResult::NotWritten;
+  }
+  return KmlResult::Written;
+}
