@@ -9,6 +9,7 @@
 #include <QThread>
 #include <type_traits>
 
+#include "app/AppDialogs.h"
 #include "app/DataFileDialog.h"
 #include "app/MainFrame.h"
 #include "app/ProgressDialog.h"
@@ -109,6 +110,14 @@ bool CQtUiServices::RunProjectionFileDialog(CProjectionFilePicker& model) {
   });
 }
 
+int CQtUiServices::AskUnit(int unitIndex) {
+  return OnUiThread([&] {
+    CUnitDialog dialog(&frame_);
+    dialog.unitIndex = unitIndex;
+    return dialog.Run();
+  });
+}
+
 std::optional<std::string> CQtUiServices::AskName(const std::string& initial) {
   return OnUiThread([&]() -> std::optional<std::string> {
     bool ok = false;
@@ -124,7 +133,18 @@ void CQtUiServices::StartWorker(std::function<int()> procedure) {
   // until the worker has finished.
   ++workers_;
   frame_.SetWorkerRunning(true);
-  QThread* thread = QThread::create([procedure = std::move(procedure)] { procedure(); });
+  // The window is unlocked however the worker ends: a procedure that throws ends its
+  // thread like one that returns.
+  QThread* thread = QThread::create([this, procedure = std::move(procedure)] {
+    try {
+      procedure();
+    } catch (...) {
+      frame_.PanelProgress().Hide();
+      frame_.GraphProgress().Hide();
+      ShowMessage("The work stopped on an unexpected error; its results are incomplete.", "Veltrano",
+                  MsgIcon::Error, MsgButtons::Ok);
+    }
+  });
   connect(thread, &QThread::finished, this, [this, thread] {
     thread->deleteLater();
     if (--workers_ == 0) frame_.SetWorkerRunning(false);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "document/TesselDoc.h"
@@ -168,7 +169,7 @@ TEST(WorkspaceFlows, OpenRestoresTheProjectItsPicturesAndThePanel) {
   }
 }
 
-TEST(WorkspaceFlows, TheOpenEntryTakesOnlyTheVwsSpaceMagic) {
+TEST(WorkspaceFlows, TheOpenEntryChoosesTheReaderByTheMagic) {
   WorkspaceFixture f;
   f.doc.dataKind = kDataCsd;
   f.doc.savedOnce = 0;
@@ -176,15 +177,21 @@ TEST(WorkspaceFlows, TheOpenEntryTakesOnlyTheVwsSpaceMagic) {
   f.doc.SaveWorkspace();  // variant C, "VWS1"
   std::string c = f.dir.File("c.vws");
 
+  // The command line and the recent files open what the plain Save wrote.
   CScriptedUi ui;
   CTesselDoc doc(ui);
-  EXPECT_FALSE(doc.OpenDocument(c));
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"File is not recognized as a HWS file."});
-
-  ui.openFiles.push_back(ChoiceFor(c));
-  doc.OpenWorkspace();  // the same file opens through File Open
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(doc.OpenDocument(c));
+  EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(doc.baseStations.size(), 3u);
+  EXPECT_EQ(doc.workspacePath, c);
+
+  // Any other magic is still refused with the entry's own message.
+  std::string other = f.dir.File("other.vws");
+  { std::ofstream(other, std::ios::binary) << "XWS1\x02\0\0\0rest"; }
+  CScriptedUi ui3;
+  CTesselDoc doc3(ui3);
+  EXPECT_FALSE(doc3.OpenDocument(other));
+  EXPECT_EQ(ui3.MessageTexts(), std::vector<std::string>{"File is not recognized as a HWS file."});
 
   f.doc.dataKind = kDataGps;
   f.doc.mapKind = kMapGeo;
@@ -276,4 +283,53 @@ TEST(WorkspaceFlows, SaveAsTellsWhetherAWorkspaceWasWritten) {
   CTempDir dir;
   ui.saveFiles.push_back(ChoiceFor(dir.File("empty")));
   EXPECT_FALSE(empty.SaveWorkspaceAs());
+}
+
+TEST(UnitFlows, HeightsKeepTheirValueOverTwoUnitTogglesAndTheFormShowsTwoDecimals) {
+  CScriptedUi ui;
+  CTesselDoc doc(ui);
+  doc.showRawReadings = 1;
+  doc.apFiles.resize(3);
+  doc.apFiles[0].height = "10";
+  doc.apFiles[1].height = "";
+  doc.apFiles[2].height = "roof";
+  doc.ApplyMetric(1);  // feet -> metres
+  EXPECT_EQ(doc.metresPerUnit, 1.0);
+  EXPECT_EQ(CTesselDoc::HeightBoxText(doc.apFiles[0].height), " 3.05");
+  EXPECT_EQ(doc.apFiles[1].height, "");
+  EXPECT_EQ(doc.apFiles[2].height, "roof");
+  doc.ApplyMetric(0);  // and back
+  EXPECT_EQ(doc.apFiles[0].height, "10");
+  EXPECT_EQ(CTesselDoc::HeightBoxText(doc.apFiles[0].height), "10");
+}
+
+TEST(UnitFlows, TheSameUnitOrAProjectWithoutReadingsChangesOnlyTheUnit) {
+  CScriptedUi ui;
+  CTesselDoc doc(ui);
+  doc.apFiles.resize(1);
+  doc.apFiles[0].height = "10";
+  doc.ApplyMetric(0);  // the unit in force
+  EXPECT_EQ(doc.apFiles[0].height, "10");
+  EXPECT_TRUE(ui.HasEvent("UpdateAllViews"));
+  ui.events.clear();
+  doc.ApplyMetric(1);  // no readings yet: controls and heights untouched
+  EXPECT_EQ(doc.metresPerUnit, 1.0);
+  EXPECT_EQ(doc.apFiles[0].height, "10");
+  EXPECT_EQ(ui.events, std::vector<std::string>{"UpdateAllViews"});
+}
+
+TEST(UnitFlows, AChangedUnitRescalesTheResolutionControlsAndTheRadiusBox) {
+  CScriptedUi ui;
+  CTesselDoc doc(ui);
+  doc.resultsValid = 1;
+  doc.planarPositions = 1;
+  doc.dataExtent = CDataGeo(200, 400);  // y, x in metres
+  doc.panel.reliabilityExpanded = 1;
+  doc.panel.reliabilityRadius = 100;
+  doc.ApplyMetric(1);
+  EXPECT_DOUBLE_EQ(doc.gridCellB, 8.0);
+  EXPECT_DOUBLE_EQ(doc.gridCellA, 4.0);
+  EXPECT_TRUE(ui.HasEvent("panel.SetResolution X Meter(X)"));
+  EXPECT_TRUE(ui.HasEvent("panel.SetResolution Y Meter(Y)"));
+  EXPECT_TRUE(ui.HasEvent("panel.SetRadiusText 100.0"));
 }

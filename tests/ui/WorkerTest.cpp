@@ -5,6 +5,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <stdexcept>
 #include <QSplitter>
 #include <QThread>
 #include <atomic>
@@ -12,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
+#include "app/TesselApp.h"
 #include "document/TesselDoc.h"
 
 namespace {
@@ -91,9 +96,32 @@ TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {
   EXPECT_EQ(splitter->widget(1)->objectName(), "graphView");
 }
 
+TEST(Worker, AFailingWorkerStillUnlocksTheWindowAndHidesItsProgress) {
+  CMainFrame frame;
+  frame.show();
+  // The failure's message box is closed as a user would.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  closer.start(20);
+  frame.Document().ui.StartWorker([&]() -> int {
+    frame.Document().ui.GraphProgress().Show();
+    throw std::runtime_error("worker failed");
+  });
+  EXPECT_TRUE(WaitFor([&] { return !frame.WorkerRunning(); }));
+  EXPECT_TRUE(WaitFor([&] { return frame.centralWidget()->isEnabled() && frame.menuBar()->isEnabled(); }));
+  EXPECT_TRUE(WaitFor([&] { return !frame.GraphProgress().isVisible(); }));
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Settings live in a folder of this run: a first start, and the user's own untouched.
+  QTemporaryDir settingsDir;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+  CTesselApp::SetIdentity();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
