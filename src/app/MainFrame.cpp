@@ -343,7 +343,7 @@ void CMainFrame::ShowTableWindow() {
   controlView_->repaint();
   controlView_->show();
   graphView_ = nullptr;
-  ReplaceRightPane(new CTableView(d, splitter_));
+  ReplaceRightPane(new CTableView(d));
   UpdateCommandStates();
 }
 
@@ -361,7 +361,7 @@ void CMainFrame::ShowGraphWindow() {
   controlView_->RefreshFromDocument();
   controlView_->repaint();
   // A new graph starts from its initial state: the whole world window, no click mode.
-  graphView_ = new CTesselView(d, splitter_);
+  graphView_ = new CTesselView(d);
   ReplaceRightPane(graphView_);
   d.graph.showMap = savedShowMap;
   graphView_->ResetZoom();
