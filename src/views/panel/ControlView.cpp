@@ -1,6 +1,7 @@
 #include "views/panel/ControlView.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -105,7 +106,8 @@ void CControlView::CreateControls() {
   auto header = [&](int id, const QString& caption) {
     auto* b = new CImageTextButton(id, this);
     b->SetText(caption);
-    b->SetFont("Arial", 15);
+    b->SetFont("Arial", 14);
+    b->SetTextRightMargin(14);
     b->SetTextColours(kLabelColour, QColor(120, 120, 120));
     b->SetTextFormat(Qt::AlignCenter);
     b->setFocusPolicy(Qt::TabFocus);
@@ -183,6 +185,12 @@ void CControlView::CreateControls() {
   tree_ = new CApTreeCtrl(165, this);
   tree_->setObjectName("baseStationTree");
   tree_->setStyleSheet("QTreeWidget { background: white; }");
+  // Long labels scroll sideways instead of being cut; the tooltip shows them whole.
+  tree_->setIndentation(12);
+  tree_->setFont(QFont("Arial", 8));
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   tree_->hide();
   connect(tree_, &CApTreeCtrl::notification, this, &CControlView::OnTree);
   controls_.insert(165, tree_);
@@ -232,7 +240,11 @@ void CControlView::SetHeaderPictures(int id, bool open) {
 
 void CControlView::SetDocumentBusy(bool busy) {
   busy_ = busy;
-  if (!busy) Relayout();
+  if (busy) return;
+  // Tree requests that came while the worker owned the document are carried out now.
+  RebuildTreeIcons();
+  FillTree();
+  Relayout();
 }
 
 void CControlView::RefreshFromDocument() { Relayout(); }
@@ -328,6 +340,10 @@ void CControlView::LayoutPass() {
   const int selected = selection ? d.panel.selectedBsIndex : -1;
   constexpr int w = 32;
   constexpr int h = 32;
+  // Room for the root, n stations and a spare row at the tree's own row height, and
+  // for its sideways scroll bar.
+  const int treeRow = std::max(H, std::max(18, tree_->sizeHintForRow(0)));
+  const int treeHeight = (n + 2) * treeRow + 5 + tree_->horizontalScrollBar()->sizeHint().height();
 
   // 2. Scroll bar. A content that fits exactly has no overflow to divide by: no bar.
   const int overflow = contentHeight_ - height();
@@ -355,7 +371,7 @@ void CControlView::LayoutPass() {
   if (!d.resultsValid || d.activeViewKind != 0) {
     background_ = menuColour;
     if (d.showRawReadings && d.activeViewKind == 0)
-      fills_.push_back({QRect(5, 5 + scrollOffset_, 210, (n + 2) * H + (selection ? 307 : 127)), Qt::white});
+      fills_.push_back({QRect(5, 5 + scrollOffset_, 210, treeHeight - 5 + (selection ? 307 : 127)), Qt::white});
   } else {
     background_ = Qt::white;
   }
@@ -422,8 +438,8 @@ void CControlView::LayoutPass() {
     AddLine(5, y + 5, 215, y + 5);
     AddLine(5, y + 30, 215, y + 30);
     y += 35;
-    Place(165, QRect(6, y, inner - 12, (n + 2) * H + 5));
-    y += (n + 2) * H + 5;
+    Place(165, QRect(6, y, inner - 12, treeHeight));
+    y += treeHeight;
     AddLine(5, y + 5, 215, y + 5);
     FillForm(selected);
     if (selection) {
@@ -497,8 +513,8 @@ void CControlView::LayoutPass() {
     ControlAs<CBitCheckButton>(266)->SetCheckState(d.pathModeAveraged);
     y += H + 70;
     AddLine(10, y - 1, 209, y - 1);
-    Place(165, QRect(10, y, 200, (n + 2) * H + 5));
-    y += (n + 2) * H + 5;
+    Place(165, QRect(10, y, 200, treeHeight));
+    y += treeHeight;
     if (selection) {
       const CAPInfo& bs = d.baseStations[size_t(selected)];
       const bool metres = d.metresPerUnit > 0.5;
@@ -512,8 +528,13 @@ void CControlView::LayoutPass() {
       }
       AddLabel(12, y + 60, "Path Loss Exponent:");
       AddLabel(12, y + 80, "Shadowing Std. in dB:");
-      Place(114, QRect(W5 - 9, y + 40, half - W5 + 6, H));
-      Place(115, QRect(half + W5 - 13, y + 40, half - W5 + 2, H));
+      // The coordinate boxes start after their labels as this font draws them.
+      const QFontMetrics labelMetrics(labelFont_);
+      const int firstX = std::max(W5 - 9, 12 + labelMetrics.horizontalAdvance(d.planarPositions ? "Y(ft):" : "Lat:") + 2);
+      const int secondX =
+          std::max(half + W5 - 13, half + 2 + labelMetrics.horizontalAdvance(d.planarPositions ? "X(ft):" : "Lon:") + 2);
+      Place(114, QRect(firstX, y + 40, half - firstX - 2, H));
+      Place(115, QRect(secondX, y + 40, inner - 12 - secondX, H));
       Place(124, QRect(inner - 60, y + 60, 47, H));
       Place(125, QRect(inner - 60, y + 80, 47, H));
       AddLine(10, y + 58, 209, y + 58);
@@ -705,6 +726,7 @@ void CControlView::RebuildTreeIcons() {
 }
 
 void CControlView::FillTree() {
+  if (icons_.size() != int(doc_.baseStations.size()) + 2) RebuildTreeIcons();
   tree_->clear();
   // Recolour the icons the items use.
   if (doc_.treeColourMode == 0) {
@@ -723,6 +745,7 @@ void CControlView::FillTree() {
     const QString label = QString::asprintf("%5.4f MHz, %s", bs.frequencyMHz, bs.name.c_str()) +
                           QString::asprintf(", CH: %d", int(bs.channelNumber));
     auto* item = new QTreeWidgetItem(root, QStringList(label));
+    item->setToolTip(0, label);
     item->setData(0, Qt::UserRole, int(i));
     item->setIcon(0, icon(doc_.treeColourMode == 0 ? int(i) + 2 : 0));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -76,7 +76,7 @@ void CImageTextButton::paintEvent(QPaintEvent*) {
   p.setPen(colour);
   if (hasFont_) p.setFont(captionFont_);
   if (textX_ == -1 || textY_ == -1)
-    p.drawText(r, int(format_) | Qt::TextSingleLine, caption_);
+    p.drawText(r.adjusted(0, 0, -textRightMargin_, 0), int(format_) | Qt::TextSingleLine, caption_);
   else
     p.drawText(QPoint(textX_, textY_ + p.fontMetrics().ascent()), caption_);
 }

@@ -21,6 +21,8 @@ class CImageTextButton : public QPushButton {
   void SetTextFormat(Qt::Alignment format) { format_ = format; }
   void SetTextColours(const QColor& normal, const QColor& disabled);
   void SetFont(const QString& face, int pixelHeight);
+  // Keeps the caption clear of a mark drawn at the picture's right edge.
+  void SetTextRightMargin(int pixels) { textRightMargin_ = pixels; }
   QSize sizeHint() const override;
 
  signals:
@@ -37,6 +39,7 @@ class CImageTextButton : public QPushButton {
   QColor disabledTextColour_ = Qt::white;
   int textX_ = -1;
   int textY_ = -1;
+  int textRightMargin_ = 0;
   Qt::Alignment format_ = Qt::AlignCenter;
   bool hasFont_ = false;
   QFont captionFont_;

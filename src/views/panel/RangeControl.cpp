@@ -120,7 +120,7 @@ void CRangeControl::paintEvent(QPaintEvent*) {
 
   QFont font("Arial");
   font.setBold(true);
-  font.setPixelSize(11);
+  font.setPixelSize(10);
   p.setFont(font);
   p.setPen(Qt::black);
   p.drawText(QRect(0, 0, 30, height_), Qt::AlignCenter, QString::number(lowValue));
