@@ -298,8 +298,8 @@ void CMainFrame::UpdateWindowTitle() {
 // ---- Views --------------------------------------------------------------------------------
 
 void CMainFrame::UpdateAllViews() {
-  UpdateCommandStates();
   if (workerRunning_) return;
+  UpdateCommandStates();
   controlView_->RefreshFromDocument();
   if (graphView_) graphView_->update();
 }

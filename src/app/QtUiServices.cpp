@@ -23,6 +23,8 @@ QString QtFilterFromText(const std::string& filter) {
     if (parts[i].isEmpty()) break;
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
+    // "*.*" means every file; on this platform that is "*".
+    if (patterns == "*.*") patterns = "*";
     filters << parts[i] + " (" + patterns + ")";
   }
   return filters.join(";;");

@@ -81,6 +81,8 @@ TEST(Worker, CancelHidesTheWindowAndRaisesTheFlagUntilReset) {
 TEST(Worker, FiltersBecomeQtNameFilters) {
   EXPECT_EQ(QtFilterFromText("KLF (*.KLF)|*.KLF|Data Log File (klf.boa)|*.klf;*.boa||"),
             QString("KLF (*.KLF) (*.KLF);;Data Log File (klf.boa) (*.klf *.boa)"));
+  EXPECT_EQ(QtFilterFromText("VWS (*.vws)|*.vws|All Files (*.*)|*.*||"),
+            QString("VWS (*.vws) (*.vws);;All Files (*.*) (*)"));
 }
 
 TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {

@@ -786,9 +786,9 @@ void CControlView::RefreshTreeIcons() {
 // ---- IControlPanel ---------------------------------------------------------------------
 
 void CControlView::ResetSelection() {
-  OnUiThread([this] {
-    if (!busy_) doc_.panel.selectedBsIndex = -1;
-  });
+  // Called by the document's own thread (a worker owns the document while it runs), so
+  // the document's field is written here, not handed to the panel's thread.
+  doc_.panel.selectedBsIndex = -1;
 }
 
 void CControlView::EnableButton(PanelButton button, bool enabled) {
