@@ -267,6 +267,7 @@ QPixmap SplashLogo() {
   p.setPen(QColor(60, 60, 90));
   p.drawText(QRectF(0, 156, 217, 18), Qt::AlignCenter, "Analyzer 3.0.4");
   p.setPen(QColor(120, 130, 160));
+  p.setBrush(Qt::NoBrush);
   p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
   return pixmap;
 }
