@@ -116,6 +116,51 @@ TEST(Worker, AFailingWorkerStillUnlocksTheWindowAndHidesItsProgress) {
   EXPECT_TRUE(WaitFor([&] { return !frame.GraphProgress().isVisible(); }));
 }
 
+TEST(Worker, ACancelledRunUnlocksTheWindowToo) {
+  CMainFrame frame;
+  frame.show();
+  std::atomic<bool> started{false};
+  frame.Document().ui.StartWorker([&]() -> int {
+    IProgress& progress = frame.Document().ui.GraphProgress();
+    progress.ResetCancelled();
+    progress.Show();
+    started = true;
+    try {
+      while (true) {
+        if (progress.IsCancelled()) throw CCancelException();
+        QThread::msleep(5);
+      }
+    } catch (const CCancelException&) {
+      progress.Hide();
+      return 1;
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return started.load() && frame.GraphProgress().isVisible(); }));
+  EXPECT_FALSE(frame.centralWidget()->isEnabled());
+  frame.GraphProgress().findChild<QPushButton*>()->click();
+  EXPECT_TRUE(WaitFor([&] { return !frame.WorkerRunning(); }));
+  EXPECT_TRUE(frame.centralWidget()->isEnabled());
+  EXPECT_FALSE(frame.GraphProgress().isVisible());
+}
+
+TEST(Splash, IsCentredOnItsParent) {
+  QWidget parent;
+  parent.setGeometry(100, 80, 800, 600);
+  CSplash splash;
+  splash.CreateSplash(&parent);
+  ASSERT_NE(splash.Window(), nullptr);
+  EXPECT_FALSE(splash.isVisible);
+  splash.ShowSplash();
+  EXPECT_TRUE(splash.isVisible);
+  const QRect frame = parent.frameGeometry();
+  const QSize size = splash.Window()->size();
+  EXPECT_EQ(splash.Window()->pos(), QPoint(frame.left() + frame.width() / 2 - size.width() / 2,
+                                           frame.top() + frame.height() / 2 - size.height() / 2));
+  splash.HideSplash();
+  EXPECT_FALSE(splash.isVisible);
+  EXPECT_FALSE(splash.Window()->isVisible());
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
