@@ -1,18 +1,27 @@
-// The one top-level window: menus, status bar and the splitter with the control
-// panel on the left and the graph on the right.
+// The one top-level window: menus, toolbar, status bar and the splitter with the
+// control panel on the left and the graph or the table on the right.
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
+#include <optional>
+
+#include "app/AppDialogs.h"
+#include "document/UiServices.h"
 
 class CTesselDoc;
 class CControlView;
 class CTesselView;
+class CTableView;
 class CProgressDialog;
 class CQtUiServices;
 class QLabel;
 class QSplitter;
 class QAction;
+class QMenu;
+class QToolBar;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -21,25 +30,76 @@ class CMainFrame : public QMainWindow {
   ~CMainFrame() override;
 
   CTesselDoc& Document() { return *doc_; }
+  CQtUiServices& Ui() { return *ui_; }
   CControlView& ControlView() { return *controlView_; }
-  CTesselView& GraphView() { return *graphView_; }
+  // The graph in the right pane; while the table is shown, a view that ignores calls.
+  IGraphView& GraphView();
+  CTesselView* GraphWidget() const { return graphView_; }
+  CTableView* TableWidget() const;
+  QWidget* RightPane() const;
   CProgressDialog& PanelProgress() { return *panelProgress_; }
   CProgressDialog& GraphProgress() { return *graphProgress_; }
+  QToolBar* ToolBar() const { return toolBar_; }
 
-  // Puts the text into the status bar's position pane.
+  // Puts the text into the status bar's position pane, sized to the text.
   void SetStatusPaneText(const QString& text);
+  QString StatusPaneText() const;
   void SetDocumentTitle(const QString& title);
   void SetDocumentPath(const QString& path, bool addToRecentFiles);
   void UpdateAllViews();
   // Locks the window against edits while a worker owns the document.
   void SetWorkerRunning(bool running);
+  bool WorkerRunning() const { return workerRunning_; }
+
+  // Commands: the panel first (which offers them to the right view and the document),
+  // then the frame's own. False when nobody handles the id.
+  bool OnCommand(int id);
+  // Who handles a command now: "document", "panel", "frame" or empty (disabled).
+  QString CommandHandler(int id) const;
+  // The enabling rule of a command the frame knows; nothing for ids it leaves alone.
+  std::optional<bool> CommandEnabled(int id) const;
+  void UpdateCommandStates();
+  QAction* Action(int id) const { return actions_.value(id); }
+
+  // The right pane.
+  void ShowTableWindow();
+  void ShowGraphWindow();
+  bool TableShown() const { return tableShown_; }
+
+  // The recent-file list (most recent first, at most four).
+  QStringList RecentFiles() const;
+  void AddRecentFile(const QString& path);
+  bool OpenRecentFile(const QString& path);
+  // Start-up: the project named on the command line, else (or when it cannot be
+  // opened) an empty project.
+  void StartProject(const QString& path);
+
+  void ShowAbout();
+  void ShowHelp();
+  // The splash over the frame for the given time; the wait keeps painting.
+  void ShowSplashFor(int milliseconds);
+
+  // Values kept while the table is shown.
+  int savedShowMap = 0;
+  int savedResultsValid = 0;
+  int savedCoverageReady = 0;
+  int savedViewOptionsExpanded = 0;
+  int savedChannelSectionExpanded = 0;
+  int savedMeasurementInfoExpanded = 0;
+  int savedReliabilityExpanded = 0;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  QAction* AddEntry(QMenu* menu, const QString& text, int id, const QKeySequence& key = {}, bool enabled = false);
+  QAction* CommandAction(int id, const QString& text);
   void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void FillRecentMenu();
   void UpdateWindowTitle();
+  void ReplaceRightPane(QWidget* view);
 
   std::unique_ptr<CQtUiServices> ui_;
   std::unique_ptr<CTesselDoc> doc_;
@@ -48,7 +108,15 @@ class CMainFrame : public QMainWindow {
   CTesselView* graphView_ = nullptr;
   CProgressDialog* panelProgress_ = nullptr;
   CProgressDialog* graphProgress_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QAction* recentAnchor_ = nullptr;
+  QList<QAction*> recentActions_;
   QLabel* positionPane_ = nullptr;
+  QHash<int, QAction*> actions_;
   QString documentTitle_;
   bool workerRunning_ = false;
+  bool tableShown_ = false;
+  CSplash splash_;
+  IGraphView noGraph_;
 };

@@ -24,6 +24,8 @@ CProgressDialog::CProgressDialog(QWidget* ownerWindow)
   layout->addWidget(progressBar_);
   layout->addWidget(cancel, 0, Qt::AlignHCenter);
   setFixedSize(430, 120);
+  // Without a caption the window needs its own edge to stand out from the frame.
+  setStyleSheet("QDialog#progressDialog { border: 1px solid #7a7f99; }");
 }
 
 template <class F>

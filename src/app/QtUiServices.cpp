@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <type_traits>
 
+#include "app/AppDialogs.h"
 #include "app/DataFileDialog.h"
 #include "app/ExportDialogs.h"
 #include "app/MainFrame.h"
@@ -25,6 +26,8 @@ QString QtFilterFromText(const std::string& filter) {
     if (parts[i].isEmpty()) break;
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
+    // "*.*" means every file; on this platform that is "*".
+    if (patterns == "*.*") patterns = "*";
     filters << parts[i] + " (" + patterns + ")";
   }
   return filters.join(";;");
@@ -112,6 +115,14 @@ bool CQtUiServices::RunProjectionFileDialog(CProjectionFilePicker& model) {
   });
 }
 
+int CQtUiServices::AskUnit(int unitIndex) {
+  return OnUiThread([&] {
+    CUnitDialog dialog(&frame_);
+    dialog.unitIndex = unitIndex;
+    return dialog.Run();
+  });
+}
+
 std::optional<std::string> CQtUiServices::AskName(const std::string& initial) {
   return OnUiThread([&]() -> std::optional<std::string> {
     bool ok = false;
@@ -127,7 +138,18 @@ void CQtUiServices::StartWorker(std::function<int()> procedure) {
   // until the worker has finished.
   ++workers_;
   frame_.SetWorkerRunning(true);
-  QThread* thread = QThread::create([procedure = std::move(procedure)] { procedure(); });
+  // The window is unlocked however the worker ends: a procedure that throws ends its
+  // thread like one that returns.
+  QThread* thread = QThread::create([this, procedure = std::move(procedure)] {
+    try {
+      procedure();
+    } catch (...) {
+      frame_.PanelProgress().Hide();
+      frame_.GraphProgress().Hide();
+      ShowMessage("The work stopped on an unexpected error; its results are incomplete.", "Veltrano",
+                  MsgIcon::Error, MsgButtons::Ok);
+    }
+  });
   connect(thread, &QThread::finished, this, [this, thread] {
     thread->deleteLater();
     if (--workers_ == 0) frame_.SetWorkerRunning(false);

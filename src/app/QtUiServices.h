@@ -23,6 +23,7 @@ class CQtUiServices : public QObject, public IUiServices {
                                          const std::string& title) override;
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
+  int AskUnit(int unitIndex) override;
   std::optional<std::string> AskName(const std::string& initial) override;
   void StartWorker(std::function<int()> procedure) override;
   IProgress& PanelProgress() override;

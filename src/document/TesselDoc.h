@@ -137,6 +137,17 @@ class CTesselDoc : public CTesselData {
   // How the coverage runs search (tests choose the scan or one thread).
   CCoverageOptions coverageOptions;
 
+  // "Select the metric": asks for feet or metres and applies the choice.
+  void SelectMetric();
+  // Applies unit 0 (feet) or 1 (metres): resolution controls, radius box and antenna
+  // heights follow when the unit changed on a project with readings; all views update.
+  void ApplyMetric(int unitIndex);
+  // An antenna height text in the other unit; texts that are no positive number stay.
+  static std::string ConvertHeightText(const std::string& height, bool toMetres);
+  // What the clustering form's height box shows for a stored height ("%5.2f" for
+  // converted values, a typed text as it stands).
+  static std::string HeightBoxText(const std::string& height);
+
   // "->": boundary and cell reliability from the threshold and radius boxes.
   void ReliabilityFromRadius(CReliabilityBoxes& boxes);
   // "<-": radius and cell reliability from the threshold and boundary reliability boxes.

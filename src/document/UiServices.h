@@ -74,6 +74,8 @@ class IControlPanel : public virtual IUiNotifications {
     Notify("panel.SetContourRange " + std::to_string(low) + " " + std::to_string(high));
   }
 
+  // The reliability section's radius box (153) shows this text.
+  virtual void SetRadiusText(const std::string& text) { Notify("panel.SetRadiusText " + text); }
   // The transparency control shows this percentage (no repaint).
   virtual void SetTransparency(int percent) { Notify("panel.SetTransparency " + std::to_string(percent)); }
   // Empty the result boxes of the reliability section.
@@ -104,6 +106,9 @@ class IUiServices : public IFeedback {
   }
   virtual bool RunDataFileDialog(CDataFilePicker& model) = 0;
   virtual bool RunProjectionFileDialog(CProjectionFilePicker& model) = 0;
+  // The metric dialog: opens on unit 0 (feet) or 1 (metres) and returns the unit
+  // selected when it was closed, however it was closed.
+  virtual int AskUnit(int unitIndex) { return unitIndex; }
   // The new-group-name dialog; nothing when cancelled.
   virtual std::optional<std::string> AskName(const std::string& initial) = 0;
   // Runs the procedure on a worker thread; the caller does not wait for it.

@@ -104,13 +104,16 @@ bool CTesselDoc::OpenDocument(const std::string& path) {
     ui.ShowMessage(FormatText("Could not open file \"%s\"", path), "File Open Error", MsgIcon::Error);
     return false;
   }
+  // The reader follows the magic, as File Open does: the command line and the recent
+  // files name workspaces of either variant, and the plain Save writes "VWS1".
   uint32_t magic = 0;
   int32_t type = 0;
-  if (!MagicAndType(bytes, magic, type) || magic != kWorkspaceMagicG) {
+  WorkspaceVariant variant;
+  if (!MagicAndType(bytes, magic, type) || !WorkspaceVariantFromMagic(magic, variant)) {
     ui.ShowMessage("File is not recognized as a HWS file.", "Invalid File", MsgIcon::Error);
     return false;
   }
-  if (!ReadWorkspaceFile(path, bytes, type != kProjBpf)) return false;
+  if (!ReadWorkspaceFile(path, bytes, variant == WorkspaceVariant::G)) return false;
   workspacePath = path;
   ui.SetPathName(path, true);
   needsReprocess = 0;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "document/TesselDoc.h"
@@ -168,7 +169,7 @@ TEST(WorkspaceFlows, OpenRestoresTheProjectItsPicturesAndThePanel) {
   }
 }
 
-TEST(WorkspaceFlows, TheOpenEntryTakesOnlyTheVwsSpaceMagic) {
+TEST(WorkspaceFlows, TheOpenEntryChoosesTheReaderByTheMagic) {
   WorkspaceFixture f;
   f.doc.dataKind = kDataCsd;
   f.doc.savedOnce = 0;
@@ -176,15 +177,21 @@ TEST(WorkspaceFlows, TheOpenEntryTakesOnlyTheVwsSpaceMagic) {
   f.doc.SaveWorkspace();  // variant C, "VWS1"
   std::string c = f.dir.File("c.vws");
 
+  // The command line and the recent files open what the plain Save wrote.
   CScriptedUi ui;
   CTesselDoc doc(ui);
-  EXPECT_FALSE(doc.OpenDocument(c));
-  EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"File is not recognized as a HWS file."});
-
-  ui.openFiles.push_back(ChoiceFor(c));
-  doc.OpenWorkspace();  // the same file opens through File Open
-  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(doc.OpenDocument(c));
+  EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(doc.baseStations.size(), 3u);
+  EXPECT_EQ(doc.workspacePath, c);
+
+  // Any other magic is still refused with the entry's own message.
+  std::string other = f.dir.File("other.vws");
+  { std::ofstream(other, std::ios::binary) << "XWS1\x02\0\0\0rest"; }
+  CScriptedUi ui3;
+  CTesselDoc doc3(ui3);
+  EXPECT_FALSE(doc3.OpenDocument(other));
+  EXPECT_EQ(ui3.MessageTexts(), std::vector<std::string>{"File is not recognized as a HWS file."});
 
   f.doc.dataKind = kDataGps;
   f.doc.mapKind = kMapGeo;

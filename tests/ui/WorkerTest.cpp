@@ -5,6 +5,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <stdexcept>
 #include <QSplitter>
 #include <QThread>
 #include <atomic>
@@ -12,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
+#include "app/TesselApp.h"
 #include "document/TesselDoc.h"
 
 namespace {
@@ -76,6 +81,8 @@ TEST(Worker, CancelHidesTheWindowAndRaisesTheFlagUntilReset) {
 TEST(Worker, FiltersBecomeQtNameFilters) {
   EXPECT_EQ(QtFilterFromText("KLF (*.KLF)|*.KLF|Data Log File (klf.boa)|*.klf;*.boa||"),
             QString("KLF (*.KLF) (*.KLF);;Data Log File (klf.boa) (*.klf *.boa)"));
+  EXPECT_EQ(QtFilterFromText("VWS (*.vws)|*.vws|All Files (*.*)|*.*||"),
+            QString("VWS (*.vws) (*.vws);;All Files (*.*) (*)"));
 }
 
 TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {
@@ -91,9 +98,77 @@ TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {
   EXPECT_EQ(splitter->widget(1)->objectName(), "graphView");
 }
 
+TEST(Worker, AFailingWorkerStillUnlocksTheWindowAndHidesItsProgress) {
+  CMainFrame frame;
+  frame.show();
+  // The failure's message box is closed as a user would.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
+  closer.start(20);
+  frame.Document().ui.StartWorker([&]() -> int {
+    frame.Document().ui.GraphProgress().Show();
+    throw std::runtime_error("worker failed");
+  });
+  EXPECT_TRUE(WaitFor([&] { return !frame.WorkerRunning(); }));
+  EXPECT_TRUE(WaitFor([&] { return frame.centralWidget()->isEnabled() && frame.menuBar()->isEnabled(); }));
+  EXPECT_TRUE(WaitFor([&] { return !frame.GraphProgress().isVisible(); }));
+}
+
+TEST(Worker, ACancelledRunUnlocksTheWindowToo) {
+  CMainFrame frame;
+  frame.show();
+  std::atomic<bool> started{false};
+  frame.Document().ui.StartWorker([&]() -> int {
+    IProgress& progress = frame.Document().ui.GraphProgress();
+    progress.ResetCancelled();
+    progress.Show();
+    started = true;
+    try {
+      while (true) {
+        if (progress.IsCancelled()) throw CCancelException();
+        QThread::msleep(5);
+      }
+    } catch (const CCancelException&) {
+      progress.Hide();
+      return 1;
+    }
+  });
+  ASSERT_TRUE(WaitFor([&] { return started.load() && frame.GraphProgress().isVisible(); }));
+  EXPECT_FALSE(frame.centralWidget()->isEnabled());
+  frame.GraphProgress().findChild<QPushButton*>()->click();
+  EXPECT_TRUE(WaitFor([&] { return !frame.WorkerRunning(); }));
+  EXPECT_TRUE(frame.centralWidget()->isEnabled());
+  EXPECT_FALSE(frame.GraphProgress().isVisible());
+}
+
+TEST(Splash, IsCentredOnItsParent) {
+  QWidget parent;
+  parent.setGeometry(100, 80, 800, 600);
+  CSplash splash;
+  splash.CreateSplash(&parent);
+  ASSERT_NE(splash.Window(), nullptr);
+  EXPECT_FALSE(splash.isVisible);
+  splash.ShowSplash();
+  EXPECT_TRUE(splash.isVisible);
+  const QRect frame = parent.frameGeometry();
+  const QSize size = splash.Window()->size();
+  EXPECT_EQ(splash.Window()->pos(), QPoint(frame.left() + frame.width() / 2 - size.width() / 2,
+                                           frame.top() + frame.height() / 2 - size.height() / 2));
+  splash.HideSplash();
+  EXPECT_FALSE(splash.isVisible);
+  EXPECT_FALSE(splash.Window()->isVisible());
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Settings live in a folder of this run: a first start, and the user's own untouched.
+  QTemporaryDir settingsDir;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+  CTesselApp::SetIdentity();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,26 +1,76 @@
 #include "views/panel/ControlView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QThread>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdio>
 
 #include "document/TesselDoc.h"
+#include "views/panel/ApTreeCtrl.h"
+#include "views/panel/PanelButtons.h"
+#include "views/panel/PanelPictures.h"
+#include "views/panel/RangeControl.h"
+#include "views/panel/ResolutionControl.h"
+
+namespace {
+
+using PanelPictures::Glyph;
+
+const QColor kLabelColour(20, 20, 200);
+const QColor kGreenArrow(40, 200, 60);
+
+QColor ToQColor(unsigned c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+QString Fmt(const char* format, double value) { return QString::asprintf(format, value); }
+
+bool ValidSelection(const CTesselDoc& doc) {
+  const int s = doc.panel.selectedBsIndex;
+  return s >= 0 && size_t(s) < doc.baseStations.size() && doc.baseStations[size_t(s)].isSelected;
+}
+
+}  // namespace
 
 CControlView::CControlView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   setObjectName("controlView");
-  auto* layout = new QVBoxLayout(this);
-  auto* title = new QLabel("Channel Selection & Analysis", this);
-  title->setStyleSheet("color: rgb(20, 20, 200); font: bold 10pt 'Arial';");
-  tree_ = new QTreeWidget(this);
-  tree_->setHeaderHidden(true);
-  status_ = new QLabel(this);
-  status_->setWordWrap(true);
-  layout->addWidget(title);
-  layout->addWidget(tree_, 1);
-  layout->addWidget(status_);
   setMinimumWidth(237);
+  labelFont_ = QFont("Arial");
+  labelFont_.setPointSize(9);
+  titleFont_ = QFont("Arial");
+  titleFont_.setPointSize(12);
+  editFont_ = QFont();
+  editFont_.setPixelSize(12);
+  starMask_ = PanelPictures::StarMask();
+  dotMask_ = PanelPictures::DotMask();
+  CreateControls();
+  scrollBar_ = new QScrollBar(Qt::Vertical, this);
+  scrollBar_->setRange(0, 1000);
+  scrollBar_->hide();
+  connect(scrollBar_, &QScrollBar::actionTriggered, this, [this](int action) {
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: Scroll(1); break;
+      case QAbstractSlider::SliderSingleStepSub: Scroll(-1); break;
+      case QAbstractSlider::SliderPageStepAdd: Scroll(2); break;
+      case QAbstractSlider::SliderPageStepSub: Scroll(-2); break;
+      case QAbstractSlider::SliderToMinimum: Scroll(-3); break;
+      case QAbstractSlider::SliderToMaximum: Scroll(3); break;
+      default: break;
+    }
+  });
+  connect(scrollBar_, &QScrollBar::sliderMoved, this, [this](int pos) {
+    scrollPos_ = pos;
+    const int overflow = contentHeight_ - height();
+    if (overflow > 0) scrollOffset_ = -int(qint64(overflow) * scrollPos_ / 1000);
+    Relayout();
+  });
+  RebuildTreeIcons();
 }
 
 template <class F>
@@ -31,41 +81,947 @@ void CControlView::OnUiThread(F&& f) {
     QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
 }
 
+CBitCheckButton* CControlView::AddCheck(int id, const QString& caption, int glyph) {
+  auto* button = new CBitCheckButton(id, caption, this);
+  button->SetBitmap(PanelPictures::CheckStrip(Glyph(glyph)));
+  button->autoToggle = true;
+  button->hide();
+  connect(button, &CBitCheckButton::clicked, this, [this](int cid) { OnCommand(cid); });
+  controls_.insert(id, button);
+  return button;
+}
+
+QLineEdit* CControlView::AddEdit(int id, bool readOnly) {
+  auto* edit = new QLineEdit(this);
+  edit->setReadOnly(readOnly);
+  edit->setFont(editFont_);
+  edit->setTextMargins(0, 0, 0, 0);
+  edit->setContentsMargins(0, 0, 0, 0);
+  edit->hide();
+  controls_.insert(id, edit);
+  return edit;
+}
+
+void CControlView::CreateControls() {
+  auto header = [&](int id, const QString& caption) {
+    auto* b = new CImageTextButton(id, this);
+    b->SetText(caption);
+    b->SetFont("Arial", 14);
+    b->SetTextRightMargin(14);
+    b->SetTextColours(kLabelColour, QColor(120, 120, 120));
+    b->SetTextFormat(Qt::AlignCenter);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->hide();
+    connect(b, &CImageTextButton::command, this, [this](int cid) { OnCommand(cid); });
+    controls_.insert(id, b);
+    SetHeaderPictures(id, false);
+  };
+  auto pictureButton = [&](int id, const QString& caption, int w, int h, const QColor& accent) {
+    auto* b = new CImageTextButton(id, this);
+    b->SetBitmaps(PanelPictures::ButtonFace(w, h, false, accent), PanelPictures::ButtonFace(w, h, true, accent));
+    b->SetText(caption);
+    b->SetFont("Arial", 12);
+    b->SetTextColours(Qt::white, QColor(200, 200, 200));
+    if (accent.isValid()) b->SetTextPos(24, (h - 14) / 2);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->hide();
+    connect(b, &CImageTextButton::command, this, [this](int cid) { OnCommand(cid); });
+    controls_.insert(id, b);
+  };
+  auto range = [&](int id, int lo, int hi, const QString& unit, int gap, bool oneThumb, const QString& caption) {
+    auto* r = new CRangeControl(id, lo, hi, unit, this, 32, gap, oneThumb);
+    r->setWindowTitle(caption);
+    r->setAccessibleName(caption);
+    r->SetBackColour(palette().color(QPalette::Button));
+    r->hide();
+    connect(r, &CRangeControl::thumbReleased, this, &CControlView::OnRange);
+    controls_.insert(id, r);
+  };
+  auto resolution = [&](int id, double value, double lo, double hi, double reset, const QString& unit) {
+    auto* r = new CResolutionControl(id, this);
+    r->SetValues(value, lo, hi, reset, unit);
+    r->setAccessibleName(id == 186 ? "Grid Resolution Control" : "Matrix Resolution Control");
+    r->hide();
+    connect(r, &CResolutionControl::valueChosen, this, &CControlView::OnResolution);
+    controls_.insert(id, r);
+  };
+
+  // View Options
+  header(247, "View Options");
+  auto* transparency = new QLabel("Transparency", this);
+  transparency->hide();
+  controls_.insert(-136, transparency);  // the label that goes with 136
+  range(136, 0, 100, "", 0, true, "Transparency");
+  AddCheck(132, "Walk Path", int(Glyph::Footprints));
+  {
+    auto* b = new CImageTextButton(218, this);
+    b->SetBitmaps(PanelPictures::LineWidthFace(1, false), PanelPictures::LineWidthFace(1, true));
+    b->setToolTip("Line width");
+    b->hide();
+    connect(b, &CImageTextButton::command, this, [this](int cid) { OnCommand(cid); });
+    controls_.insert(218, b);
+  }
+  AddCheck(229, "Path without GPS", int(Glyph::Satellite));
+  AddCheck(134, "BS Markers", int(Glyph::Flag));
+  AddCheck(221, "Walk Path", int(Glyph::Axes));  // the axes button (Lat over Lon when checked)
+  Control(221)->setToolTip("Axes: Y over X, or Lat over Lon when checked");
+  AddCheck(142, "X-axis grid", int(Glyph::GridX));
+  AddCheck(143, "Y-axis grid", int(Glyph::GridY));
+  resolution(186, doc_.resultsValid ? doc_.gridDivisions : 5, 3, 10, 5, "Lines");
+
+  // Channel Selection & Analysis
+  header(171, "Channel Selection & Analysis");
+  auto* powerLabel = new QLabel("Select Power Range in dBm", this);
+  powerLabel->setFont(labelFont_);
+  powerLabel->setStyleSheet("color: rgb(20, 20, 200);");
+  powerLabel->hide();
+  controls_.insert(216, powerLabel);
+  range(215, -120, -30, "dBm", 1, false, "Power Range");
+  AddCheck(262, "Color Path", int(Glyph::PathColour));
+  AddCheck(266, "Color Path for Averaged RSSI", int(Glyph::PathAverage));
+  AddCheck(263, "Color Path - Number of Points", int(Glyph::PathPoints));
+  AddCheck(264, "Color Path - Reliability", int(Glyph::PathReliability));
+  AddCheck(265, "Color Path - dB Range", int(Glyph::PathRange));
+  tree_ = new CApTreeCtrl(165, this);
+  tree_->setObjectName("baseStationTree");
+  tree_->setStyleSheet("QTreeWidget { background: white; }");
+  // Long labels scroll sideways instead of being cut; the tooltip shows them whole.
+  tree_->setIndentation(12);
+  tree_->setFont(QFont("Arial", 8));
+  tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  tree_->header()->setStretchLastSection(false);
+  tree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  tree_->hide();
+  connect(tree_, &CApTreeCtrl::notification, this, &CControlView::OnTree);
+  controls_.insert(165, tree_);
+  for (int id : {114, 115, 124, 125}) AddEdit(id, true);
+  const bool feet = doc_.metresPerUnit < 0.5;
+  resolution(168, 200, 50, 200, 200, feet ? "Feet(Y)" : "Meter(Y)");
+  resolution(189, 200, 50, 200, 200, feet ? "Feet(X)" : "Meter(X)");
+  ControlAs<CResolutionControl>(168)->integerDisplay = false;
+  ControlAs<CResolutionControl>(189)->integerDisplay = false;
+  pictureButton(190, "Plot Contour", 100, 20, kGreenArrow);
+  AddCheck(141, "Multiple contours", int(Glyph::Rings));
+  AddCheck(183, "Coverage overlay", int(Glyph::Circles));
+  range(140, -120, -30, "dBm", 1, false, "Show Contour");
+
+  // Reliability Analysis
+  header(101, "Reliability Analysis");
+  for (auto [id, text] : {std::pair{173, "Single BS Analysis"}, std::pair{174, "Group BS analysis"}}) {
+    auto* radio = new QRadioButton(text, this);
+    radio->setFont(labelFont_);
+    radio->hide();
+    connect(radio, &QRadioButton::clicked, this, [this, id = id] { OnCommand(id); });
+    controls_.insert(id, radio);
+  }
+  for (int id : {148, 153, 156}) AddEdit(id, false);
+  AddEdit(151, true);
+  for (auto [id, text] : {std::pair{149, "<-"}, std::pair{150, "->"}}) {
+    auto* b = new QPushButton(text, this);
+    b->hide();
+    connect(b, &QPushButton::clicked, this, [this, id = id] { OnCommand(id); });
+    controls_.insert(id, b);
+  }
+
+  // Clustering form
+  AddEdit(246, false)->setFont(QFont("Arial", 10));
+  for (int id : {248, 249, 250, 251, 252, 253}) AddEdit(id, false);
+  pictureButton(245, "Input", 60, 20, QColor());
+  pictureButton(235, "Merge", 60, 20, QColor());
+  pictureButton(234, "Done", 60, 20, QColor());
+  for (int id : {245, 235, 234}) ControlAs<CImageTextButton>(id)->SetTextFormat(Qt::AlignCenter);
+}
+
+void CControlView::SetHeaderPictures(int id, bool open) {
+  auto* b = ControlAs<CImageTextButton>(id);
+  if (!b) return;
+  b->SetBitmaps(PanelPictures::SectionHeader(open, false), PanelPictures::SectionHeader(open, true));
+}
+
 void CControlView::SetDocumentBusy(bool busy) {
   busy_ = busy;
-  if (!busy) RefreshFromDocument();
+  if (busy) return;
+  // Tree requests that came while the worker owned the document are carried out now.
+  RebuildTreeIcons();
+  FillTree();
+  Relayout();
 }
 
-void CControlView::RefreshFromDocument() {
-  if (busy_) return;
-  tree_->clear();
-  if (doc_.baseStations.empty()) {
-    status_->setText("No base stations.");
-    return;
+void CControlView::RefreshFromDocument() { Relayout(); }
+
+void CControlView::Relayout() {
+  if (busy_ || inLayout_) return;
+  inLayout_ = true;
+  // The scroll state of a pass follows the content height of the pass before: run
+  // again while the height still moves.
+  for (int pass = 0; pass < 3; ++pass) {
+    const int before = contentHeight_;
+    const bool shownBefore = scrollBarShown_;
+    LayoutPass();
+    if (contentHeight_ == before && scrollBarShown_ == shownBefore) break;
   }
-  auto* root = new QTreeWidgetItem(tree_, QStringList("Base Stations"));
+  inLayout_ = false;
+  update();
+}
+
+void CControlView::Place(int id, const QRect& r) {
+  QWidget* w = Control(id);
+  if (!w) return;
+  w->setGeometry(r);
+  w->show();
+}
+
+void CControlView::Hide(int id) {
+  QWidget* w = Control(id);
+  if (!w) return;
+  w->hide();
+  w->setGeometry(QRect());
+}
+
+int CControlView::CheckOf(int id) const {
+  auto* b = ControlAs<CBitCheckButton>(id);
+  return b ? b->GetCheckState() : 0;
+}
+
+void CControlView::FillForm(int station) {
+  // Filled when the shown station or its stored values change, never on a plain
+  // repaint: what the user typed before "Input" stays in the boxes.
+  QString source = "none";
+  const CAPInfo* bs = nullptr;
+  CApFile ap;
+  if (station >= 0) {
+    bs = &doc_.baseStations[size_t(station)];
+    if (size_t(station) < doc_.apFiles.size()) ap = doc_.apFiles[size_t(station)];
+    source = QString::asprintf("%d|%d|%.17g|%.17g|%d|%.17g|%d|", station, int(bs->isLocated), bs->position.y,
+                               bs->position.x, int(doc_.planarPositions), doc_.metresPerUnit,
+                               int(doc_.showRawReadings)) +
+             QString::fromStdString(bs->name + "|" + ap.power + "|" + ap.antenna + "|" + ap.height + "|" +
+                                    ap.direction);
+  }
+  if (source == formSource_) return;
+  formSource_ = source;
+  for (int id : {246, 248, 249, 250, 251, 252, 253}) {
+    auto* edit = ControlAs<QLineEdit>(id);
+    edit->clear();
+    edit->setFont(id == 246 ? QFont("Arial", 10) : editFont_);
+  }
+  formHeight_.clear();
+  if (!bs) return;
+  ControlAs<QLineEdit>(246)->setText(QString::fromStdString(bs->name));
+  ControlAs<QLineEdit>(248)->setText(QString::fromStdString(ap.power));
+  ControlAs<QLineEdit>(249)->setText(QString::fromStdString(ap.antenna));
+  ControlAs<QLineEdit>(250)->setText(QString::fromStdString(CTesselDoc::HeightBoxText(ap.height)));
+  ControlAs<QLineEdit>(251)->setText(QString::fromStdString(ap.direction));
+  formHeight_ = QString::fromStdString(ap.height);
+  if (bs->isLocated) {
+    if (doc_.planarPositions) {
+      ControlAs<QLineEdit>(252)->setText(Fmt("%5.3f", bs->position.y / doc_.metresPerUnit));
+      ControlAs<QLineEdit>(253)->setText(Fmt("%5.3f", bs->position.x / doc_.metresPerUnit));
+    } else {
+      ControlAs<QLineEdit>(252)->setText(Fmt("%3.5f", bs->position.y));
+      ControlAs<QLineEdit>(253)->setText(Fmt("%3.5f", bs->position.x));
+    }
+  }
+  for (int id : {246, 248, 249, 250, 251, 252, 253}) ControlAs<QLineEdit>(id)->setModified(false);
+}
+
+void CControlView::LayoutPass() {
+  const CTesselDoc& d = doc_;
+  labels_.clear();
+  lines_.clear();
+  fills_.clear();
+  const QFontMetrics metrics(font());
+  const int H = metrics.height();
+  const int W5 = metrics.horizontalAdvance("XXXXX");
+  const QColor menuColour = palette().color(QPalette::Window);
+  const int stationCount = int(d.baseStations.size());
+  const int n = std::min(stationCount, 5);
+  const bool selection = ValidSelection(d);
+  const int selected = selection ? d.panel.selectedBsIndex : -1;
+  constexpr int w = 32;
+  constexpr int h = 32;
+  // Room for the root, n stations and a spare row at the tree's own row height, and
+  // for its sideways scroll bar.
+  const int treeRow = std::max(H, std::max(18, tree_->sizeHintForRow(0)));
+  const int treeHeight = (n + 2) * treeRow + 5 + tree_->horizontalScrollBar()->sizeHint().height();
+
+  // 2. Scroll bar. A content that fits exactly has no overflow to divide by: no bar.
+  const int overflow = contentHeight_ - height();
+  if (overflow <= 0) {
+    scrollBarShown_ = false;
+    scrollBar_->hide();
+    scrollOffset_ = 0;
+  } else {
+    scrollBarShown_ = true;
+    scrollBar_->setGeometry(width() - 16, 0, 16, height());
+    scrollBar_->show();
+    scrollPos_ = int(qint64(scrollOffset_) * -1000 / overflow);
+    if (scrollPos_ > 1000) {
+      scrollPos_ = 1000;
+      scrollOffset_ = -overflow;
+    }
+    const QSignalBlocker block(scrollBar_);
+    scrollBar_->setPageStep(std::max(1, int(qint64(height()) * 1000 / overflow)));
+    scrollBar_->setValue(scrollPos_);
+  }
+  const int inner = 220;
+  const int half = scrollBarShown_ ? 110 : 109;
+
+  // 1. Background.
+  if (!d.resultsValid || d.activeViewKind != 0) {
+    background_ = menuColour;
+    if (d.showRawReadings && d.activeViewKind == 0)
+      fills_.push_back({QRect(5, 5 + scrollOffset_, 210, treeHeight - 5 + (selection ? 307 : 127)), Qt::white});
+  } else {
+    background_ = Qt::white;
+  }
+
+  int y = scrollOffset_;
+  const bool tableShown = d.activeViewKind != 0;
+
+  // 4. View Options.
+  int gap = 0;
+  if (d.resultsValid) {
+    Place(247, QRect(5, y, 210, 20));
+    y += 20;
+    gap = 20;
+  } else {
+    Hide(247);
+  }
+  if (d.panel.viewOptionsExpanded) {
+    AddLabel(15, y, "Transparency");
+    auto* transparency = ControlAs<CRangeControl>(136);
+    transparency->SetBackColour(QColor(144, 144, 80));
+    transparency->SetBarColour(QColor(144, 144, 80));
+    transparency->SetValues(d.overlayAlpha * 100 / 256, transparency->highValue);
+    Place(136, QRect(10, y + 16, inner - 20, H + 12));
+    AddLine(10, y, 10, y + 134);
+    AddLine(210, y, 210, y + 134);
+    for (int dy : {50, 92, 134}) AddLine(10, y + dy, 210, y + dy);
+    y -= 5;
+    int x = 25;
+    for (int id : {132, 218, 229, 134, 221}) {
+      Place(id, QRect(x, y + 60, w, h));
+      x += w + 1;
+    }
+    y += h + 10;
+    Place(142, QRect(25, y + 60, w, h));
+    Place(143, QRect(25 + w + 1, y + 60, w, h));
+    auto* grid = ControlAs<CResolutionControl>(186);
+    Place(186, QRect(QPoint(25 + 2 * (w + 1), y + 60), grid->GetSize()));
+    y += grid->GetSize().height() + 60;
+    ControlAs<CBitCheckButton>(132)->SetCheckState(d.showWalkPath);
+  } else {
+    for (int id : {-136, 136, 132, 218, 186}) Hide(id);
+  }
+  y += gap;
+  if (d.showRawReadings || d.panel.viewOptionsExpanded) {
+    ControlAs<CBitCheckButton>(221)->SetCheckState(d.latLonAxes);
+    ControlAs<CBitCheckButton>(229)->SetCheckState(d.showFixQuality);
+    ControlAs<CBitCheckButton>(134)->SetCheckState(d.showBsMarkers);
+    ControlAs<CBitCheckButton>(142)->SetCheckState(d.showXGrid);
+    ControlAs<CBitCheckButton>(143)->SetCheckState(d.showYGrid);
+  } else {
+    for (int id : {221, 229, 134, 142, 143}) Hide(id);
+  }
+
+  // 5. Channel section header.
+  if (d.resultsValid)
+    Place(171, QRect(5, y, 210, 20));
+  else
+    Hide(171);
+
+  // 6. Clustering form.
+  if (d.showRawReadings && !tableShown) {
+    const int formTop = y + 5;
+    AddLabel(50, y + 10, "Clustering Points", 1);
+    AddLine(5, y + 5, 215, y + 5);
+    AddLine(5, y + 30, 215, y + 30);
+    y += 35;
+    Place(165, QRect(6, y, inner - 12, treeHeight));
+    y += treeHeight;
+    AddLine(5, y + 5, 215, y + 5);
+    FillForm(selected);
+    if (selection) {
+      y += 20;
+      const bool metres = d.metresPerUnit > 0.5;
+      AddLabel(10, y, "Name:");
+      Place(246, QRect(100, y, 100, 18));
+      AddLabel(10, y + 20, "Trans. Power (dBm):");
+      Place(248, QRect(150, y + 20, 50, 18));
+      AddLabel(10, y + 40, "Antenna Gain:");
+      Place(249, QRect(150, y + 40, 50, 18));
+      AddLabel(10, y + 60, metres ? "Antenna Height (m):" : "Antenna Height (Ft):");
+      Place(250, QRect(150, y + 60, 50, 18));
+      AddLabel(10, y + 80, "Antenna Direction (Deg.):");
+      Place(251, QRect(150, y + 80, 50, 18));
+      if (d.planarPositions) {
+        AddLabel(10, y + 100, metres ? "Antenna Position (in Meter)" : "Antenna Position (in Feet)");
+        AddLabel(60, y + 120, "Y:");
+        AddLabel(60, y + 140, "X:");
+      } else {
+        AddLabel(10, y + 100, "Antenna Position (Decimal Degree)");
+        AddLabel(10, y + 120, "Latitude:");
+        AddLabel(10, y + 140, "Longitude:");
+      }
+      Place(252, QRect(120, y + 120, 80, 18));
+      Place(253, QRect(120, y + 140, 80, 18));
+      y += 140;
+      AddLine(5, y + 30, 215, y + 30);
+    } else {
+      for (int id : {246, 248, 249, 250, 251, 252, 253}) Hide(id);
+      y -= 20;
+    }
+    int x = 25;
+    for (int id : {229, 134, 221, 142, 143}) {
+      Place(id, QRect(x, y + 42, w, h));
+      x += w + 1;
+    }
+    y += h + 10;
+    AddLine(5, y + 37, 215, y + 37);
+    Place(245, QRect(10, y + 42, 60, 20));
+    Place(235, QRect(80, y + 42, 60, 20));
+    Place(234, QRect(150, y + 42, 60, 20));
+    y += 42;
+    AddLine(5, y + 27, 215, y + 27);
+    AddLine(5, formTop, 5, y + 27);
+    AddLine(215, formTop, 215, y + 27);
+  } else {
+    for (int id : {234, 235, 245, 246, 248, 249, 250, 251, 252, 253}) Hide(id);
+    FillForm(-1);
+    if (!d.panel.channelSectionExpanded) Hide(165);
+  }
+
+  // 7. Channel section body.
+  if (d.panel.channelSectionExpanded) {
+    const int top = y + 20;
+    y += 18;
+    Place(216, QRect(10, top, 200, 16));
+    Place(215, QRect(10, y + 18, 200, 32));
+    AddLine(10, y + 51, 209, y + 51);
+    fills_.push_back({QRect(QPoint(10, y + 52), QPoint(210, y + 84)), menuColour});
+    Place(262, QRect(12, y + 52, w, h));
+    int x = 10 + w + 3;
+    for (int id : {266, 263, 264, 265}) {
+      Place(id, QRect(x, y + 52, 32, 32));
+      x += w + 1;
+    }
+    ControlAs<CBitCheckButton>(262)->SetCheckState(d.pathModeColour);
+    ControlAs<CBitCheckButton>(263)->SetCheckState(d.pathModePoints);
+    ControlAs<CBitCheckButton>(264)->SetCheckState(d.pathModeReliability);
+    ControlAs<CBitCheckButton>(265)->SetCheckState(d.pathModeMargin);
+    ControlAs<CBitCheckButton>(266)->SetCheckState(d.pathModeAveraged);
+    y += H + 70;
+    AddLine(10, y - 1, 209, y - 1);
+    Place(165, QRect(10, y, 200, treeHeight));
+    y += treeHeight;
+    if (selection) {
+      const CAPInfo& bs = d.baseStations[size_t(selected)];
+      const bool metres = d.metresPerUnit > 0.5;
+      AddLabel(12, y + 20, "BS Location of Selected Channel");
+      if (d.planarPositions) {
+        AddLabel(12, y + 40, metres ? "Y(m):" : "Y(ft):");
+        AddLabel(half + 2, y + 40, metres ? "X(m):" : "X(ft):");
+      } else {
+        AddLabel(12, y + 40, "Lat:");
+        AddLabel(half + 2, y + 40, "Lon:");
+      }
+      AddLabel(12, y + 60, "Path Loss Exponent:");
+      AddLabel(12, y + 80, "Shadowing Std. in dB:");
+      // The coordinate boxes start after their labels as this font draws them.
+      const QFontMetrics labelMetrics(labelFont_);
+      const int firstX = std::max(W5 - 9, 12 + labelMetrics.horizontalAdvance(d.planarPositions ? "Y(ft):" : "Lat:") + 2);
+      const int secondX =
+          std::max(half + W5 - 13, half + 2 + labelMetrics.horizontalAdvance(d.planarPositions ? "X(ft):" : "Lon:") + 2);
+      Place(114, QRect(firstX, y + 40, half - firstX - 2, H));
+      Place(115, QRect(secondX, y + 40, inner - 12 - secondX, H));
+      Place(124, QRect(inner - 60, y + 60, 47, H));
+      Place(125, QRect(inner - 60, y + 80, 47, H));
+      AddLine(10, y + 58, 209, y + 58);
+      AddLine(10, y + 98, 209, y + 98);
+      QString first = "N/A", second = "N/A", exponent = "N/A", sigma = "N/A";
+      const bool unknown =
+          !bs.isLocated && (d.dataKind != kDataGps || bs.points.size() < 80 || bs.pathLossSlopeDb >= -10);
+      if (!unknown) {
+        if (d.planarPositions) {
+          first = Fmt("%4.2f", bs.position.y / d.metresPerUnit);
+          second = Fmt("%4.2f", bs.position.x / d.metresPerUnit);
+        } else {
+          first = Fmt("%4.5f", bs.position.y);
+          second = Fmt("%4.5f", bs.position.x);
+        }
+        if (bs.pathLossSlopeDb < -10) {
+          exponent = Fmt("%2.1f", bs.pathLossSlopeDb / -10);
+          sigma = Fmt("%2.1f", bs.shadowingSigmaDb);
+        }
+      }
+      ControlAs<QLineEdit>(114)->setText(first);
+      ControlAs<QLineEdit>(115)->setText(second);
+      ControlAs<QLineEdit>(124)->setText(exponent);
+      ControlAs<QLineEdit>(125)->setText(sigma);
+      y += 50;
+    } else {
+      for (int id : {114, 115, 124, 125}) Hide(id);
+      AddLine(10, y + 1, 209, y + 1);
+      y -= 30;
+    }
+    const bool feet = d.metresPerUnit < 0.5;
+    auto* ry = ControlAs<CResolutionControl>(168);
+    auto* rx = ControlAs<CResolutionControl>(189);
+    ry->unitText = feet ? "Feet(Y)" : "Meter(Y)";
+    rx->unitText = feet ? "Feet(X)" : "Meter(X)";
+    Place(168, QRect(QPoint(10, y + 60), ry->GetSize()));
+    Place(189, QRect(QPoint(110, y + 60), rx->GetSize()));
+    AddLine(10, y + 102, 209, y + 102);
+    y += ry->GetSize().height() + 20;
+    Place(190, QRect(20, y + 60, 100, 20));
+    y += 80;
+    if (d.coverageReady) {
+      if (d.dataKind == kDataGps) {
+        Place(141, QRect(130, y - 26, w, h));
+        Place(183, QRect(165, y - 26, w, h));
+      } else {
+        Hide(141);
+        Hide(183);
+      }
+      y += h - 20;
+      auto* contour = ControlAs<CRangeControl>(140);
+      contour->SetBackColour(QColor(128, 200, 0));
+      contour->SetBarColour(QColor(128, 200, 0));
+      Place(140, QRect(10, y + 20, inner - 20, H + 12));
+      ControlAs<CBitCheckButton>(141)->SetCheckState(d.showMultipleContours && d.coverageKind == kCoveragePower);
+      ControlAs<CBitCheckButton>(183)->SetCheckState(d.showMultipleContours && d.coverageKind == kCoverageOverlap);
+      const char* caption = d.coverageKind == kCoverageSnr       ? "Draw SNR Contour (dB)"
+                            : d.coverageKind == kCoverageOverlap ? "Draw Contour for Overlay BSs"
+                                                                 : "Draw Signal Power Contour (dBm)";
+      contour->setWindowTitle(caption);
+      AddLabel(10, y, caption);
+      y += 50;
+    } else {
+      for (int id : {141, 183, 140}) Hide(id);
+    }
+    y += 10;
+    AddLine(9, top, 9, y);
+    AddLine(211, top, 211, y);
+    AddLine(10, y, 209, y);
+  } else {
+    for (int id : {216, 215, 262, 263, 264, 265, 266, 114, 115, 124, 125, 168, 189, 190, 141, 183, 140}) Hide(id);
+    Control(140)->setWindowTitle("Show Contour");
+    y += 10;
+  }
+
+  // 8. Reliability Analysis.
+  y += 30;
+  if (d.showRawReadings || !d.resultsValid)
+    Hide(101);
+  else
+    Place(101, QRect(5, y, 210, 20));
+  if (d.panel.reliabilityExpanded && !d.showRawReadings && d.resultsValid) {
+    const int third = inner / 3;
+    const int top = y + 20;
+    Place(173, QRect(10, y + 20, 200, 20));
+    Place(174, QRect(10, y + 40, 200, 18));
+    AddLine(10, y + 60, 209, y + 60);
+    y += 40;
+    AddLabel(12, y + 25, "Power Threshold in dBm:");
+    Place(148, QRect(inner - 62, y + 25, 50, H));
+    AddLine(10, y + 43, 209, y + 43);
+    AddLabel(12, y + 45, d.metresPerUnit < 0.5 ? "Radius (feet)" : "Radius (meter)");
+    AddLabel(inner - 85, y + 45, "Bn. Reliability");
+    Place(153, QRect(11, y + 65, third - 11, 20));
+    Place(156, QRect(inner - third - 2, y + 65, third - 11, 20));
+    Place(149, QRect(third + 2, y + 60, third - 5, 15));
+    Place(150, QRect(third + 2, y + 75, third - 5, 15));
+    AddLine(10, y + 93, 209, y + 93);
+    AddLabel(12, y + 95, "Cell Reliability:");
+    Place(151, QRect(inner - 67, y + 95, 55, H));
+    AddLine(10, y + 113, 209, y + 113);
+    AddLine(9, top, 9, y + 113);
+    AddLine(210, top, 210, y + 113);
+    y += 115;
+  } else {
+    for (int id : {173, 174, 148, 153, 156, 149, 150, 151}) Hide(id);
+  }
+
+  // 9.
+  if (!d.showRawReadings) y += 30;
+  contentHeight_ = y - scrollOffset_ + 20;
+
+  // Nothing but the background while the table is shown or before there is a project.
+  if (tableShown) {
+    for (auto it = controls_.begin(); it != controls_.end(); ++it) {
+      it.value()->hide();
+      it.value()->setGeometry(QRect());
+    }
+    labels_.clear();
+    lines_.clear();
+    fills_.clear();
+  }
+}
+
+void CControlView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), background_.isValid() ? background_ : palette().color(QPalette::Window));
+  for (const auto& [r, c] : fills_) p.fillRect(r, c);
+  p.setPen(QPen(palette().color(QPalette::Mid), 2));
+  for (const QLine& l : lines_) p.drawLine(l);
+  p.setPen(kLabelColour);
+  for (const Label& l : labels_) {
+    p.setFont(l.font == 1 ? titleFont_ : labelFont_);
+    p.drawText(QRect(l.at, QSize(400, 40)), Qt::AlignLeft | Qt::AlignTop, l.text);
+  }
+}
+
+void CControlView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Relayout();
+}
+
+void CControlView::wheelEvent(QWheelEvent* event) {
+  if (!scrollBarShown_) return;
+  Scroll(event->angleDelta().y() > 0 ? -1 : 1);
+  Scroll(event->angleDelta().y() > 0 ? -1 : 1);
+  Scroll(event->angleDelta().y() > 0 ? -1 : 1);
+}
+
+void CControlView::Scroll(int how) {
+  const int overflow = contentHeight_ - height();
+  if (overflow <= 0) return;  // nothing to scroll, nothing to divide by
+  const int line = std::max(1, int(qint64(QFontMetrics(font()).height()) * 1000 / overflow));
+  const int page = std::max(1, int(qint64(height()) * 1000 / overflow));
+  switch (how) {
+    case -1: scrollPos_ = std::max(0, scrollPos_ - line); break;
+    case 1: scrollPos_ = std::min(1000, scrollPos_ + line); break;
+    case -2: scrollPos_ = std::max(0, scrollPos_ - page); break;
+    case 2: scrollPos_ = std::min(1000, scrollPos_ + page); break;
+    case -3: scrollPos_ = 0; break;
+    case 3: scrollPos_ = 1000; break;
+    default: break;
+  }
+  scrollOffset_ = -int(qint64(overflow) * scrollPos_ / 1000);
+  Relayout();
+}
+
+QStringList CControlView::PaintedLabels() const {
+  QStringList list;
+  for (const Label& l : labels_) list << l.text;
+  return list;
+}
+
+// ---- Tree -------------------------------------------------------------------------------
+
+void CControlView::SetIconColour(int index, unsigned colour) {
+  if (index < 0 || index >= icons_.size()) return;
+  icons_[index] = PanelPictures::MaskedIcon(ToQColor(colour), index == 1 ? dotMask_ : starMask_);
+}
+
+void CControlView::RebuildTreeIcons() {
+  OnUiThread([this] {
+    if (busy_) return;
+    icons_.clear();
+    icons_ << PanelPictures::MaskedIcon(Qt::white, QImage());
+    icons_ << PanelPictures::MaskedIcon(ToQColor(doc_.dotColour), dotMask_);
+    for (const CAPInfo& bs : doc_.baseStations) icons_ << PanelPictures::MaskedIcon(ToQColor(bs.colour), starMask_);
+  });
+}
+
+void CControlView::FillTree() {
+  if (icons_.size() != int(doc_.baseStations.size()) + 2) RebuildTreeIcons();
+  tree_->clear();
+  // Recolour the icons the items use.
+  if (doc_.treeColourMode == 0) {
+    for (size_t i = 0; i < doc_.baseStations.size(); ++i) SetIconColour(int(i) + 2, doc_.baseStations[i].colour);
+  } else if (doc_.treeColourMode == 1) {
+    SetIconColour(2, doc_.groupColour);
+  }
+  auto icon = [&](int index) { return index < icons_.size() ? QIcon(icons_[index]) : QIcon(); };
+  auto* root = new QTreeWidgetItem(tree_, QStringList("Survey Channels"));
   root->setData(0, Qt::UserRole, -1);
+  root->setIcon(0, icon(0));
+  root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
+  root->setCheckState(0, Qt::Unchecked);
   for (size_t i = 0; i < doc_.baseStations.size(); ++i) {
     const CAPInfo& bs = doc_.baseStations[i];
-    QString text = QString::asprintf("%.4f MHz", bs.frequencyMHz) + " " + QString::fromStdString(bs.name);
-    auto* item = new QTreeWidgetItem(root, QStringList(text));
+    const QString label = QString::asprintf("%5.4f MHz, %s", bs.frequencyMHz, bs.name.c_str()) +
+                          QString::asprintf(", CH: %d", int(bs.channelNumber));
+    auto* item = new QTreeWidgetItem(root, QStringList(label));
+    item->setToolTip(0, label);
     item->setData(0, Qt::UserRole, int(i));
+    item->setIcon(0, icon(doc_.treeColourMode == 0 ? int(i) + 2 : 0));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, bs.isSelected ? Qt::Checked : Qt::Unchecked);
-    item->setForeground(0, QColor(RedOf(bs.colour), GreenOf(bs.colour), BlueOf(bs.colour)));
+    if (bs.isSelected) root->setCheckState(0, Qt::Checked);
   }
-  root->setExpanded(true);
-  status_->setText(QString("%1 base stations").arg(doc_.baseStations.size()));
+  tree_->ExpandAll();
+  tree_->scrollToItem(root);
 }
 
-void CControlView::RebuildTreeIcons() {}
 void CControlView::RebuildTree() {
-  OnUiThread([this] { RefreshFromDocument(); });
+  OnUiThread([this] {
+    if (busy_) return;
+    FillTree();
+    Relayout();
+  });
 }
-void CControlView::ResetSelection() {}
-void CControlView::EnableButton(PanelButton, bool) {}
-void CControlView::CollapseSections() {}
-void CControlView::SetPowerRange(int, int) {}
-void CControlView::SetResolution(char, double, double, double, const std::string&) {}
+
+void CControlView::RefreshTreeIcons() {
+  if (doc_.treeColourMode == 0) {
+    for (size_t i = 0; i < doc_.baseStations.size(); ++i) SetIconColour(int(i) + 2, doc_.baseStations[i].colour);
+  } else if (doc_.treeColourMode == 1) {
+    SetIconColour(2, doc_.groupColour);
+  }
+  SetIconColour(1, doc_.dotColour);
+  auto icon = [&](int index) { return index < icons_.size() ? QIcon(icons_[index]) : QIcon(); };
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+    const int data = (*it)->data(0, Qt::UserRole).toInt();
+    if (data < 0)
+      (*it)->setIcon(0, icon(doc_.treeColourMode == 1 ? 2 : 0));
+    else
+      (*it)->setIcon(0, icon(doc_.treeColourMode == 0 ? data + 2 : doc_.treeColourMode == 1 ? 0 : 1));
+  }
+  tree_->ExpandAll();
+  if (tree_->topLevelItemCount()) tree_->scrollToItem(tree_->topLevelItem(0));
+}
+
+// ---- IControlPanel ---------------------------------------------------------------------
+
+void CControlView::ResetSelection() {
+  // Called by the document's own thread (a worker owns the document while it runs), so
+  // the document's field is written here, not handed to the panel's thread.
+  doc_.panel.selectedBsIndex = -1;
+}
+
+void CControlView::EnableButton(PanelButton button, bool enabled) {
+  int id = 0;
+  switch (button) {
+    case PanelButton::WalkPath: id = 132; break;
+    case PanelButton::PathWithoutGps: id = 229; break;
+    case PanelButton::MultipleContours: id = 141; break;
+    case PanelButton::CoverageOverlay: id = 183; break;
+    case PanelButton::ColourPathPoints: id = 263; break;
+    case PanelButton::ColourPathReliability: id = 264; break;
+    case PanelButton::ColourPathMargin: id = 265; break;
+  }
+  OnUiThread([this, id, enabled] {
+    if (QWidget* w = Control(id)) w->setEnabled(enabled);
+  });
+}
+
+void CControlView::CollapseSections() {
+  OnUiThread([this] {
+    for (int id : {247, 171, 101}) SetHeaderPictures(id, false);
+  });
+}
+
+void CControlView::SetPowerRange(int low, int high) {
+  OnUiThread([this, low, high] { ControlAs<CRangeControl>(215)->SetValues(low, high); });
+}
+
+void CControlView::SetResolution(char axis, double value, double minimum, double maximum, const std::string& unit) {
+  const QString text = QString::fromStdString(unit);
+  OnUiThread([this, axis, value, minimum, maximum, text] {
+    auto* control = ControlAs<CResolutionControl>(axis == 'X' ? 189 : 168);
+    control->integerDisplay = false;
+    control->SetValues(value, minimum, maximum, value, text);
+  });
+}
+
+void CControlView::SetContourBounds(int low, int high) {
+  OnUiThread([this, low, high] {
+    auto* contour = ControlAs<CRangeControl>(140);
+    contour->minValue = low;
+    contour->maxValue = high;
+    contour->update();
+  });
+}
+
+void CControlView::SetContourRange(int low, int high) {
+  OnUiThread([this, low, high] { ControlAs<CRangeControl>(140)->SetValues(low, high); });
+}
+
+void CControlView::SetTransparency(int percent) {
+  OnUiThread([this, percent] {
+    auto* t = ControlAs<CRangeControl>(136);
+    t->SetValues(percent, t->highValue);
+  });
+}
+
+void CControlView::SetRadiusText(const std::string& text) {
+  const QString t = QString::fromStdString(text);
+  OnUiThread([this, t] { ControlAs<QLineEdit>(153)->setText(t); });
+}
+
+void CControlView::ClearReliabilityResults() {
+  OnUiThread([this] {
+    ControlAs<QLineEdit>(156)->clear();
+    ControlAs<QLineEdit>(151)->clear();
+  });
+}
+
+void CControlView::UpdateCoverageControls() {
+  OnUiThread([this] { Relayout(); });
+}
+
 void CControlView::Redraw() {
-  OnUiThread([this] { update(); });
+  OnUiThread([this] { Relayout(); });
+}
+
+// ---- Commands ----------------------------------------------------------------------------
+
+bool CControlView::OnCommand(int id) {
+  if (busy_) return false;
+  CTesselDoc& d = doc_;
+  auto checked = [&] { return CheckOf(id) == 1; };
+  auto updateViews = [&] { d.ui.UpdateAllViews(); };
+  switch (id) {
+    case 247:
+    case 171:
+    case 101: {
+      if (d.resultsValid) {
+        int32_t& open = id == 247 ? d.panel.viewOptionsExpanded
+                        : id == 171 ? d.panel.channelSectionExpanded
+                                    : d.panel.reliabilityExpanded;
+        open = !open;
+        SetHeaderPictures(id, open);
+        if (id == 101 && open) {
+          d.ClearPathModes();
+          d.showChannelCoverage = 0;
+          d.showMultipleContours = 0;
+          d.showCoverageOverlay = 0;
+          d.showCellRadius = 1;
+        } else if (id == 101) {
+          d.showChannelCoverage = !d.coverageReady;
+          d.showCellRadius = 0;
+          d.showMultipleContours = 0;
+          d.showCoverageOverlay = 0;
+        }
+      }
+      Relayout();
+      if (id == 101) updateViews();
+      return true;
+    }
+    case 132:
+      d.showWalkPath = checked();
+      Control(218)->setEnabled(d.showWalkPath);
+      Control(229)->setEnabled(d.showWalkPath);
+      if (!d.showWalkPath) {
+        ControlAs<CBitCheckButton>(229)->SetCheckState(0);
+        d.showFixQuality = 0;
+      }
+      Relayout();
+      updateViews();
+      return true;
+    case 229:
+      d.showFixQuality = checked();
+      if (d.showFixQuality &&
+          std::none_of(d.pointFixQuality.begin(), d.pointFixQuality.end(), [](int32_t q) { return q < 2; }))
+        d.ui.ShowMessage("All the points have 3D fix.", "GPS Status", MsgIcon::Information, MsgButtons::OkCancel);
+      Relayout();
+      updateViews();
+      return true;
+    case 134:
+      d.showBsMarkers = checked();
+      if (std::none_of(d.baseStations.begin(), d.baseStations.end(), [](const CAPInfo& b) { return b.isSelected; }))
+        d.ui.ShowMessage("No Channel Is Selected. Please Select Channel.", "No Channel", MsgIcon::Information);
+      updateViews();
+      return true;
+    case 221: d.latLonAxes = checked(); updateViews(); return true;
+    case 142: d.showXGrid = checked(); updateViews(); return true;
+    case 143: d.showYGrid = checked(); updateViews(); return true;
+    case 218: {
+      d.lineWidth = d.lineWidth > 2 ? 1 : d.lineWidth + 1;
+      auto* b = ControlAs<CImageTextButton>(218);
+      b->SetBitmaps(PanelPictures::LineWidthFace(d.lineWidth, false), PanelPictures::LineWidthFace(d.lineWidth, true));
+      Relayout();
+      updateViews();
+      return true;
+    }
+    case 190: d.PlotContour(); return true;
+    case 173:
+    case 174:
+      if (d.resultsValid) d.bsAnalysisMode = id == 173 ? 1 : 2;
+      Relayout();
+      return true;
+    case 149:
+    case 150: {
+      CReliabilityBoxes boxes;
+      boxes.threshold = ControlAs<QLineEdit>(148)->text().toStdString();
+      boxes.radius = ControlAs<QLineEdit>(153)->text().toStdString();
+      boxes.boundary = ControlAs<QLineEdit>(156)->text().toStdString();
+      boxes.cell = ControlAs<QLineEdit>(151)->text().toStdString();
+      if (id == 150)
+        d.ReliabilityFromRadius(boxes);
+      else
+        d.RadiusFromReliability(boxes);
+      ControlAs<QLineEdit>(153)->setText(QString::fromStdString(boxes.radius));
+      ControlAs<QLineEdit>(156)->setText(QString::fromStdString(boxes.boundary));
+      ControlAs<QLineEdit>(151)->setText(QString::fromStdString(boxes.cell));
+      return true;
+    }
+    case 245: {
+      auto text = [&](int box) { return ControlAs<QLineEdit>(box)->text().toStdString(); };
+      CStationInput input{text(246), text(248), text(249), text(250), text(251), text(252), text(253)};
+      // Boxes the user left alone give back the stored values, not their rounded view.
+      if (!ControlAs<QLineEdit>(250)->isModified()) input.antennaHeight = formHeight_.toStdString();
+      const int s = d.panel.selectedBsIndex;
+      if (s >= 0 && size_t(s) < d.baseStations.size() && d.baseStations[size_t(s)].isLocated &&
+          !ControlAs<QLineEdit>(252)->isModified() && !ControlAs<QLineEdit>(253)->isModified()) {
+        const CDataGeo& at = d.baseStations[size_t(s)].position;
+        const double unit = d.planarPositions ? d.metresPerUnit : 1.0;
+        input.firstCoordinate = QString::asprintf("%.17g", at.y / unit).toStdString();
+        input.secondCoordinate = QString::asprintf("%.17g", at.x / unit).toStdString();
+      }
+      d.StoreStationInput(input);
+      return true;
+    }
+    case 235: d.MergeStations(); return true;
+    case 234: d.FinishClustering(); return true;
+    default:
+      // The colour-path modes and the contour display options are wired with their
+      // dialogs; until then the buttons only keep their own check.
+      return Control(id) != nullptr;
+  }
+}
+
+void CControlView::OnRange(int id, int low, int high) {
+  CTesselDoc& d = doc_;
+  auto* control = ControlAs<CRangeControl>(id);
+  const int thumb = control ? control->dragState : 0;
+  if (id == 136) {
+    if (thumb == 1) d.overlayAlpha = low * 255 / 100;
+    if (thumb == 2) d.overlayAlpha = high * 255 / 100;
+    d.ui.UpdateAllViews();
+  } else if (id == 215) {
+    d.PowerRangeReleased(low, high, thumb);
+  }
+}
+
+void CControlView::OnResolution(int id, double value) {
+  CTesselDoc& d = doc_;
+  if (id == 186) {
+    d.gridDivisions = int(value);
+    d.ui.UpdateAllViews();
+  } else if (id == 189) {
+    d.gridCellB = value;
+  } else if (id == 168) {
+    d.gridCellA = value;
+  }
+}
+
+void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
+  if (busy_ || !item) return;
+  if (code == CApTreeCtrl::kCheckClicked) {
+    doc_.SelectChannelInTree(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
+    // The selection may have changed beyond the clicked item: the ticks follow the document.
+    bool any = false;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+      const int s = (*it)->data(0, Qt::UserRole).toInt();
+      if (s < 0 || size_t(s) >= doc_.baseStations.size()) continue;
+      const bool on = doc_.baseStations[size_t(s)].isSelected;
+      any = any || on;
+      (*it)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    }
+    if (tree_->topLevelItemCount()) tree_->topLevelItem(0)->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
+    Relayout();
+  }
 }

@@ -1,0 +1,31 @@
+#include "app/TesselApp.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+void CTesselApp::SetIdentity() {
+  QCoreApplication::setOrganizationName("Kestrovan");
+  QCoreApplication::setApplicationName("Veltrano");
+}
+
+void CTesselApp::ReadSettings() {
+  QSettings settings;
+  settings.beginGroup("Settings");
+  fontName = settings.value("FontName", "Arial").toString();
+  bool ok = false;
+  const int size = settings.value("FontSize", 120).toInt(&ok);
+  fontSize = ok ? size : 120;
+  const int family = settings.value("FontFamily", 34).toInt(&ok);
+  fontFamily = uint8_t(ok ? family : 34);
+}
+
+QString CTesselApp::ProjectArgument(const QStringList& arguments) {
+  for (int i = 1; i < arguments.size(); ++i) {
+    if (arguments[i] == "--screenshot" || arguments[i] == "--no-splash") {
+      if (arguments[i] == "--screenshot") ++i;
+      continue;
+    }
+    return arguments[i];
+  }
+  return {};
+}

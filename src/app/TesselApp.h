@@ -1,0 +1,23 @@
+// The application object: the per-user settings and the start-up of the main window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class CMainFrame;
+
+class CTesselApp {
+ public:
+  // Face, size (tenths of a point) and pitch-and-family of the table's print fonts.
+  QString fontName = "Arial";
+  int32_t fontSize = 120;
+  uint8_t fontFamily = 34;
+
+  // Organisation "Kestrovan", application "Veltrano"; call before any settings are read.
+  static void SetIdentity();
+  // Reads section "Settings"; missing keys keep the defaults. Nothing is written back.
+  void ReadSettings();
+  // The workspace named on the command line (the first argument that is no option).
+  static QString ProjectArgument(const QStringList& arguments);
+};

@@ -1,0 +1,123 @@
+// Takes the README's pictures of the main window on the sample survey: the raw
+// readings after the load, the project after "Done" and after "Plot Contour".
+// Usage: veltrano-screenshots SURVEY_DIR OUT_DIR   (SURVEY_DIR holds drive.klf and town.gpf)
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidgetItem>
+#include <cstdio>
+
+#include "app/MainFrame.h"
+#include "app/TesselApp.h"
+#include "document/TesselDoc.h"
+#include "mapping/Coordinates.h"
+#include "mapping/ProjectionFiles.h"
+#include "views/panel/ApTreeCtrl.h"
+#include "views/panel/ControlView.h"
+
+namespace {
+
+void Wait(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void WaitForWorkers(CMainFrame& frame) {
+  Wait(200);
+  QElapsedTimer timer;
+  timer.start();
+  while (frame.WorkerRunning() && timer.elapsed() < 300000) Wait(50);
+  Wait(500);
+}
+
+bool Save(CMainFrame& frame, const QString& path) {
+  const bool saved = frame.grab().save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  CTesselApp::SetIdentity();
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: veltrano-screenshots SURVEY_DIR OUT_DIR\n");
+    return 2;
+  }
+  const QDir survey(argv[1]);
+  const QDir out(argv[2]);
+  CMainFrame frame;
+  frame.resize(1400, 900);
+  frame.move(0, 0);
+  frame.StartProject({});
+  frame.show();
+  Wait(300);
+
+  // Questions are answered as a user would: Yes to "Done".
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+        yes->click();
+      else
+        box->accept();
+    }
+  });
+  answer.start(50);
+
+  CTesselDoc& doc = frame.Document();
+  // The map, read as "Load the map of the measured area" reads the file it is given.
+  {
+    const std::string path = survey.absoluteFilePath("town.gpf").toStdString();
+    const int32_t type = ProjectionTypeFromPath(path);
+    CBinaryFile file;
+    if (!file.Open(path, CBinaryFile::Mode::Read) || !CheckProjectionMagic(type, file) ||
+        !doc.ReadProjection(type, file)) {
+      std::fprintf(stderr, "could not read %s\n", path.c_str());
+      return 1;
+    }
+    doc.projectionPath = path;
+    doc.mapKind = kMapGeo;
+  }
+  CDataFile log;
+  log.fileName = "drive";
+  log.filePath = survey.absoluteFilePath("drive.klf").toStdString();
+  log.fileType = kFileKlf;
+  log.isUsed = 1;
+  doc.dataFiles = {log};
+  doc.dataKind = kDataGps;
+  SetMetresPerUnit(doc, 1.0);
+  doc.StartLoad();
+  WaitForWorkers(frame);
+  // Show one station in the clustering form.
+  doc.SelectChannelInTree(0, true);
+  frame.ControlView().RebuildTree();
+  Wait(300);
+  bool ok = Save(frame, out.filePath("app-raw.png"));
+
+  frame.ControlView().OnCommand(234);  // "Done"
+  WaitForWorkers(frame);
+  frame.ControlView().OnCommand(247);  // open "View Options"
+  frame.ControlView().OnCommand(171);  // and "Channel Selection & Analysis"
+  doc.SelectChannelInTree(1, true);
+  frame.ControlView().RebuildTree();
+  frame.UpdateAllViews();
+  Wait(300);
+  ok = Save(frame, out.filePath("app-done.png")) && ok;
+
+  doc.SelectChannelInTree(-1, true);
+  frame.ControlView().RebuildTree();
+  frame.ControlView().OnCommand(247);  // close "View Options" to show the contour controls
+  frame.ControlView().OnCommand(190);  // "Plot Contour"
+  WaitForWorkers(frame);
+  frame.UpdateAllViews();
+  Wait(300);
+  ok = Save(frame, out.filePath("app-contour.png")) && ok;
+  return ok ? 0 : 1;
+}
