@@ -72,7 +72,11 @@ void DrawOneMap(const CPicture& picture, QPainter& painter, const CGraphFrame& f
 }  // namespace
 
 void DrawMapInto(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
-  if (!doc.mapLoaded || !doc.graph.showMap || !frame.Valid()) return;
+  if (doc.graph.showMap) DrawMapPictures(doc, painter, frame);
+}
+
+void DrawMapPictures(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
+  if (!doc.mapLoaded || !frame.Valid()) return;
   if (doc.isMapSet) {
     const size_t n = std::min(doc.mapSetFiles.size(), doc.mapSetPictures.size());
     for (size_t i = 0; i < n; ++i)

@@ -34,6 +34,9 @@ int TruncToPixel(double v);
 // has a map and the map layer is shown. Clipped to the target by source fractions, so a
 // map larger than the target is not squeezed.
 void DrawMapInto(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
+// The same whether or not the map layer is switched on (the report pictures draw the map
+// whenever one is loaded).
+void DrawMapPictures(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
 
 // Source-over blend of a rectangle of src onto dst at the same place, constant alpha 0..255,
 // no per-pixel alpha.

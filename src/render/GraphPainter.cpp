@@ -1,77 +1,226 @@
 #include "render/GraphPainter.h"
 
 #include <QPainter>
+#include <vector>
 
+#include "analysis/Placing.h"
 #include "document/TesselDoc.h"
+#include "render/ColourPaths.h"
+#include "render/CoverageDrawing.h"
+#include "render/GraphPictures.h"
+#include "render/Legend.h"
 
 namespace {
 
-QColor ColourOf(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+constexpr int kCompassX = 100;
+constexpr int kCompassY = 5;
+constexpr int kCompassSize = 64;
 
-// World (y north, x east) to the target rectangle.
-class CWorldToScreen {
+QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+const QPen& MarkerPen() {
+  static const QPen pen(QColor(0, 0, 255), 1);
+  return pen;
+}
+
+// An ellipse of the pixel inflated by r on each side, prepared once and stamped where
+// needed: the same pixels as drawing it there, without the ellipse set-up per point.
+class CEllipseStamp {
  public:
-  CWorldToScreen(const CTesselData& doc, const QRectF& target)
-      : origin_(doc.viewOrigin), span_(doc.viewSpan), target_(target) {}
-  bool Valid() const { return span_.x > 0 && span_.y > 0; }
-  QPointF Map(double y, double x) const {
-    return {target_.left() + (x - origin_.x) / span_.x * target_.width(),
-            target_.bottom() - (y - origin_.y) / span_.y * target_.height()};
+  CEllipseStamp(const QPen& pen, const QBrush& brush, int r) : r_(r) {
+    const int margin = int(pen.widthF()) + 2;
+    offset_ = r + margin;
+    image_ = QImage(2 * offset_ + 1, 2 * offset_ + 1, QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter p(&image_);
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.drawEllipse(QRect(offset_ - r, offset_ - r, 2 * r, 2 * r));
   }
-  // The screen rectangle of a world box given by its lower-left corner and size.
-  QRectF Box(const CDataGeo& lowerLeft, const CDataGeo& size) const {
-    return QRectF(Map(lowerLeft.y + size.y, lowerLeft.x), Map(lowerLeft.y, lowerLeft.x + size.x)).normalized();
-  }
+  void Draw(QPainter& p, int x, int y) const { p.drawImage(x - offset_, y - offset_, image_); }
+  int Radius() const { return r_; }
 
  private:
-  CDataGeo origin_;
-  CDataGeo span_;
-  QRectF target_;
+  int r_ = 0;
+  int offset_ = 0;
+  QImage image_;
 };
+
+struct CPixels {
+  std::vector<int> x, y;
+};
+
+CPixels ToPixels(const std::vector<CData>& points, const CGraphFrame& frame) {
+  CPixels px;
+  px.x.resize(points.size());
+  px.y.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    px.x[i] = frame.ToPixelX(points[i].x);
+    px.y[i] = frame.ToPixelY(points[i].y);
+  }
+  return px;
+}
+
+// Rings around points by their fix: 2D (1) tight, none (0) wider, 3D none. With skipRepeats
+// a point on the pixel that received the last ring gets none.
+void DrawFixQualityRings(const CTesselDoc& doc, QPainter& screen, const CPixels& px, bool skipRepeats) {
+  const int w = std::max(doc.lineWidth, 0);
+  const QPen pen(Qt::black, w + 1);
+  const CEllipseStamp twoD(pen, Qt::white, w + 2), noFix(pen, Qt::white, w + 3);
+  int lastX = 0, lastY = 0;
+  const size_t n = std::min(px.x.size(), doc.pointFixQuality.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int quality = doc.pointFixQuality[i];
+    if (quality != 0 && quality != 1) continue;
+    if (skipRepeats && px.x[i] == lastX && px.y[i] == lastY) continue;
+    (quality == 1 ? twoD : noFix).Draw(screen, px.x[i], px.y[i]);
+    lastX = px.x[i], lastY = px.y[i];
+  }
+}
+
+void DrawRawReadings(CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
+  doc.overlayAlpha = 0;
+  for (const CAPInfo& bs : doc.baseStations) {
+    if (!bs.isSelected) continue;
+    const CEllipseStamp dot(QPen(Rgb(bs.colour), 1), Qt::white, 2);
+    for (const CData& r : bs.rawReadings) dot.Draw(screen, frame.ToPixelX(r.x), frame.ToPixelY(r.y));
+    if (bs.isLocated) DrawMarkerIcon(screen, frame, bs.markerIcon, bs.position.y, bs.position.x);
+  }
+  if ((doc.dataKind == kDataGps || doc.dataKind == kDataMixed) && doc.showFixQuality) {
+    const auto& points = doc.dataKind == kDataGps ? doc.readingsAll : doc.gpsPathPoints;
+    DrawFixQualityRings(doc, screen, ToPixels(points, frame), false);
+  }
+}
+
+void DrawMarkers(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
+  screen.save();
+  screen.setPen(MarkerPen());
+  if (doc.resultsValid && doc.showBsMarkers) {
+    for (const CAPInfo& bs : doc.baseStations) {
+      if (!bs.isSelected) continue;
+      if (bs.isLocated || (bs.points.size() >= 80 && bs.pathLossSlopeDb < -10))
+        DrawMarkerIcon(screen, frame, bs.markerIcon, bs.position.y, bs.position.x);
+    }
+  }
+  screen.restore();
+}
 
 }  // namespace
 
-void PaintGraph(const CTesselDoc& doc, QPainter& painter, const QRectF& target) {
-  painter.fillRect(target, Qt::white);
-  CWorldToScreen world(doc, target);
-  if (!world.Valid()) return;
-  painter.save();
-  painter.setClipRect(target);
+void DrawMarkerIcon(QPainter& screen, const CGraphFrame& frame, int iconId, double y, double x) {
+  screen.drawImage(frame.ToPixelX(x) - kMarkerIconSize / 2, frame.ToPixelY(y) - kMarkerIconSize / 2,
+                   MarkerIcon(iconId));
+}
 
-  if (doc.graph.showMap && doc.planarPositions) {
-    if (doc.isMapSet) {
-      for (size_t i = 0; i < doc.mapSetFiles.size() && i < doc.mapSetPictures.size(); ++i)
-        doc.mapSetPictures[i].RenderPicture(painter, world.Box(doc.mapSet.origins[i], doc.mapSet.extents[i]));
-    } else if (doc.mapLoaded) {
-      doc.mapPicture.RenderPicture(painter, world.Box(doc.mapOrigin, doc.mapExtent));
+void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
+  if (doc.readingsAll.empty()) return;
+  const CPixels px = ToPixels(doc.readingsAll, frame);
+  const int width = std::max(doc.lineWidth, 0);
+  screen.save();
+  for (const CPathGroup& group : WalkPathGroups(doc)) {
+    const QPen pen(Rgb(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const CEllipseStamp dot(pen, Qt::white, width + 1);
+    screen.setPen(pen);
+    // CSD points come in start/end pairs: only the segment within a pair is drawn.
+    const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
+    bool toggle = true;
+    for (size_t i = group.begin + 1; i < group.end; ++i) {
+      const int x0 = px.x[i - 1], y0 = px.y[i - 1];
+      if (toggle && (x0 != px.x[i] || y0 != px.y[i])) {
+        screen.drawLine(x0, y0, px.x[i], px.y[i]);
+        dot.Draw(screen, x0, y0);
+      }
+      if (pairs) toggle = !toggle;
     }
+    dot.Draw(screen, px.x[group.end - 1], px.y[group.end - 1]);
+  }
+  screen.restore();
+  if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, px, true);
+}
+
+void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  QImage screenImage(width, height, QImage::Format_RGB32);
+  screenImage.fill(Qt::white);
+  QPainter screen(&screenImage);
+
+  // 1-2. Zoom state and scroll bars (left alone while the legend is shown).
+  const double yExt = view.visibleWindow.y1 - view.visibleWindow.y0;
+  if (!doc.showLegend) {
+    view.isZoomed = yExt < 1.0 ? 1 : 0;
+    view.scrollBarsShown = view.isZoomed != 0;
+  }
+  // 3. The frame.
+  const CGraphFrame frame = CGraphFrame::Make(doc, view.visibleWindow, width, height);
+  const bool world = frame.Valid();
+  const bool stations = !doc.baseStations.empty();
+
+  // 4-5. The working surfaces and the map in all three.
+  CGraphSurfaces surfaces(screen, width, height);
+  DrawMapInto(doc, screen, frame);
+  {
+    QPainter composite(&surfaces.composite);
+    DrawMapInto(doc, composite, frame);
+    QPainter overlay(&surfaces.overlay);
+    DrawMapInto(doc, overlay, frame);
   }
 
-  if (doc.hasResults && doc.coverageReady && doc.coverageBitmaps[kBitmapPower]) {
-    CPicture coverage;
-    coverage.SetRaster(*doc.coverageBitmaps[kBitmapPower]);
-    painter.setOpacity(doc.overlayAlpha > 0 ? doc.overlayAlpha / 255.0 : 0.75);
-    coverage.RenderPicture(painter, world.Box(doc.dataOrigin, doc.dataExtent));
-    painter.setOpacity(1.0);
-  }
+  // 6. Raw readings; they hide the coverage composite.
+  if (doc.showRawReadings && world) DrawRawReadings(doc, screen, frame);
+  else if (doc.showRawReadings) doc.overlayAlpha = 0;
 
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  for (const CAPInfo& bs : doc.baseStations) {
-    const auto& readings = doc.showRawReadings || bs.points.empty() ? bs.rawReadings : bs.points;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ColourOf(bs.colour));
-    for (const CData& r : readings) painter.drawEllipse(world.Map(r.y, r.x), 1.8, 1.8);
+  // 7. Coverage into the composite, its blend, the markers.
+  if (stations && world) {
+    if (doc.resultsValid && doc.showChannelCoverage) DrawCoverageLayer(doc, surfaces, frame, 200);
+    if (doc.resultsValid && doc.showCellRadius && doc.coverageKind == kCoveragePower)
+      DrawCellRadiusDiscs(doc, surfaces, frame);
+    if (doc.showCoverageOverlay && doc.coverageReady) DrawThresholdAreas(doc, surfaces, frame);
+    if (doc.showMultipleContours && doc.coverageReady) DrawMultiLevelAreas(doc, surfaces, frame, doc.coverageKind);
   }
-  if (doc.showBsMarkers) {
-    for (const CAPInfo& bs : doc.baseStations) {
-      if (!bs.isLocated && !(doc.resultsValid && bs.pathLossSlopeDb < 0)) continue;
-      const QPointF at = world.Map(bs.position.y, bs.position.x);
-      QPolygonF flag({at + QPointF(0, -14), at + QPointF(10, -10), at + QPointF(0, -6)});
-      painter.setPen(QPen(Qt::black, 1.5));
-      painter.drawLine(at, at + QPointF(0, -14));
-      painter.setBrush(ColourOf(bs.colour));
-      painter.drawPolygon(flag);
+  if (stations) BlendRect(screen, surfaces.composite, QRect(0, 0, width, height), doc.overlayAlpha);
+  if (stations && world) DrawMarkers(doc, screen, frame);
+
+  // 8. The walk path.
+  if (doc.resultsValid && doc.showWalkPath && world) DrawWalkPath(doc, screen, frame);
+
+  // 9. Contours, axes, colour paths, legend, compass.
+  view.legendShown = false;
+  CLegendData legend;
+  if (stations) {
+    screen.save();
+    screen.setPen(MarkerPen());
+    if (doc.showMultipleContours && doc.coverageReady && world) DrawContourLines(doc, screen, frame, doc.coverageKind);
+    DrawAxes(doc, screen, frame, false);
+    screen.restore();
+    if (world) DrawColourPaths(doc, screen, frame);
+    if (doc.showLegend) {
+      legend = UpdateLegend(doc);
+      const QSize size = GetLegendSize(legend);
+      view.legendRect = QRect(width - size.width(), 0, size.width(), size.height());
+      view.legendShown = true;
     }
+    if (view.showDirections && !view.compassBitmap.isNull())
+      screen.drawImage(QRect(kCompassX, kCompassY, kCompassSize, kCompassSize), view.compassBitmap);
   }
-  painter.restore();
+
+  // 11. The logo.
+  screen.drawImage(width - kLogoWidth, height - kLogoHeight, LogoImage());
+  screen.end();
+
+  // 12. The snapshot: the graph as painted, with the legend where its window stands.
+  // Without stations the legend window was never placed, so it is left out.
+  target.drawImage(0, 0, screenImage);
+  if (view.legendShown) {
+    QPainter snapshot(&screenImage);
+    DrawLegend(snapshot, legend, view.legendRect);
+  }
+  doc.graphSnapshot = std::move(screenImage);
+}
+
+QImage PaintGraphImage(CTesselDoc& doc, CGraphViewState& view, int width, int height) {
+  QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  QPainter painter(&image);
+  PaintGraph(doc, view, painter, width, height);
+  painter.end();
+  return doc.graphSnapshot;
 }

@@ -1,0 +1,15 @@
+#include "render/Headless.h"
+
+#include <QGuiApplication>
+
+void EnsureHeadlessGui() {
+  if (QCoreApplication::instance()) return;
+  // No display is needed (nor wanted) for painting into images.
+  static int argc = 3;
+  static char name[] = "veltrano";
+  static char option[] = "-platform";
+  static char platform[] = "offscreen";
+  static char* argv[] = {name, option, platform, nullptr};
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
