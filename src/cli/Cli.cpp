@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/GraphImage.h"
 #include "cli/Summary.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
@@ -183,7 +184,31 @@ struct COutputOptions {
   std::string coverageCsv;
   std::string summary;
   bool report = false;
+  std::string image;
+  std::string imageSize;
+  std::vector<std::string> views;
+  CGraphImageOptions graph;  // filled from the three above
 };
+
+void CheckImageOptions(COutputOptions& o) {
+  if (o.image.empty()) {
+    if (!o.imageSize.empty() || !o.views.empty()) throw CUsageError("--image-size and --view need --image FILE");
+    return;
+  }
+  if (!IsImageFileName(o.image)) throw CUsageError("--image: \"" + o.image + "\" must end in .png or .bmp");
+  o.graph.path = o.image;
+  if (!o.imageSize.empty() && !ParseImageSize(o.imageSize, o.graph.width, o.graph.height))
+    throw CUsageError("--image-size: expected WxH in whole pixels (each 1 .. 16384, at most 64 M pixels), not \"" +
+                      o.imageSize + "\"");
+  for (const std::string& list : o.views) {
+    std::string bad;
+    if (!ParseViewFlags(list, o.graph.views, bad)) {
+      std::string known;
+      for (const std::string& name : ViewFlagNames()) known += (known.empty() ? "" : ", ") + name;
+      throw CUsageError("--view: unknown flag \"" + bad + "\" (flags: " + known + "; no-FLAG turns one off)");
+    }
+  }
+}
 
 struct CAnalyseOptions {
   std::vector<std::string> logs;
@@ -238,6 +263,12 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
   app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
+  app->add_option("--image", o.image, "Paint the graph into a picture (.png or .bmp)")->type_name("FILE");
+  app->add_option("--image-size", o.imageSize, "Size of the picture (default 1200x800)")->type_name("WxH");
+  app->add_option("--view", o.views, "View flags set before the picture is painted (no-FLAG turns one off)")
+      ->type_name("FLAG,...")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 // ---- One batch run -------------------------------------------------------------------------
@@ -412,7 +443,16 @@ void CBatchRun::Query(CReliabilityQuery& q) {
   }
 }
 
+// With a picture to paint, the graph window has the picture's size from the start, so
+// that every fit of the world window is made for it.
+void SizeGraphForImage(CTesselDoc& doc, const COutputOptions& outputs) {
+  if (outputs.image.empty()) return;
+  doc.graph.clientWidth = outputs.graph.width;
+  doc.graph.clientHeight = outputs.graph.height;
+}
+
 int CBatchRun::Analyse(const CAnalyseOptions& o, const COutputOptions& outputs) {
+  SizeGraphForImage(doc_, outputs);
   if (int status = LoadMaps(o)) return status;
   if (int status = LoadLogs(o)) return status;
   // The clustering stage, in the order given.
@@ -444,6 +484,7 @@ int CBatchRun::Analyse(const CAnalyseOptions& o, const COutputOptions& outputs) 
 }
 
 int CBatchRun::Open(const std::string& path, const COutputOptions& outputs) {
+  SizeGraphForImage(doc_, outputs);
   ui_.openFiles = {path};
   doc_.OpenWorkspace();
   ui_.openFiles.clear();
@@ -465,7 +506,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 int CBatchRun::WriteOutputs(const COutputOptions& o) {
   // Folders the outputs go to are made first, so that no output is written when one
   // of them cannot be.
-  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary}) {
+  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image}) {
     if (path->empty() || *path == "-") continue;
     const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
     std::error_code ec;
@@ -524,6 +565,13 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
         return Refuse(kExitOutputFailed, "The summary \"" + o.summary + "\" was not written: " + error);
       written.push_back({"Summary", o.summary});
     }
+  }
+  // Last, so that its view flags change neither the workspace nor the summary.
+  if (!o.image.empty()) {
+    std::string error;
+    if (!WriteGraphImage(doc_, o.graph, error))
+      return Refuse(kExitOutputFailed, "The picture \"" + o.image + "\" was not written: " + error);
+    written.push_back({"Image", o.image});
   }
   if (o.report) PrintReport(written);
   return kExitOk;
@@ -754,8 +802,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       if (*noCoverage && !analyseOutputs.coverageCsv.empty())
         throw CUsageError("--coverage-csv needs the combined coverage; leave out --no-coverage");
     }
-    for (const COutputOptions* o : {&analyseOutputs, &openOutputs})
+    for (COutputOptions* o : {&analyseOutputs, &openOutputs}) {
       if (o->report && o->summary == "-") throw CUsageError("--report and --summary - both write to standard output");
+      CheckImageOptions(*o);
+    }
     if (simulate->parsed()) return Simulate(kind, folder, seed, scale, out, err);
     CBatchRun run(out, err, common, errIsTerminal);
     if (analyse->parsed()) return run.Analyse(a, analyseOutputs);

@@ -10,6 +10,9 @@ void EnsureHeadlessGui() {
   static char option[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {name, option, platform, nullptr};
+  // Start-up notes of the platform (no runtime folder and the like) mean nothing here.
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
+  qInstallMessageHandler(previous);
 }

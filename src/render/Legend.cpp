@@ -46,7 +46,8 @@ void Swatch(QPainter& p, const QRect& box, QColor colour, int alpha) {
 QFont LegendFont() {
   // The face the windows ask for; the font mapper picks the nearest serif face. 8 points
   // at 96 dots per inch.
-  QFont font("Times New Roman");
+  QFont font;
+  font.setFamilies({"Times New Roman", "Nimbus Roman", "Liberation Serif", "Tinos", "DejaVu Serif"});
   font.setStyleHint(QFont::Serif);
   font.setPixelSize(11);
   return font;
