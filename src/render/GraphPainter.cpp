@@ -85,7 +85,7 @@ void DrawRawReadings(CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame
     for (const CData& r : bs.rawReadings) dot.Draw(screen, frame.ToPixelX(r.x), frame.ToPixelY(r.y));
     if (bs.isLocated) DrawMarkerIcon(screen, frame, bs.markerIcon, bs.position.y, bs.position.x);
   }
-  if ((doc.dataKind == kDataGps || doc.dataKind == kDataMixed) && doc.showFixQuality) {
+  if ((doc.dataKind == kDataGps || doc.dataKind == kDataMixed) && !doc.baseStations.empty() && doc.showFixQuality) {
     const auto& points = doc.dataKind == kDataGps ? doc.readingsAll : doc.gpsPathPoints;
     DrawFixQualityRings(doc, screen, ToPixels(points, frame), false);
   }

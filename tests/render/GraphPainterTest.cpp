@@ -133,6 +133,16 @@ TEST(GraphPainter, FixQualityRingsFollowTheFixOfEachPoint) {
   }
 }
 
+TEST(GraphPainter, FixQualityRingsOfTheRawReadingsNeedAStation) {
+  CGraphFixture f;
+  f.doc.dataKind = kDataGps;
+  f.doc.showRawReadings = 1;
+  f.doc.showFixQuality = 1;
+  f.doc.readingsAll = {At(100, 100)};
+  f.doc.pointFixQuality = {0};
+  EXPECT_EQ(f.Paint().pixelColor(104, 100), kWhite);
+}
+
 TEST(GraphPainter, WalkPathJoinsAFilesPointsWithDotsAtTheirEnds) {
   CGraphFixture f;
   f.ShowPath();
