@@ -83,8 +83,9 @@ void AddDrive(CTesselDoc& doc) {
       x = nx, y = ny;
       doc.readingsAll.emplace_back(y + jitter(rng), x + jitter(rng), -80, 1);
     }
-    x = kStreets * std::round(x / kStreets);
-    y = kStreets * std::round(y / kStreets);
+    // Back to the nearest crossing inside the area.
+    x = kStreets * std::min(std::round(x / kStreets), std::floor(kAreaX / kStreets));
+    y = kStreets * std::min(std::round(y / kStreets), std::floor(kAreaY / kStreets));
   }
   doc.dataFiles.emplace_back("city.klf", "/survey/city.klf", kFileKlf);
   doc.pathPointCounts = {int32_t(doc.readingsAll.size())};

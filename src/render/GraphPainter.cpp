@@ -1,6 +1,8 @@
 #include "render/GraphPainter.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "analysis/Placing.h"
@@ -22,28 +24,144 @@ const QPen& MarkerPen() {
   return pen;
 }
 
-// An ellipse of the pixel inflated by r on each side, prepared once and stamped where
-// needed: the same pixels as drawing it there, without the ellipse set-up per point.
+// The pixels of a small figure drawn once (an ellipse of the pixel inflated by r on each
+// side, or a pen's dot), as offsets from its centre with their colours.
+struct CPixelFigure {
+  std::vector<int> dx, dy;
+  std::vector<QRgb> colour;
+  int reach = 0;  // no offset is farther than this from the centre
+
+  static CPixelFigure FromImage(const QImage& image, int centre) {
+    CPixelFigure f;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb c = image.pixel(x, y);
+        if (qAlpha(c) < 255) continue;  // aliased drawing: a pixel is drawn or not
+        f.dx.push_back(x - centre);
+        f.dy.push_back(y - centre);
+        f.colour.push_back(c);
+        f.reach = std::max({f.reach, std::abs(x - centre), std::abs(y - centre)});
+      }
+    return f;
+  }
+};
+
+// An ellipse of the pixel inflated by r, prepared once and stamped where needed: the same
+// pixels as drawing it there, without setting up an ellipse per point.
 class CEllipseStamp {
  public:
-  CEllipseStamp(const QPen& pen, const QBrush& brush, int r) : r_(r) {
-    const int margin = int(pen.widthF()) + 2;
-    offset_ = r + margin;
+  CEllipseStamp(const QPen& pen, const QBrush& brush, int r) {
+    offset_ = r + int(pen.widthF()) + 2;
     image_ = QImage(2 * offset_ + 1, 2 * offset_ + 1, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::transparent);
     QPainter p(&image_);
     p.setPen(pen);
     p.setBrush(brush);
     p.drawEllipse(QRect(offset_ - r, offset_ - r, 2 * r, 2 * r));
+    p.end();
+    figure_ = CPixelFigure::FromImage(image_, offset_);
   }
   void Draw(QPainter& p, int x, int y) const { p.drawImage(x - offset_, y - offset_, image_); }
-  int Radius() const { return r_; }
+  const CPixelFigure& Figure() const { return figure_; }
 
  private:
-  int r_ = 0;
   int offset_ = 0;
   QImage image_;
+  CPixelFigure figure_;
 };
+
+// Writes straight into the screen image when the painter draws into a plain 32-bit image
+// untransformed: a million-point path is mostly one- and two-pixel segments, where the
+// painter's set-up per call costs far more than the pixels.
+class CPixelCanvas {
+ public:
+  explicit CPixelCanvas(QPainter& painter) {
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image) return;
+    auto* image = static_cast<QImage*>(device);
+    const auto format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+      return;
+    if (!painter.transform().isIdentity() || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return;
+    bits_ = reinterpret_cast<QRgb*>(image->bits());
+    stride_ = image->bytesPerLine() / 4;
+    width_ = image->width();
+    height_ = image->height();
+  }
+  bool Usable() const { return bits_ != nullptr; }
+
+  void Stamp(const CPixelFigure& f, int x, int y) {
+    if (x + f.reach < 0 || y + f.reach < 0 || x - f.reach >= width_ || y - f.reach >= height_) return;
+    for (size_t k = 0; k < f.dx.size(); ++k) Plot(x + f.dx[k], y + f.dy[k], f.colour[k]);
+  }
+
+  // A line with a round pen (the pen's dot at every step), clipped to the image first.
+  void Line(int x0, int y0, int x1, int y1, const CPixelFigure& pen) {
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (!Clip(ax, ay, bx, by, pen.reach + 1)) return;
+    int x = int(ax), y = int(ay);
+    const int ex = int(bx), ey = int(by);
+    const int dx = std::abs(ex - x), dy = -std::abs(ey - y);
+    const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      Stamp(pen, x, y);
+      if (x == ex && y == ey) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x += sx;
+      if (e2 <= dx) err += dx, y += sy;
+    }
+  }
+
+ private:
+  void Plot(int x, int y, QRgb c) {
+    if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_)) bits_[size_t(y) * size_t(stride_) + size_t(x)] = c;
+  }
+  // Liang-Barsky against the image grown by a margin; false when nothing is left.
+  bool Clip(double& x0, double& y0, double& x1, double& y1, int margin) const {
+    const double xmin = -margin, ymin = -margin, xmax = width_ - 1 + margin, ymax = height_ - 1 + margin;
+    const double dx = x1 - x0, dy = y1 - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int k = 0; k < 4; ++k) {
+      if (p[k] == 0) {
+        if (q[k] < 0) return false;
+        continue;
+      }
+      const double t = q[k] / p[k];
+      if (p[k] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      if (t0 > t1) return false;
+    }
+    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+    const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+    x0 = std::round(nx0), y0 = std::round(ny0), x1 = std::round(nx1), y1 = std::round(ny1);
+    return true;
+  }
+
+  QRgb* bits_ = nullptr;
+  int stride_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// The dot a round pen of the width leaves: the pixels drawn for a point with that pen.
+CPixelFigure PenDot(const QColor& colour, int width) {
+  const int r = std::max(width, 1);
+  QImage image(2 * r + 3, 2 * r + 3, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPoint(r + 1, r + 1);
+  p.end();
+  CPixelFigure dot = CPixelFigure::FromImage(image, r + 1);
+  if (dot.dx.empty()) dot = {{0}, {0}, {colour.rgb()}, 0};
+  return dot;
+}
 
 struct CPixels {
   std::vector<int> x, y;
@@ -66,13 +184,16 @@ void DrawFixQualityRings(const CTesselDoc& doc, QPainter& screen, const CPixels&
   const int w = std::max(doc.lineWidth, 0);
   const QPen pen(Qt::black, w + 1);
   const CEllipseStamp twoD(pen, Qt::white, w + 2), noFix(pen, Qt::white, w + 3);
+  CPixelCanvas canvas(screen);
   int lastX = 0, lastY = 0;
   const size_t n = std::min(px.x.size(), doc.pointFixQuality.size());
   for (size_t i = 0; i < n; ++i) {
     const int quality = doc.pointFixQuality[i];
     if (quality != 0 && quality != 1) continue;
     if (skipRepeats && px.x[i] == lastX && px.y[i] == lastY) continue;
-    (quality == 1 ? twoD : noFix).Draw(screen, px.x[i], px.y[i]);
+    const CEllipseStamp& ring = quality == 1 ? twoD : noFix;
+    if (canvas.Usable()) canvas.Stamp(ring.Figure(), px.x[i], px.y[i]);
+    else ring.Draw(screen, px.x[i], px.y[i]);
     lastX = px.x[i], lastY = px.y[i];
   }
 }
@@ -82,7 +203,11 @@ void DrawRawReadings(CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame
   for (const CAPInfo& bs : doc.baseStations) {
     if (!bs.isSelected) continue;
     const CEllipseStamp dot(QPen(Rgb(bs.colour), 1), Qt::white, 2);
-    for (const CData& r : bs.rawReadings) dot.Draw(screen, frame.ToPixelX(r.x), frame.ToPixelY(r.y));
+    CPixelCanvas canvas(screen);
+    for (const CData& r : bs.rawReadings) {
+      if (canvas.Usable()) canvas.Stamp(dot.Figure(), frame.ToPixelX(r.x), frame.ToPixelY(r.y));
+      else dot.Draw(screen, frame.ToPixelX(r.x), frame.ToPixelY(r.y));
+    }
     if (bs.isLocated) DrawMarkerIcon(screen, frame, bs.markerIcon, bs.position.y, bs.position.x);
   }
   if ((doc.dataKind == kDataGps || doc.dataKind == kDataMixed) && !doc.baseStations.empty() && doc.showFixQuality) {
@@ -116,9 +241,11 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
   const CPixels px = ToPixels(doc.readingsAll, frame);
   const int width = std::max(doc.lineWidth, 0);
   screen.save();
+  CPixelCanvas canvas(screen);
   for (const CPathGroup& group : WalkPathGroups(doc)) {
     const QPen pen(Rgb(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const CEllipseStamp dot(pen, Qt::white, width + 1);
+    const CPixelFigure penDot = PenDot(Rgb(group.colour), width);
     screen.setPen(pen);
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
@@ -126,12 +253,18 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     for (size_t i = group.begin + 1; i < group.end; ++i) {
       const int x0 = px.x[i - 1], y0 = px.y[i - 1];
       if (toggle && (x0 != px.x[i] || y0 != px.y[i])) {
-        screen.drawLine(x0, y0, px.x[i], px.y[i]);
-        dot.Draw(screen, x0, y0);
+        if (canvas.Usable()) {
+          canvas.Line(x0, y0, px.x[i], px.y[i], penDot);
+          canvas.Stamp(dot.Figure(), x0, y0);
+        } else {
+          screen.drawLine(x0, y0, px.x[i], px.y[i]);
+          dot.Draw(screen, x0, y0);
+        }
       }
       if (pairs) toggle = !toggle;
     }
-    dot.Draw(screen, px.x[group.end - 1], px.y[group.end - 1]);
+    if (canvas.Usable()) canvas.Stamp(dot.Figure(), px.x[group.end - 1], px.y[group.end - 1]);
+    else dot.Draw(screen, px.x[group.end - 1], px.y[group.end - 1]);
   }
   screen.restore();
   if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, px, true);

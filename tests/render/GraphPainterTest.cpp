@@ -403,3 +403,46 @@ TEST(GraphPainter, TheMapLayerFollowsItsSwitch) {
   f.doc.graph.showMap = 1;
   EXPECT_EQ(f.Paint().pixelColor(50, 100), QColor(255, 0, 0));
 }
+
+TEST(GraphPainter, APathPointFarOutsideTheWindowStillDrawsItsVisiblePart) {
+  CGraphFixture f;
+  f.ShowPath();
+  f.doc.dataFiles.emplace_back("a.klf", "/logs/a.klf", kFileKlf);
+  f.doc.readingsAll = {CData(kH - 1 - 50, -1e12, -70, 1), At(100, 50), CData(kH - 1 - 1e15, 100, -70, 1)};
+  f.doc.pathPointCounts = {3};
+  f.doc.pathColours = {kRed};
+  const QImage image = f.Paint();
+  EXPECT_EQ(image.pixelColor(0, 50), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(50, 50), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(100, 200), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(150, 50), kWhite);
+}
+
+TEST(GraphPainter, WalkPathIntoAnyPainterMatchesTheScreenImage) {
+  CGraphFixture f;
+  f.ShowPath();
+  f.doc.lineWidth = 2;
+  f.AddPathFile("a.klf", kFileKlf, {{20, 40}, {300, 60}, {310, 250}, {40, 200}}, kRed);
+  const CGraphFrame frame = CGraphFrame::Make(f.doc, CVisibleWindow(), kW, kH);
+  QImage direct(kW, kH, QImage::Format_RGB32), painted(kW, kH, QImage::Format_RGB32);
+  direct.fill(Qt::white);
+  painted.fill(Qt::white);
+  {
+    QPainter p(&direct);
+    DrawWalkPath(f.doc, p, frame);
+  }
+  {
+    QPainter p(&painted);
+    p.setClipRect(QRect(0, 0, kW, kH));  // the painter's own drawing
+    DrawWalkPath(f.doc, p, frame);
+  }
+  // The same path: only single pixels along the edges of the lines may differ.
+  int differing = 0, drawn = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      differing += direct.pixel(x, y) != painted.pixel(x, y);
+      drawn += painted.pixel(x, y) != QColor(Qt::white).rgb();
+    }
+  EXPECT_GT(drawn, 1000);
+  EXPECT_LT(differing, drawn / 4);
+}
