@@ -30,6 +30,18 @@ struct CPixelFigure {
   std::vector<int> dx, dy;
   std::vector<QRgb> colour;
   int reach = 0;  // no offset is farther than this from the centre
+  // The offsets as steps in an image of the stride, made on first use.
+  mutable std::vector<ptrdiff_t> linear;
+  mutable ptrdiff_t linearStride = -1;
+
+  const std::vector<ptrdiff_t>& Linear(ptrdiff_t stride) const {
+    if (linearStride != stride) {
+      linear.resize(dx.size());
+      for (size_t k = 0; k < dx.size(); ++k) linear[k] = ptrdiff_t(dy[k]) * stride + dx[k];
+      linearStride = stride;
+    }
+    return linear;
+  }
 
   static CPixelFigure FromImage(const QImage& image, int centre) {
     CPixelFigure f;
@@ -95,15 +107,28 @@ class CPixelCanvas {
 
   void Stamp(const CPixelFigure& f, int x, int y) {
     if (x + f.reach < 0 || y + f.reach < 0 || x - f.reach >= width_ || y - f.reach >= height_) return;
-    for (size_t k = 0; k < f.dx.size(); ++k) Plot(x + f.dx[k], y + f.dy[k], f.colour[k]);
+    const size_t n = f.dx.size();
+    if (x - f.reach >= 0 && y - f.reach >= 0 && x + f.reach < width_ && y + f.reach < height_) {
+      QRgb* centre = bits_ + ptrdiff_t(y) * stride_ + x;
+      const ptrdiff_t* step = f.Linear(stride_).data();
+      const QRgb* colour = f.colour.data();
+      for (size_t k = 0; k < n; ++k) centre[step[k]] = colour[k];
+      return;
+    }
+    for (size_t k = 0; k < n; ++k) Plot(x + f.dx[k], y + f.dy[k], f.colour[k]);
   }
 
   // A line with a round pen (the pen's dot at every step), clipped to the image first.
   void Line(int x0, int y0, int x1, int y1, const CPixelFigure& pen) {
-    double ax = x0, ay = y0, bx = x1, by = y1;
-    if (!Clip(ax, ay, bx, by, pen.reach + 1)) return;
-    int x = int(ax), y = int(ay);
-    const int ex = int(bx), ey = int(by);
+    const int m = pen.reach + 1;
+    auto inside = [&](int px, int py) { return px >= -m && py >= -m && px < width_ + m && py < height_ + m; };
+    if (!inside(x0, y0) || !inside(x1, y1)) {
+      double ax = x0, ay = y0, bx = x1, by = y1;
+      if (!Clip(ax, ay, bx, by, m)) return;
+      x0 = int(ax), y0 = int(ay), x1 = int(bx), y1 = int(by);
+    }
+    int x = x0, y = y0;
+    const int ex = x1, ey = y1;
     const int dx = std::abs(ex - x), dy = -std::abs(ey - y);
     const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
     int err = dx + dy;
@@ -118,7 +143,7 @@ class CPixelCanvas {
 
  private:
   void Plot(int x, int y, QRgb c) {
-    if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_)) bits_[size_t(y) * size_t(stride_) + size_t(x)] = c;
+    if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_)) bits_[ptrdiff_t(y) * stride_ + x] = c;
   }
   // Liang-Barsky against the image grown by a margin; false when nothing is left.
   bool Clip(double& x0, double& y0, double& x1, double& y1, int margin) const {
@@ -144,7 +169,7 @@ class CPixelCanvas {
   }
 
   QRgb* bits_ = nullptr;
-  int stride_ = 0;
+  ptrdiff_t stride_ = 0;
   int width_ = 0;
   int height_ = 0;
 };
@@ -159,7 +184,11 @@ CPixelFigure PenDot(const QColor& colour, int width) {
   p.drawPoint(r + 1, r + 1);
   p.end();
   CPixelFigure dot = CPixelFigure::FromImage(image, r + 1);
-  if (dot.dx.empty()) dot = {{0}, {0}, {colour.rgb()}, 0};
+  if (dot.dx.empty()) {
+    dot.dx = {0};
+    dot.dy = {0};
+    dot.colour = {colour.rgb()};
+  }
   return dot;
 }
 
