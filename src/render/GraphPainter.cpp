@@ -91,6 +91,8 @@ class CPixelCanvas {
     QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image) return;
     auto* image = static_cast<QImage*>(device);
+    // A shared image would be copied by bits(), away from the painter.
+    if (!image->isDetached()) return;
     const auto format = image->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
         format != QImage::Format_ARGB32_Premultiplied)
