@@ -141,8 +141,8 @@ void DrawLegend(QPainter& p, const CLegendData& legend, const QRect& rect) {
       ++n;
       p.setPen(QPen(colour, 1));
       p.setBrush(Qt::white);
-      p.drawLine(x + 10, y + L / 2, x + 35, y + L / 2);
       p.drawEllipse(QRect(x + 18, y + L / 2 - 2, 4, 4));
+      p.drawLine(x + 10, y + L / 2, x + 35, y + L / 2);
       p.setPen(Qt::black);
       TextAt(p, x + 40, y, QString::fromStdString(f.fileName));
       y += L;
