@@ -131,3 +131,21 @@ TEST(InfoBubble, PaintsABubbleOverAHalfShadedBackground) {
   EXPECT_EQ(window.pixelColor(size.width() / 2, size.height() - 2), QColor(164, 114, 64));  // shadow
   EXPECT_EQ(window.pixelColor(size.width() / 2, size.height() - 9), QColor(Qt::white));     // bubble
 }
+
+TEST(Legend, PathRowsGiveTheNthUsedFileTheNthColour) {
+  CLegendData legend;
+  legend.showPath = true;
+  legend.files = {CDataFile("a.klf", "/a", kFileKlf), CDataFile("b.klf", "/b", kFileKlf, 0),
+                  CDataFile("c.klf", "/c", kFileKlf)};
+  legend.pathColours = {MakeRgb(255, 0, 0), MakeRgb(0, 128, 0)};
+  const QSize size = GetLegendSize(legend);
+  QImage image(size, QImage::Format_RGB32);
+  {
+    QPainter p(&image);
+    DrawLegend(p, legend, QRect(QPoint(0, 0), size));
+  }
+  const int L = QFontMetrics(LegendFont()).height() + 2;
+  const int firstRow = L + 2;
+  EXPECT_EQ(image.pixelColor(12, firstRow + L / 2), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(12, firstRow + L + L / 2), QColor(0, 128, 0));
+}
