@@ -421,6 +421,22 @@ COLORREF HueColour(int h, int s, int v) {
   }
 }
 
+std::vector<CPathGroup> WalkPathGroups(const CTesselData& doc) {
+  std::vector<CPathGroup> groups;
+  const size_t total = doc.readingsAll.size();
+  size_t previous = 0;
+  size_t g = 0;
+  for (size_t f = 0; f < doc.dataFiles.size() && g < doc.pathPointCounts.size(); ++f) {
+    if (!WasRead(doc.dataFiles[f])) continue;
+    const size_t end = std::min(total, size_t(std::max<int32_t>(0, doc.pathPointCounts[g])));
+    const size_t begin = std::min(previous, end);
+    if (end > begin) groups.push_back({begin, end, f, g < doc.pathColours.size() ? doc.pathColours[g] : 0});
+    previous = std::max(previous, end);
+    ++g;
+  }
+  return groups;
+}
+
 COLORREF NextStationColour(CTesselData& doc) {
   int seed = doc.colourSeed % 252;
   if (seed < 0) seed += 252;

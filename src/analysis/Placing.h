@@ -14,6 +14,20 @@ void PlaceGpsReadings(CTesselData& doc, IFeedback& feedback);
 void PlaceCsdReadings(CTesselData& doc, IFeedback& feedback);
 void PlaceMixedReadings(CTesselData& doc, IFeedback& feedback);
 
+// One file's stretch of the walk path: readingsAll[begin, end) in `colour`; `file` is the
+// file's index in dataFiles.
+struct CPathGroup {
+  size_t begin = 0;
+  size_t end = 0;
+  size_t file = 0;
+  COLORREF colour = 0;
+};
+// The walk path cut by file. pathPointCounts holds running totals (readingsAll's size
+// after each file the load read), so group g runs from the previous total to this one,
+// clamped to the list, and belongs to the g-th file read; files not read add no group.
+// Empty groups are left out.
+std::vector<CPathGroup> WalkPathGroups(const CTesselData& doc);
+
 // The station colour wheel: advances doc.colourSeed and returns its colour.
 COLORREF NextStationColour(CTesselData& doc);
 // Hue h (0-251, six sectors of 42 steps), saturation and value 0-255, integer arithmetic.

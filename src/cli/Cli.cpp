@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/GraphImage.h"
 #include "cli/Summary.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
@@ -22,6 +23,7 @@
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
 #include "render/GraphPainter.h"
+#include "picture/Headless.h"
 #include "tools/SurveySimulator.h"
 #include "workspace/WorkspaceRestore.h"
 
@@ -251,25 +253,13 @@ std::string ProgramFolder() {
 }
 
 // Painting needs a GUI application object; the batch program makes one only when it paints.
-void EnsurePaintingApplication() {
-  if (QGuiApplication::instance()) return;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "veltrano-cli";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
-  std::setlocale(LC_NUMERIC, "C");  // numbers in every text keep their '.'
-}
+void EnsurePaintingApplication() { EnsureHeadlessGui(); }
 
 // The graph as the window would show it at 1200 x 800, for the exports that start from
 // the last painted picture.
-QImage PaintSnapshot(const CTesselDoc& doc) {
-  QImage image(1200, 800, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  PaintGraph(doc, painter, QRectF(0, 0, 1200, 800));
-  return image;
+QImage PaintSnapshot(CTesselDoc& doc) {
+  CGraphViewState view;
+  return PaintGraphImage(doc, view, 1200, 800);
 }
 
 struct COutputOptions {
@@ -284,7 +274,31 @@ struct COutputOptions {
   std::string summary;
   bool report = false;
   CExportOptions exports;
+  std::string image;
+  std::string imageSize;
+  std::vector<std::string> views;
+  CGraphImageOptions graph;  // filled from the three above
 };
+
+void CheckImageOptions(COutputOptions& o) {
+  if (o.image.empty()) {
+    if (!o.imageSize.empty() || !o.views.empty()) throw CUsageError("--image-size and --view need --image FILE");
+    return;
+  }
+  if (!IsImageFileName(o.image)) throw CUsageError("--image: \"" + o.image + "\" must end in .png or .bmp");
+  o.graph.path = o.image;
+  if (!o.imageSize.empty() && !ParseImageSize(o.imageSize, o.graph.width, o.graph.height))
+    throw CUsageError("--image-size: expected WxH in whole pixels (each 1 .. 16384, at most 64 M pixels), not \"" +
+                      o.imageSize + "\"");
+  for (const std::string& list : o.views) {
+    std::string bad;
+    if (!ParseViewFlags(list, o.graph.views, bad)) {
+      std::string known;
+      for (const std::string& name : ViewFlagNames()) known += (known.empty() ? "" : ", ") + name;
+      throw CUsageError("--view: unknown flag \"" + bad + "\" (flags: " + known + "; no-FLAG turns one off)");
+    }
+  }
+}
 
 struct CAnalyseOptions {
   std::vector<std::string> logs;
@@ -340,6 +354,12 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
   app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
   AddExportOptions(app, o.exports);
+  app->add_option("--image", o.image, "Paint the graph into a picture (.png or .bmp)")->type_name("FILE");
+  app->add_option("--image-size", o.imageSize, "Size of the picture (default 1200x800)")->type_name("WxH");
+  app->add_option("--view", o.views, "View flags set before the picture is painted (no-FLAG turns one off)")
+      ->type_name("FLAG,...")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 // ---- One batch run -------------------------------------------------------------------------
@@ -515,7 +535,16 @@ void CBatchRun::Query(CReliabilityQuery& q) {
   }
 }
 
+// With a picture to paint, the graph window has the picture's size from the start, so
+// that every fit of the world window is made for it.
+void SizeGraphForImage(CTesselDoc& doc, const COutputOptions& outputs) {
+  if (outputs.image.empty()) return;
+  doc.graph.clientWidth = outputs.graph.width;
+  doc.graph.clientHeight = outputs.graph.height;
+}
+
 int CBatchRun::Analyse(const CAnalyseOptions& o, const COutputOptions& outputs) {
+  SizeGraphForImage(doc_, outputs);
   if (int status = LoadMaps(o)) return status;
   if (int status = LoadLogs(o)) return status;
   // The clustering stage, in the order given.
@@ -547,6 +576,7 @@ int CBatchRun::Analyse(const CAnalyseOptions& o, const COutputOptions& outputs) 
 }
 
 int CBatchRun::Open(const std::string& path, const COutputOptions& outputs) {
+  SizeGraphForImage(doc_, outputs);
   ui_.openFiles = {path};
   doc_.OpenWorkspace();
   ui_.openFiles.clear();
@@ -568,7 +598,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 int CBatchRun::WriteOutputs(const COutputOptions& o) {
   // Folders the outputs go to are made first, so that no output is written when one
   // of them cannot be.
-  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary}) {
+  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image}) {
     if (path->empty() || *path == "-") continue;
     const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
     std::error_code ec;
@@ -629,6 +659,13 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
     }
   }
   if (int status = WriteExports(o.exports, written)) return status;
+  // Last, so that its view flags change neither the workspace nor the summary.
+  if (!o.image.empty()) {
+    std::string error;
+    if (!WriteGraphImage(doc_, o.graph, error))
+      return Refuse(kExitOutputFailed, "The picture \"" + o.image + "\" was not written: " + error);
+    written.push_back({"Image", o.image});
+  }
   if (o.report) PrintReport(written);
   return kExitOk;
 }
@@ -934,9 +971,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       if (*noCoverage && !analyseOutputs.coverageCsv.empty())
         throw CUsageError("--coverage-csv needs the combined coverage; leave out --no-coverage");
     }
-    for (const COutputOptions* o : {&analyseOutputs, &openOutputs})
+    for (COutputOptions* o : {&analyseOutputs, &openOutputs}) {
       if (o->report && o->summary == "-") throw CUsageError("--report and --summary - both write to standard output");
-    for (COutputOptions* o : {&analyseOutputs, &openOutputs}) CheckExportOptions(o->exports);
+      CheckExportOptions(o->exports);
+      CheckImageOptions(*o);
+    }
     if (simulate->parsed()) return Simulate(kind, folder, seed, scale, out, err);
     CBatchRun run(out, err, common, errIsTerminal);
     if (analyse->parsed()) return run.Analyse(a, analyseOutputs);

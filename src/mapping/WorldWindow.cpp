@@ -123,3 +123,36 @@ bool FitWorldWindow(CTesselData& doc, int viewWidth, int viewHeight, bool onlyLa
   if (aspect) FitWorldWindowToAspect(doc, doc.graph.clientWidth, doc.graph.clientHeight);
   return true;
 }
+
+bool FitWorldWindowToMapAndPath(CTesselData& doc, int viewWidth, int viewHeight) {
+  if (!doc.resultsValid && !doc.showRawReadings) return false;
+  bool any = false;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  auto grow = [&](double x0, double y0, double x1, double y1) {
+    if (!any) {
+      minX = x0, minY = y0, maxX = x1, maxY = y1;
+      any = true;
+    } else {
+      minX = std::min(minX, x0), minY = std::min(minY, y0);
+      maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+    }
+  };
+  if (!doc.baseStations.empty()) {
+    const CAPInfo& first = doc.baseStations.front();
+    grow(first.coverageOrigin.x, first.coverageOrigin.y, first.coverageOrigin.x + first.coverageExtent.x,
+         first.coverageOrigin.y + first.coverageExtent.y);
+  }
+  for (const auto& r : doc.readingsAll) grow(r.x, r.y, r.x, r.y);
+  if (!any) return false;
+  const bool aspect = doc.planarPositions && doc.graph.showMap;
+  if (aspect) grow(0, 0, doc.mapExtent.x, doc.mapExtent.y);
+  double w = maxX - minX;
+  double h = maxY - minY;
+  WidenEmptyBox(doc, minY, minX, h, w);
+  SetWindow(doc, minY, minX, h, w);
+  if (aspect) {
+    const bool given = viewWidth > 0 && viewHeight > 0;
+    FitWorldWindowToAspect(doc, given ? viewWidth : doc.graph.clientWidth, given ? viewHeight : doc.graph.clientHeight);
+  }
+  return true;
+}

@@ -18,3 +18,10 @@ void ResetWorldWindowToMap(CTesselData& doc);
 // otherwise the size the graph view last reported (doc.graph) is used. Returns true
 // when the graph view must reset its zoom and pan (the all-readings case).
 bool FitWorldWindow(CTesselData& doc, int viewWidth, int viewHeight, bool onlyLargeStations);
+
+// "Fit in the map/path": the first station's reading box grown by every walk-path point
+// and, with the map shown on planar positions, by the whole map; margins and the aspect
+// fit as above (for width x height when both are positive, else the graph's client size).
+// Nothing happens before the readings are shown or processed. Returns true when the
+// window was set (the graph view then resets its zoom and pan).
+bool FitWorldWindowToMapAndPath(CTesselData& doc, int viewWidth, int viewHeight);

@@ -5,15 +5,6 @@
 
 #include "document/TesselDoc.h"
 
-int TruncToPixel(double v) {
-  if (std::isnan(v)) return 0;
-  // Far beyond any surface, still safe to add a few pixels to.
-  constexpr double kLimit = 1e8;
-  if (v > kLimit) return int(kLimit);
-  if (v < -kLimit) return -int(kLimit);
-  return int(v);
-}
-
 CGraphFrame CGraphFrame::Make(const CTesselData& doc, const CVisibleWindow& window, int width, int height) {
   CGraphFrame f;
   const double xExt = window.x1 - window.x0;
@@ -29,12 +20,6 @@ CGraphFrame CGraphFrame::Make(const CTesselData& doc, const CVisibleWindow& wind
 
 bool CGraphFrame::Valid() const {
   return std::isfinite(spanX) && std::isfinite(spanY) && spanX != 0 && spanY != 0 && width > 0 && height > 0;
-}
-
-int CGraphFrame::ToPixelX(double x) const { return TruncToPixel((x - originX) * (width - 1) / spanX); }
-
-int CGraphFrame::ToPixelY(double y) const {
-  return TruncToPixel((height - 1) - (y - originY) * (height - 1) / spanY);
 }
 
 namespace {
@@ -72,7 +57,11 @@ void DrawOneMap(const CPicture& picture, QPainter& painter, const CGraphFrame& f
 }  // namespace
 
 void DrawMapInto(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
-  if (!doc.mapLoaded || !doc.graph.showMap || !frame.Valid()) return;
+  if (doc.graph.showMap) DrawMapPictures(doc, painter, frame);
+}
+
+void DrawMapPictures(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
+  if (!doc.mapLoaded || !frame.Valid()) return;
   if (doc.isMapSet) {
     const size_t n = std::min(doc.mapSetFiles.size(), doc.mapSetPictures.size());
     for (size_t i = 0; i < n; ++i)

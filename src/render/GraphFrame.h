@@ -28,12 +28,28 @@ struct CGraphFrame {
 };
 
 // Truncation toward zero that saturates instead of overflowing (NaN gives 0).
-int TruncToPixel(double v);
+inline int TruncToPixel(double v) {
+  if (v != v) return 0;
+  // Far beyond any surface, still safe to add a few pixels to.
+  constexpr double kLimit = 1e8;
+  if (v > kLimit) return int(kLimit);
+  if (v < -kLimit) return -int(kLimit);
+  return int(v);
+}
+
+// Inline: the walk path converts every one of up to millions of points.
+inline int CGraphFrame::ToPixelX(double x) const { return TruncToPixel((x - originX) * (width - 1) / spanX); }
+inline int CGraphFrame::ToPixelY(double y) const {
+  return TruncToPixel((height - 1) - (y - originY) * (height - 1) / spanY);
+}
 
 // Draws the map (or every map of a set, in file order) into the painter when the project
 // has a map and the map layer is shown. Clipped to the target by source fractions, so a
 // map larger than the target is not squeezed.
 void DrawMapInto(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
+// The same whether or not the map layer is switched on (the report pictures draw the map
+// whenever one is loaded).
+void DrawMapPictures(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
 
 // Source-over blend of a rectangle of src onto dst at the same place, constant alpha 0..255,
 // no per-pixel alpha.

@@ -1,11 +1,40 @@
-// Paints the project into any QPainter target within the world window: the map (or the
-// maps of a set), the combined coverage picture, the readings coloured by station and
-// the station markers.
+// The whole graph painted into any QPainter target: map, coverage, readings, walk path,
+// markers, contours, axes, colour paths, legend, compass and logo, in that order. Every
+// paint leaves its picture (plus the legend) in the document's graphSnapshot.
 #pragma once
 
-#include <QRectF>
+#include <QImage>
+#include <QRect>
+
+#include "render/GraphFrame.h"
 
 class CTesselDoc;
 class QPainter;
 
-void PaintGraph(const CTesselDoc& doc, QPainter& painter, const QRectF& target);
+// What the graph view keeps between paints.
+struct CGraphViewState {
+  CVisibleWindow visibleWindow;
+  int isZoomed = 0;  // the vertical extent is below 1.0
+  int vScrollPos = 0;
+  int hScrollPos = 0;
+  int showDirections = 0;
+  QImage compassBitmap;  // 64 x 64
+  // What the last paint asked of the window around the picture.
+  bool scrollBarsShown = false;
+  bool legendShown = false;
+  QRect legendRect;  // where the legend window goes
+};
+
+// Paints the graph at width x height into the target (its top-left corner at 0, 0).
+// The document keeps the result in graphSnapshot; it also forces overlayAlpha to 0
+// while the raw readings are shown.
+void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height);
+// Paints into a fresh image and returns the snapshot (the picture plus the legend).
+QImage PaintGraphImage(CTesselDoc& doc, CGraphViewState& view, int width, int height);
+
+// Layers of the paint that the report pictures reuse.
+// The walk path of every data file, by the rules of the graph: a file's segments are
+// drawn where consecutive points differ, CSD files only every other segment.
+void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame);
+// The icon of a station with its top-left corner 16 pixels up and left of its position.
+void DrawMarkerIcon(QPainter& screen, const CGraphFrame& frame, int iconId, double y, double x);

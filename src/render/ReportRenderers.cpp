@@ -2,26 +2,173 @@
 
 #include <QPainter>
 
+#include "analysis/Placing.h"
 #include "document/TesselDoc.h"
+#include "mapping/WorldWindow.h"
+#include "render/ColourPaths.h"
+#include "render/CoverageDrawing.h"
 #include "render/GraphPainter.h"
 
 namespace {
 
-QImage PaintWhole(CTesselDoc& doc, int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  PaintGraph(doc, painter, QRectF(0, 0, width, height));
-  return image;
+QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// Fits the document's world window to what the picture shows: the map and the path, or
+// the selected stations.
+void FitForPicture(CTesselDoc& doc, bool drawPath, int width, int height) {
+  if (drawPath) FitWorldWindowToMapAndPath(doc, width, height);
+  else FitWorldWindow(doc, width, height, false);
 }
+
+const CRaster* CoverageBitmapFor(const CTesselDoc& doc, int kind) {
+  int slot = kBitmapPower;
+  if (kind == kCoverageSnr) slot = doc.coverageVariant ? kBitmapSnrAlt : kBitmapSnr;
+  else if (kind == kCoverageOverlap) slot = kBitmapOverlap;
+  else slot = doc.coverageVariant ? kBitmapPowerAlt : kBitmapPower;
+  return doc.coverageBitmaps[size_t(slot)].get();
+}
+
+void StretchRaster(QPainter& surface, const CRaster& raster, const QRect& rect) {
+  if (raster.Empty() || rect.width() <= 0 || rect.height() <= 0) return;
+  CPicture picture;
+  picture.SetRaster(raster);
+  picture.RenderPicture(surface, QRectF(rect));
+}
+
+// A station's coverage as the survey report shows it: its averaged points as dots while
+// it has few of them, else its own coverage bitmap stretched over its rectangle.
+void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, const CAPInfo& bs) {
+  const int W = frame.width, H = frame.height;
+  int left = frame.ToPixelX(bs.coverageOrigin.x);
+  int top = frame.ToPixelY(bs.coverageOrigin.y + bs.coverageExtent.y);
+  if (bs.points.size() < 21) {
+    QPainter overlay(&s.overlay);
+    const int lw = std::max(doc.lineWidth, 0);
+    overlay.setPen(QPen(Rgb(bs.colour), lw));
+    overlay.setBrush(Rgb(bs.colour));
+    const int r = lw + 4;
+    for (const CData& p : bs.points)
+      overlay.drawEllipse(QRect(frame.ToPixelX(p.x) - r, frame.ToPixelY(p.y) - r, 2 * r, 2 * r));
+    overlay.end();
+    int w = TruncToPixel((W - 1) * bs.coverageExtent.x / frame.spanX);
+    int h = TruncToPixel((H - 1) * bs.coverageExtent.y / frame.spanY);
+    if (left - 5 < 0) left = 5;
+    if (W < w + 10) w = W - 10;
+    if (top - 5 < 0) top = 5;
+    if (H < h + 10) h = H - 10;
+    QPainter composite(&s.composite);
+    BlendRect(composite, s.overlay, QRect(left - 5, top - 5, w + 10, h + 10), doc.overlayAlpha);
+    return;
+  }
+  if (!bs.coverageBitmap) return;
+  const int right = frame.ToPixelX(bs.coverageOrigin.x + bs.coverageExtent.x);
+  const int bottom = frame.ToPixelY(bs.coverageOrigin.y);
+  const QRect rect(left, top, right - left, bottom - top);
+  {
+    QPainter overlay(&s.overlay);
+    StretchRaster(overlay, *bs.coverageBitmap, rect);
+  }
+  QPainter composite(&s.composite);
+  BlendRect(composite, s.overlay, rect, doc.overlayAlpha);
+}
+
+// The report's walk path: every consecutive pair of a file joined, a dot at the first
+// point of each pair, one small dot at the very last point.
+void DrawReportPath(const CTesselDoc& doc, QPainter& target, const CGraphFrame& frame) {
+  const int lw = std::max(doc.lineWidth, 0);
+  target.save();
+  target.setBrush(Qt::white);
+  bool any = false;
+  int lastX = 0, lastY = 0;
+  for (const CPathGroup& group : WalkPathGroups(doc)) {
+    target.setPen(QPen(Rgb(group.colour), lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const int r = lw + 1;
+    for (size_t i = group.begin; i + 1 < group.end; ++i) {
+      const CData& a = doc.readingsAll[i];
+      const CData& b = doc.readingsAll[i + 1];
+      const int x0 = frame.ToPixelX(a.x), y0 = frame.ToPixelY(a.y);
+      target.drawLine(x0, y0, frame.ToPixelX(b.x), frame.ToPixelY(b.y));
+      target.drawEllipse(QRect(x0 - r, y0 - r, 2 * r, 2 * r));
+    }
+    lastX = frame.ToPixelX(doc.readingsAll[group.end - 1].x);
+    lastY = frame.ToPixelY(doc.readingsAll[group.end - 1].y);
+    any = true;
+  }
+  if (any) target.drawEllipse(QRect(lastX - 2, lastY - 2, 4, 4));
+  target.restore();
+}
+
+struct CPictureTarget {
+  CPictureTarget(CTesselDoc& doc, int width, int height, bool drawMap)
+      : image(width, height, QImage::Format_RGB32),
+        painter((image.fill(Qt::white), &image)),
+        frame(CGraphFrame::Make(doc, CVisibleWindow(), width, height)),
+        surfaces(painter, width, height) {
+    if (!drawMap) return;
+    DrawMapPictures(doc, painter, frame);
+    QPainter composite(&surfaces.composite);
+    DrawMapPictures(doc, composite, frame);
+    QPainter overlay(&surfaces.overlay);
+    DrawMapPictures(doc, overlay, frame);
+  }
+  QImage Finish() {
+    painter.end();
+    return image;
+  }
+  QImage image;
+  QPainter painter;
+  CGraphFrame frame;
+  CGraphSurfaces surfaces;
+};
 
 }  // namespace
 
-// First cut: the plain graph painting at the report's size; the report's own layer rules follow.
-QImage RenderSurveyPicture(CTesselDoc& doc, int, bool, bool, bool, bool) {
-  return PaintWhole(doc, kSurveyPictureWidth, kSurveyPictureHeight);
+QImage RenderSurveyPicture(CTesselDoc& doc, int coverageKind, bool drawMap, bool drawChannelCoverage,
+                           bool drawLevelAreas, bool drawPath) {
+  FitForPicture(doc, drawPath, kSurveyPictureWidth, kSurveyPictureHeight);
+  CPictureTarget t(doc, kSurveyPictureWidth, kSurveyPictureHeight, drawMap);
+  if (!doc.resultsValid || doc.baseStations.empty() || !t.frame.Valid()) return t.Finish();
+  const CGraphFrame& frame = t.frame;
+  if (drawChannelCoverage) {
+    if (doc.coverageReady) {
+      if (const CRaster* bitmap = CoverageBitmapFor(doc, doc.coverageKind)) {
+        const int left = frame.ToPixelX(doc.dataOrigin.x), right = frame.ToPixelX(doc.dataOrigin.x + doc.dataExtent.x);
+        const int top = frame.ToPixelY(doc.dataOrigin.y + doc.dataExtent.y), bottom = frame.ToPixelY(doc.dataOrigin.y);
+        QPainter composite(&t.surfaces.composite);
+        StretchRaster(composite, *bitmap, QRect(left, top, right - left, bottom - top));
+      }
+    } else {
+      for (const CAPInfo& bs : doc.baseStations)
+        if (bs.isSelected) DrawStationCoverage(doc, t.surfaces, frame, bs);
+    }
+  }
+  if (drawLevelAreas) DrawMultiLevelAreas(doc, t.surfaces, frame, coverageKind);
+  BlendRect(t.painter, t.surfaces.composite, t.image.rect(), doc.overlayAlpha);
+  for (const CAPInfo& bs : doc.baseStations) {
+    if (bs.isSelected && (bs.isLocated || (bs.points.size() >= 80 && bs.pathLossSlopeDb < -10)))
+      DrawMarkerIcon(t.painter, frame, bs.markerIcon, bs.position.y, bs.position.x);
+  }
+  if (drawPath) DrawReportPath(doc, t.painter, frame);
+  if (drawLevelAreas && doc.coverageReady && coverageKind != kCoverageOverlap)
+    DrawContourLines(doc, t.painter, frame, coverageKind);
+  DrawAxes(doc, t.painter, frame, true);
+  return t.Finish();
 }
 
-QImage RenderCwPicture(CTesselDoc& doc, bool, bool, bool, bool) {
-  return PaintWhole(doc, kCwPictureWidth, kCwPictureHeight);
+QImage RenderCwPicture(CTesselDoc& doc, bool drawMap, bool drawMarkers, bool drawPath, bool drawAxes) {
+  FitForPicture(doc, drawPath, kCwPictureWidth, kCwPictureHeight);
+  CPictureTarget t(doc, kCwPictureWidth, kCwPictureHeight, drawMap);
+  if (!t.frame.Valid()) return t.Finish();
+  const CGraphFrame& frame = t.frame;
+  if (doc.resultsValid && !drawPath) {
+    DrawCoverageLayer(doc, t.surfaces, frame, doc.overlayAlpha);
+    BlendRect(t.painter, t.surfaces.composite, t.image.rect(), doc.overlayAlpha);
+  }
+  if (drawPath) DrawWalkPath(doc, t.painter, frame);
+  if (drawMarkers && doc.resultsValid) {
+    for (const CAPInfo& bs : doc.baseStations)
+      if (bs.isSelected && bs.isLocated) DrawMarkerIcon(t.painter, frame, bs.markerIcon, bs.position.y, bs.position.x);
+  }
+  if (drawAxes) DrawAxes(doc, t.painter, frame, false);
+  return t.Finish();
 }

@@ -251,3 +251,25 @@ TEST(WorldWindow, WithoutSelectedStationsAllReadingsAndTheMapAreShown) {
   const double rx = 24.0 / 800, ry = 13.2 / 600;
   ExpectWindow(doc, {-2.1 - (rx / ry - 1) * 13.2 / 2, -2}, {rx * 600, 24});
 }
+
+TEST(WorldWindow, FitToTheMapAndPath) {
+  CTesselData doc;
+  doc.graph.clientWidth = 720;
+  doc.graph.clientHeight = 480;
+  doc.baseStations.push_back(Station({10, 20}, {30, 40}, false));
+  doc.readingsAll = {CData(5, 70, -80, 1), CData(45, 30, -80, 1)};
+  // Nothing before the readings are shown or processed.
+  doc.viewOrigin = CDataGeo(1, 2);
+  EXPECT_FALSE(FitWorldWindowToMapAndPath(doc, 0, 0));
+  ExpectWindow(doc, {1, 2}, {0, 0});
+  doc.resultsValid = 1;
+  // The first station's box grown by the path, without margins when the map is hidden.
+  EXPECT_TRUE(FitWorldWindowToMapAndPath(doc, 0, 0));
+  ExpectWindow(doc, {5, 20}, {40, 50});
+  // With the map shown on planar positions: the whole map, margins, the given size's aspect.
+  doc.planarPositions = 1;
+  doc.graph.showMap = 1;
+  doc.mapExtent = CDataGeo(50, 100);
+  EXPECT_TRUE(FitWorldWindowToMapAndPath(doc, 1200, 500));
+  ExpectWindow(doc, {-5, -10 - 12}, {60, 144});
+}

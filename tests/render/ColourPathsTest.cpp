@@ -9,7 +9,7 @@
 #include "mapping/MapOrientation.h"
 #include "render/ColourPaths.h"
 #include "render/CoverageDrawing.h"
-#include "support/GuiApplication.h"
+#include "picture/Headless.h"
 #include "support/ScriptedUi.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct CDecorationFixture : ::testing::Test {
   CTesselDoc doc{ui};
 
   CDecorationFixture() {
-    EnsureGuiApplication();
+    EnsureHeadlessGui();
     doc.planarPositions = 1;
     doc.latLonAxes = 0;
     doc.viewOrigin = {0, 0};

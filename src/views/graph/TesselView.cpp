@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 
 #include "document/TesselDoc.h"
-#include "render/GraphPainter.h"
+#include "render/Legend.h"
 
 CTesselView::CTesselView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   setObjectName("graphView");
@@ -18,7 +18,7 @@ void CTesselView::SetDocumentBusy(bool busy) {
   update();
 }
 
-void CTesselView::ResetZoom() {}
+void CTesselView::ResetZoom() { view_.visibleWindow = CVisibleWindow(); }
 void CTesselView::ResetSelection() {}
 
 void CTesselView::Redraw() {
@@ -38,7 +38,9 @@ void CTesselView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
   if (busy_) return;  // a worker owns the document until it ends
-  PaintGraph(doc_, painter, QRectF(rect()));
+  PaintGraph(doc_, view_, painter, width(), height());
+  // The legend stands over the graph's top-right corner, as its own window will.
+  if (view_.legendShown) DrawLegend(painter, UpdateLegend(doc_), view_.legendRect);
   if (doc_.baseStations.empty() && !doc_.mapLoaded) {
     painter.setPen(Qt::gray);
     painter.drawText(rect(), Qt::AlignCenter, "Create a new project (File > New Project) to load survey logs.");

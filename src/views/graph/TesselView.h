@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "document/UiServices.h"
+#include "render/GraphPainter.h"
 
 class CTesselDoc;
 
@@ -24,5 +25,6 @@ class CTesselView : public QWidget, public IGraphView {
 
  private:
   CTesselDoc& doc_;
+  CGraphViewState view_;
   bool busy_ = false;
 };
