@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "analysis/Distance.h"
@@ -169,10 +170,27 @@ class CScoreOrder {
               const std::vector<double>& ys, const std::vector<double>& xs)
       : scores_(scores), bounds_(bounds), scorer_(scorer), ys_(ys), xs_(xs) {}
 
+  // Gives every candidate that could be among the next `next` best its exact score, all
+  // at once on all cores (NextBest then finds them ready).
+  void Prepare(const std::vector<bool>& used, size_t next) {
+    tops_.clear();
+    for (size_t c = 0; c < scores_.size(); ++c)
+      if (!used[c]) tops_.push_back(scores_[c] + bounds_[c]);
+    if (tops_.empty() || next == 0) return;
+    double limit = kInfinity;
+    if (next < tops_.size()) {
+      std::nth_element(tops_.begin(), tops_.begin() + std::ptrdiff_t(next - 1), tops_.end(),
+                       [](double a, double b) { return a < b || (b != b && a == a); });
+      limit = tops_[next - 1];
+    }
+    ScoreExactly(used, limit);
+  }
+
   // The best candidate not yet used (which it then marks used); -1 when all are.
   int NextBest(std::vector<bool>& used) {
     const size_t count = scores_.size();
-    // No exact score can be below the smallest upper end of the ranges...
+    // No exact score can be below the smallest upper end of the ranges, so only a
+    // candidate whose range starts at or below it can be the best.
     double lowestTop = kInfinity;
     bool any = false;
     for (size_t c = 0; c < count; ++c) {
@@ -182,15 +200,7 @@ class CScoreOrder {
       if (top < lowestTop) lowestTop = top;
     }
     if (!any) return -1;
-    // ...so only a candidate whose range starts at or below it can be the best.
-    open_.clear();
-    for (size_t c = 0; c < count; ++c)
-      if (!used[c] && bounds_[c] != 0 && !(scores_[c] - bounds_[c] > lowestTop)) open_.push_back(c);
-    ParallelTasks<CScratch>(open_.size(), open_.size() >= 8, [&](size_t t, CScratch& w) {
-      const size_t c = open_[t];
-      scores_[c] = scorer_.Score(ys_[c], xs_[c], w.d, w.logs);
-      bounds_[c] = 0;
-    });
+    ScoreExactly(used, lowestTop);
     // The plain rule among the exact scores: a candidate still without one cannot win.
     int best = -1;
     for (size_t c = 0; c < count; ++c) {
@@ -206,12 +216,26 @@ class CScoreOrder {
     std::vector<double> d;
     std::vector<double> logs;
   };
+
+  // The exact score of every unused candidate whose range starts at or below `limit`.
+  void ScoreExactly(const std::vector<bool>& used, double limit) {
+    open_.clear();
+    for (size_t c = 0; c < scores_.size(); ++c)
+      if (!used[c] && bounds_[c] != 0 && !(scores_[c] - bounds_[c] > limit)) open_.push_back(c);
+    ParallelTasks<CScratch>(open_.size(), open_.size() >= 4, [&](size_t t, CScratch& w) {
+      const size_t c = open_[t];
+      scores_[c] = scorer_.Score(ys_[c], xs_[c], w.d, w.logs);
+      bounds_[c] = 0;
+    });
+  }
+
   std::vector<double>& scores_;
   std::vector<double>& bounds_;
   const CCandidateScorer& scorer_;
   const std::vector<double>& ys_;
   const std::vector<double>& xs_;
   std::vector<size_t> open_;
+  std::vector<double> tops_;
 };
 
 // Below this many point-candidate pairs a search is not worth a thread.
@@ -458,6 +482,7 @@ CModelFit FitLocatedModel(const CTesselData& doc, const CAPInfo& station, const 
     bool plausible = false;
     while (!plausible && fit.tries < kCandidateCount) {
       batch.clear();
+      order.Prepare(used, batchSize);
       for (int next = 0; batch.size() < batchSize && (next = nextBest()) >= 0;) batch.push_back(next);
       if (batch.empty()) break;
       slopes.assign(batch.size(), 0);
