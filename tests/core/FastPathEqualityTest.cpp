@@ -401,7 +401,7 @@ TEST(SpatialAverage, WindowTiesAreNotWithinTheWindow) {
     doc.channels.resize(1);
     doc.baseStations[0].frequencyMHz = 300;
     doc.baseStations[0].rawReadings = {a, b};
-    doc.channels[0].readingTimes.resize(2);
+    doc.channels[0].readingTimes.assign(2, CTimeData());
     std::vector<CData> points;
     std::vector<CTimeData> times;
     ReferenceAverage(false, 300, window, doc.baseStations[0].rawReadings, doc.channels[0].readingTimes, points,
