@@ -9,6 +9,7 @@
 // search, as a library routine might; on a processor with AVX-512 it fails when it runs
 // markedly slower than the clean run (the stall of legacy SSE code is back).
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
 #include <chrono>
 #include <cmath>
@@ -162,6 +163,20 @@ void BM_LocationStepDirtyCaller(benchmark::State& state) {
     state.SkipWithError("the search runs more than twice as slowly after a dirty upper vector state: the stall is back");
 }
 
+// The search as a processor without AVX-512 runs it: the best of the other instruction
+// sets this processor has.
+void BM_LocationStepWithoutAvx512(benchmark::State& state) {
+  CPicture map;
+  if (!LoadMap(map)) return state.SkipWithError("the map was not loaded");
+  int64_t others = 0;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets())
+    if (target > HWY_AVX3) others |= target;  // larger bits are the narrower sets
+  if (!others) return state.SkipWithError("no instruction set below AVX-512 here");
+  hwy::SetSupportedTargetsForTest(others);
+  SearchAll(state, false);
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // The plausibility loop when it has to walk through every candidate (slopes near 0).
 void BM_PlausibilityLoopWalk(benchmark::State& state) {
   CPicture map;
@@ -187,4 +202,5 @@ void BM_PlausibilityLoopWalk(benchmark::State& state) {
 BENCHMARK(BM_PlainSearchLoop)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_LocationStep)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_LocationStepDirtyCaller)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_LocationStepWithoutAvx512)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_PlausibilityLoopWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()->MeasureProcessCPUTime();
