@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "analysis/Colours.h"
+#include "analysis/VectorState.h"
 #include "analysis/NearestPoints.h"
 #include "analysis/Regression.h"
 #include "analysis/StationGrids.h"
@@ -390,6 +391,7 @@ bool RunRows(const CGridSetup& setup, int begin, int end, int threads, IProgress
     running.fetch_add(1);
     try {
       helpers.emplace_back([&, t] {
+        ClearUpperVectorState();
         try {
           const CCancelCheck cancelled{nullptr, &stop};
           while (!stop.load(std::memory_order_relaxed)) {
@@ -409,6 +411,7 @@ bool RunRows(const CGridSetup& setup, int begin, int end, int threads, IProgress
     }
   }
   try {
+    ClearUpperVectorState();
     const CCancelCheck cancelled{progress, &stop};
     while (!stop.load()) {
       const int i = next.fetch_add(1);
@@ -566,6 +569,8 @@ void EvaluateGpsRows(const CTesselData& doc, const CCoverageOptions& options, in
 
 int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedback, ICoveragePanel& panel,
                        const CCoverageOptions& options) {
+  // Worker threads start with their creator's vector registers (see VectorState.h).
+  ClearUpperVectorState();
   const int32_t legendBefore = doc.showLegend;
   try {
     // 1.
@@ -742,6 +747,8 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
 
 int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedback, ICoveragePanel& panel,
                        const CCoverageOptions& options) {
+  // Worker threads start with their creator's vector registers (see VectorState.h).
+  ClearUpperVectorState();
   const int32_t legendBefore = doc.showLegend;
   try {
     // 1.

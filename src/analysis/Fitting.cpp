@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "analysis/Distance.h"
+#include "analysis/FastScores.h"
 #include "analysis/Parallel.h"
 #include "analysis/Regression.h"
 #include "mapping/GroundDistance.h"
@@ -36,6 +38,13 @@ CDataGeo CCandidateSearch::Position(int candidate) const {
   const auto j = size_t(candidate % kCandidatesPerAxis);
   if (geographic) return CDataGeo(degreesY[i], degreesX[j]);
   return CDataGeo(candidatesY[i], candidatesX[j]);
+}
+
+double CCandidateSearch::ExactScore(int candidate) const {
+  const auto c = size_t(candidate);
+  if (c < scores.size() && c < scoreBounds.size() && scoreBounds[c] == 0) return scores[c];
+  return CandidateScore(fitY, fitX, fitLevels, meanAll, candidatesY[c / kCandidatesPerAxis],
+                        candidatesX[c % kCandidatesPerAxis]);
 }
 
 double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
@@ -113,70 +122,120 @@ class CCandidateScorer {
     return std::isfinite(score) ? score : kInfinity;
   }
 
-  // Score of kLanes candidates at once: each candidate's sums are added in point order as
-  // Score adds them, but the candidates' chains of additions interleave, so the processor
-  // works on them side by side. A group with a candidate on a point is scored one by one.
-  static constexpr size_t kLanes = 4;
-  void ScoreLanes(const double* cy, const double* cx, double* scores, std::vector<double>& d,
-                  std::vector<double>& logs) const {
-    const size_t n = levels_.size();
-    d.resize(n * kLanes);
-    logs.resize(n * kLanes);
-    bool onPoint = false;
-    for (size_t k = 0; k < n; ++k) {
-      for (size_t l = 0; l < kLanes; ++l) {
-        const double dy = ys_[k] - cy[l];
-        const double dx = xs_[k] - cx[l];
-        d[k * kLanes + l] = std::sqrt(dy * dy + dx * dx);
-        onPoint |= !(d[k * kLanes + l] >= kOnPointMetres);
-      }
-    }
-    if (onPoint) {
-      for (size_t l = 0; l < kLanes; ++l) scores[l] = Score(cy[l], cx[l], d, logs);
-      return;
-    }
-    double logSum[kLanes] = {};
-    double num[kLanes] = {};
-    for (size_t k = 0; k < n; ++k) {
-      for (size_t l = 0; l < kLanes; ++l) {
-        const double lg = std::log10(d[k * kLanes + l]);
-        logs[k * kLanes + l] = lg;
-        logSum[l] += lg;
-        num[l] += lg * deviations_[k];
-      }
-    }
-    double meanLog[kLanes];
-    double den[kLanes] = {};
-    for (size_t l = 0; l < kLanes; ++l) meanLog[l] = n ? logSum[l] / double(n) : 0;
-    for (size_t k = 0; k < n; ++k)
-      for (size_t l = 0; l < kLanes; ++l) den[l] += logs[k * kLanes + l] * (logs[k * kLanes + l] - meanLog[l]);
-    double a[kLanes];
-    double b[kLanes];
-    for (size_t l = 0; l < kLanes; ++l) {
-      a[l] = num[l] / den[l];
-      b[l] = meanAll_ - a[l] * meanLog[l];
-    }
-    double gx[kLanes] = {};
-    double gy[kLanes] = {};
-    for (size_t k = 0; k < n; ++k) {
-      for (size_t l = 0; l < kLanes; ++l) {
-        const double r = levels_[k] - a[l] * logs[k * kLanes + l] - b[l];
-        gx[l] += r * (xs_[k] - cx[l]) / d[k * kLanes + l];
-        gy[l] += r * (ys_[k] - cy[l]) / d[k * kLanes + l];
-      }
-    }
-    for (size_t l = 0; l < kLanes; ++l) {
-      const double score = std::sqrt(gx[l] * gx[l] + gy[l] * gy[l]);
-      scores[l] = std::isfinite(score) ? score : kInfinity;
-    }
-  }
-
  private:
   const std::vector<double>& ys_;
   const std::vector<double>& xs_;
   const std::vector<double>& levels_;
   double meanAll_;
   std::vector<double> deviations_;
+};
+
+// A fit set laid out for the fast scorer: padded copies and the sums it needs.
+struct CFastFitSet {
+  std::vector<double> ys, xs, levels, deviations;
+  CFastScoreInput input;
+
+  CFastFitSet(const std::vector<double>& fy, const std::vector<double>& fx, const std::vector<double>& fl,
+              double meanAll) {
+    const size_t n = fl.size();
+    const size_t padded = n + kFastScorePadding;
+    ys.assign(padded, 0.0);
+    xs.assign(padded, 0.0);
+    levels.assign(padded, 0.0);
+    deviations.assign(padded, 0.0);
+    const double meanLevel = Mean(fl);
+    for (size_t k = 0; k < n; ++k) {
+      ys[k] = fy[k];
+      xs[k] = fx[k];
+      levels[k] = fl[k];
+      deviations[k] = fl[k] - meanLevel;
+      input.sumAbsLevels += std::fabs(fl[k]);
+      input.sumAbsDeviations += std::fabs(deviations[k]);
+    }
+    input.ys = ys.data();
+    input.xs = xs.data();
+    input.levels = levels.data();
+    input.deviations = deviations.data();
+    input.n = n;
+    input.meanAll = meanAll;
+  }
+};
+
+// The order of the candidates by exact score, the lowest index among equals, over fast
+// scores with bounds (a bound of 0: the score is exact). Exact scores are computed only
+// for the candidates that could come next, and kept.
+class CScoreOrder {
+ public:
+  CScoreOrder(std::vector<double>& scores, std::vector<double>& bounds, const CCandidateScorer& scorer,
+              const std::vector<double>& ys, const std::vector<double>& xs)
+      : scores_(scores), bounds_(bounds), scorer_(scorer), ys_(ys), xs_(xs) {}
+
+  // Gives every candidate that could be among the next `next` best its exact score, all
+  // at once on all cores (NextBest then finds them ready).
+  void Prepare(const std::vector<bool>& used, size_t next) {
+    tops_.clear();
+    for (size_t c = 0; c < scores_.size(); ++c)
+      if (!used[c]) tops_.push_back(scores_[c] + bounds_[c]);
+    if (tops_.empty() || next == 0) return;
+    double limit = kInfinity;
+    if (next < tops_.size()) {
+      std::nth_element(tops_.begin(), tops_.begin() + std::ptrdiff_t(next - 1), tops_.end(),
+                       [](double a, double b) { return a < b || (b != b && a == a); });
+      limit = tops_[next - 1];
+    }
+    ScoreExactly(used, limit);
+  }
+
+  // The best candidate not yet used (which it then marks used); -1 when all are.
+  int NextBest(std::vector<bool>& used) {
+    const size_t count = scores_.size();
+    // No exact score can be below the smallest upper end of the ranges, so only a
+    // candidate whose range starts at or below it can be the best.
+    double lowestTop = kInfinity;
+    bool any = false;
+    for (size_t c = 0; c < count; ++c) {
+      if (used[c]) continue;
+      any = true;
+      const double top = scores_[c] + bounds_[c];
+      if (top < lowestTop) lowestTop = top;
+    }
+    if (!any) return -1;
+    ScoreExactly(used, lowestTop);
+    // The plain rule among the exact scores: a candidate still without one cannot win.
+    int best = -1;
+    for (size_t c = 0; c < count; ++c) {
+      if (used[c] || bounds_[c] != 0) continue;
+      if (best < 0 || scores_[c] < scores_[size_t(best)]) best = int(c);
+    }
+    if (best >= 0) used[size_t(best)] = true;
+    return best;
+  }
+
+ private:
+  struct CScratch {
+    std::vector<double> d;
+    std::vector<double> logs;
+  };
+
+  // The exact score of every unused candidate whose range starts at or below `limit`.
+  void ScoreExactly(const std::vector<bool>& used, double limit) {
+    open_.clear();
+    for (size_t c = 0; c < scores_.size(); ++c)
+      if (!used[c] && bounds_[c] != 0 && !(scores_[c] - bounds_[c] > limit)) open_.push_back(c);
+    ParallelTasks<CScratch>(open_.size(), open_.size() >= 4, [&](size_t t, CScratch& w) {
+      const size_t c = open_[t];
+      scores_[c] = scorer_.Score(ys_[c], xs_[c], w.d, w.logs);
+      bounds_[c] = 0;
+    });
+  }
+
+  std::vector<double>& scores_;
+  std::vector<double>& bounds_;
+  const CCandidateScorer& scorer_;
+  const std::vector<double>& ys_;
+  const std::vector<double>& xs_;
+  std::vector<size_t> open_;
+  std::vector<double> tops_;
 };
 
 // Below this many point-candidate pairs a search is not worth a thread.
@@ -267,46 +326,52 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
     search.fitSet.resize(n);
     for (size_t k = 0; k < n; ++k) search.fitSet[k] = int(k);
   }
-  std::vector<double> fy, fx, fl;
+  const size_t fitCount = search.fitSet.size();
+  search.fitY.reserve(fitCount);
+  search.fitX.reserve(fitCount);
+  search.fitLevels.reserve(fitCount);
   for (int k : search.fitSet) {
-    fy.push_back(search.planeY[size_t(k)]);
-    fx.push_back(search.planeX[size_t(k)]);
-    fl.push_back(points[size_t(k)].rssiDbm);
+    search.fitY.push_back(search.planeY[size_t(k)]);
+    search.fitX.push_back(search.planeX[size_t(k)]);
+    search.fitLevels.push_back(points[size_t(k)].rssiDbm);
   }
 
-  // 6-7. Scores; the smallest wins, the lowest index among equals. Each candidate's score
-  // depends on nothing but the candidate: chunks of candidates go to whichever core is free
-  // (a helper slowed by other work takes fewer).
+  // 6-7. Scores; the smallest wins, the lowest index among equals. Every candidate is
+  // scored fast, chunks of candidates going to whichever core is free; the exact scores
+  // then decide among those the fast ones cannot tell apart (CScoreOrder).
   search.scores.resize(kCandidateCount);
-  const CCandidateScorer scorer(fy, fx, fl, search.meanAll);
+  search.scoreBounds.resize(kCandidateCount);
+  const CCandidateScorer scorer(search.fitY, search.fitX, search.fitLevels, search.meanAll);
+  const CFastFitSet fast(search.fitY, search.fitX, search.fitLevels, search.meanAll);
+  std::vector<double> allY(kCandidateCount);
+  std::vector<double> allX(kCandidateCount);
+  for (size_t c = 0; c < size_t(kCandidateCount); ++c) {
+    allY[c] = search.candidatesY[c / kCandidatesPerAxis];
+    allX[c] = search.candidatesX[c % kCandidatesPerAxis];
+  }
   struct CScratch {
+    std::vector<double> work;
     std::vector<double> d;
     std::vector<double> logs;
   };
-  constexpr size_t kChunk = 8 * CCandidateScorer::kLanes;
+  constexpr size_t kChunk = 32;
   constexpr size_t kChunks = (size_t(kCandidateCount) + kChunk - 1) / kChunk;
-  ParallelTasks<CScratch>(kChunks, fl.size() * kCandidateCount >= kThreadedSearchPairs,
-                          [&](size_t chunk, CScratch& w) {
-                            constexpr size_t kLanes = CCandidateScorer::kLanes;
-                            const size_t end = std::min(size_t(kCandidateCount), (chunk + 1) * kChunk);
-                            size_t c = chunk * kChunk;
-                            for (; c + kLanes <= end; c += kLanes) {
-                              double cy[kLanes];
-                              double cx[kLanes];
-                              for (size_t l = 0; l < kLanes; ++l) {
-                                cy[l] = search.candidatesY[(c + l) / kCandidatesPerAxis];
-                                cx[l] = search.candidatesX[(c + l) % kCandidatesPerAxis];
-                              }
-                              scorer.ScoreLanes(cy, cx, &search.scores[c], w.d, w.logs);
-                            }
-                            for (; c < end; ++c) {
-                              search.scores[c] = scorer.Score(search.candidatesY[c / kCandidatesPerAxis],
-                                                              search.candidatesX[c % kCandidatesPerAxis], w.d, w.logs);
-                            }
-                          });
-  search.best = 0;
-  for (int c = 1; c < kCandidateCount; ++c)
-    if (search.scores[size_t(c)] < search.scores[size_t(search.best)]) search.best = c;
+  ParallelTasks<CScratch>(kChunks, fitCount * kCandidateCount >= kThreadedSearchPairs, [&](size_t chunk, CScratch& w) {
+    const size_t begin = chunk * kChunk;
+    const size_t end = std::min(size_t(kCandidateCount), begin + kChunk);
+    FastCandidateScores(fast.input, &allY[begin], &allX[begin], end - begin, kOnPointMetres, &search.scores[begin],
+                        &search.scoreBounds[begin], w.work);
+    // Where the fast arithmetic cannot vouch for its result, the exact score at once.
+    for (size_t c = begin; c < end; ++c) {
+      if (std::isinf(search.scoreBounds[c])) {
+        search.scores[c] = scorer.Score(allY[c], allX[c], w.d, w.logs);
+        search.scoreBounds[c] = 0;
+      }
+    }
+  });
+  CScoreOrder order(search.scores, search.scoreBounds, scorer, allY, allX);
+  std::vector<bool> used(size_t(kCandidateCount), false);
+  search.best = order.NextBest(used);
   return search;
 }
 
@@ -399,21 +464,25 @@ CModelFit FitLocatedModel(const CTesselData& doc, const CAPInfo& station, const 
     // first plausible one in order wins.
     std::vector<bool> used(size_t(kCandidateCount), false);
     used[size_t(search->best)] = true;
-    auto nextBest = [&] {
-      int next = -1;
-      for (int c = 0; c < kCandidateCount; ++c) {
-        if (used[size_t(c)]) continue;
-        if (next < 0 || search->scores[size_t(c)] < search->scores[size_t(next)]) next = c;
-      }
-      if (next >= 0) used[size_t(next)] = true;
-      return next;
-    };
+    std::vector<double> scores = search->scores;
+    std::vector<double> bounds = search->scoreBounds;
+    bounds.resize(scores.size(), 0.0);
+    const CCandidateScorer scorer(search->fitY, search->fitX, search->fitLevels, search->meanAll);
+    std::vector<double> candidateY(kCandidateCount);
+    std::vector<double> candidateX(kCandidateCount);
+    for (size_t c = 0; c < size_t(kCandidateCount); ++c) {
+      candidateY[c] = search->candidatesY[c / kCandidatesPerAxis];
+      candidateX[c] = search->candidatesX[c % kCandidatesPerAxis];
+    }
+    CScoreOrder order(scores, bounds, scorer, candidateY, candidateX);
+    auto nextBest = [&] { return order.NextBest(used); };
     std::vector<int> batch;
     std::vector<double> slopes;
     size_t batchSize = 2;
     bool plausible = false;
     while (!plausible && fit.tries < kCandidateCount) {
       batch.clear();
+      order.Prepare(used, batchSize);
       for (int next = 0; batch.size() < batchSize && (next = nextBest()) >= 0;) batch.push_back(next);
       if (batch.empty()) break;
       slopes.assign(batch.size(), 0);

@@ -27,16 +27,24 @@ struct CCandidateSearch {
   std::vector<double> degreesY;  // geographic only: the degree grid around the strongest point
   std::vector<double> degreesX;
   std::vector<int> fitSet;  // points taking part in the slope and the gradient
+  std::vector<double> fitY;  // their work-plane positions and levels
+  std::vector<double> fitX;
+  std::vector<double> fitLevels;
   double meanAll = 0;       // mean level of all points
-  // One score per candidate; a candidate standing on a point of the fit set (closer than
-  // 1 cm: on it but for the rounding of the grid), or one whose score is not a number,
-  // scores +infinity and is never preferred.
+  // One score per candidate, the exact score (CandidateScore) or a fast one within
+  // scoreBounds[c] of it; a bound of 0 marks an exact score. Every candidate that could
+  // be the best has its exact score. A candidate standing on a point of the fit set
+  // (closer than 1 cm: on it but for the rounding of the grid), or one whose score is not
+  // a number, scores +infinity and is never preferred.
   std::vector<double> scores;
+  std::vector<double> scoreBounds;
   int best = -1;
 
   // The candidate's position in the data frame: latitude/longitude from the degree grid
   // when geographic, else the work-plane position.
   CDataGeo Position(int candidate) const;
+  // The exact score: scores[c] when it is exact, else computed.
+  double ExactScore(int candidate) const;
 };
 
 // Gradient score of one candidate: regression slope over the fit set, intercept from the
@@ -66,8 +74,8 @@ struct CModelFit {
 CModelFit FitStationModel(const CTesselData& doc, const CAPInfo& station, const CDataGeo& position);
 
 // GPS model after locating: starts at the station's position; with a search, moves on
-// through the next best candidates while -19 < slope < 15 (at most 961 tries). The
-// station's position is not changed.
+// through the next best candidates (by exact score, the lowest index among equals) while
+// -19 < slope < 15 (at most 961 tries). The station's position is not changed.
 CModelFit FitLocatedModel(const CTesselData& doc, const CAPInfo& station, const CCandidateSearch* search);
 
 // CSD model plausibility.

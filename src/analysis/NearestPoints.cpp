@@ -10,7 +10,7 @@
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int kLeafSize = 8;
+constexpr int kLeafSize = 16;
 constexpr int kMaxDepth = 100;
 // The same value of pi GroundDistance uses, so both start from the same radians.
 constexpr double kPi = 3.14159265;

@@ -8,15 +8,20 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/VectorState.h"
+
 // Calls part(begin, end) for consecutive ranges covering [0, count) exactly once each, the
 // first range on the calling thread and the others on helper threads when `worthThreads`
 // and the machine has several cores. Parts must write only their own indices, so results do
 // not depend on the number of threads. A part's exception is rethrown here once every
 // thread has finished; a helper that cannot be started leaves its range to the caller.
+// Every thread clears its upper vector state before its part (see VectorState.h), so a
+// dirty state left by a library on the calling thread does not slow the work down.
 template <class Part>
 void ParallelRanges(size_t count, bool worthThreads, const Part& part) {
   size_t threads = worthThreads ? std::max<size_t>(1, std::thread::hardware_concurrency()) : 1;
   threads = std::min({threads, size_t(8), count});
+  ClearUpperVectorState();
   if (threads <= 1) {
     part(size_t(0), count);
     return;
@@ -29,6 +34,7 @@ void ParallelRanges(size_t count, bool worthThreads, const Part& part) {
   for (size_t t = 1; t < threads; ++t) {
     try {
       helpers.emplace_back([&, t] {
+        ClearUpperVectorState();
         try {
           part(from(t), from(t + 1));
         } catch (...) {

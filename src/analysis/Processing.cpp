@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "analysis/Averaging.h"
+#include "analysis/VectorState.h"
 #include "analysis/Fitting.h"
 #include "analysis/Placing.h"
 #include "analysis/StationGrids.h"
@@ -111,6 +112,8 @@ std::vector<CResolutionSetting> GpsResolutionSettings(const CTesselData& doc, do
 }
 
 CRunPanelSettings ProcessGpsStations(CTesselData& doc, IProgress& progress) {
+  // Worker threads start with their creator's vector registers (see VectorState.h).
+  ClearUpperVectorState();
   if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
   progress.ResetCancelled();
   progress.SetPosition(1);
@@ -177,6 +180,8 @@ CRunPanelSettings ProcessGpsStations(CTesselData& doc, IProgress& progress) {
 }
 
 CRunPanelSettings ProcessMapStations(CTesselData& doc, IProgress& progress) {
+  // Worker threads start with their creator's vector registers (see VectorState.h).
+  ClearUpperVectorState();
   if (doc.channels.size() < doc.baseStations.size()) doc.channels.resize(doc.baseStations.size());
   progress.ResetCancelled();
   progress.SetPosition(40);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <tuple>
 
 #include "analysis/Averaging.h"
 #include "analysis/Distance.h"
@@ -222,13 +223,15 @@ CModelFit ReferenceFitLocated(const CTesselData& doc, const CAPInfo& station, co
   CModelFit fit;
   double a = fitFrom(position, false);
   if (search && search->best >= 0 && search->scores.size() == size_t(kCandidateCount)) {
+    std::vector<double> scores(static_cast<size_t>(kCandidateCount));
+    for (int c = 0; c < kCandidateCount; ++c) scores[size_t(c)] = search->ExactScore(c);
     std::vector<bool> used(size_t(kCandidateCount), false);
     int current = search->best;
     while (-19 < a && a < 15 && fit.tries < kCandidateCount) {
       used[size_t(current)] = true;
       int next = -1;
       for (int c = 0; c < kCandidateCount; ++c)
-        if (!used[size_t(c)] && (next < 0 || search->scores[size_t(c)] < search->scores[size_t(next)])) next = c;
+        if (!used[size_t(c)] && (next < 0 || scores[size_t(c)] < scores[size_t(next)])) next = c;
       if (next < 0) break;
       current = next;
       position = search->Position(current);
@@ -398,7 +401,7 @@ TEST(SpatialAverage, WindowTiesAreNotWithinTheWindow) {
     doc.channels.resize(1);
     doc.baseStations[0].frequencyMHz = 300;
     doc.baseStations[0].rawReadings = {a, b};
-    doc.channels[0].readingTimes.resize(2);
+    doc.channels[0].readingTimes.assign(2, CTimeData());
     std::vector<CData> points;
     std::vector<CTimeData> times;
     ReferenceAverage(false, 300, window, doc.baseStations[0].rawReadings, doc.channels[0].readingTimes, points,
@@ -582,15 +585,31 @@ TEST(CandidateSearch, ScoresAgreeWithCandidateScore) {
       fl.push_back(bs.points[size_t(k)].rssiDbm);
     }
     int ruledOut = 0;
+    int exact = 0;
+    int plainBest = 0;
+    std::vector<double> plain(static_cast<size_t>(kCandidateCount));
     for (int i = 0; i < kCandidatesPerAxis; ++i) {
       for (int j = 0; j < kCandidatesPerAxis; ++j) {
+        const int c = kCandidatesPerAxis * i + j;
         const double expected = CandidateScore(fy, fx, fl, search.meanAll, search.candidatesY[size_t(i)],
                                                search.candidatesX[size_t(j)]);
-        const double got = search.scores[size_t(kCandidatesPerAxis * i + j)];
-        ASSERT_TRUE(SameBits(got, expected)) << i << " " << j << ": " << got << " " << expected;
+        plain[size_t(c)] = expected;
+        if (expected < plain[size_t(plainBest)]) plainBest = c;
+        const double got = search.scores[size_t(c)];
+        const double bound = search.scoreBounds[size_t(c)];
+        // A score marked exact is the plain one bit for bit; a fast one lies within its bound.
+        if (bound == 0) {
+          ASSERT_TRUE(SameBits(got, expected)) << i << " " << j << ": " << got << " " << expected;
+          ++exact;
+        } else {
+          ASSERT_LE(std::fabs(got - expected), bound) << i << " " << j;
+        }
+        ASSERT_TRUE(SameBits(search.ExactScore(c), expected)) << i << " " << j;
         if (got == kInf) ++ruledOut;
       }
     }
+    EXPECT_EQ(search.best, plainBest);
+    EXPECT_GE(exact, 1);
     if (c.points == 40) {
       EXPECT_GT(ruledOut, 0);
     }
@@ -627,8 +646,10 @@ TEST(ModelFit, PlausibilityLoopAgreesWithTheTryByTryRule) {
     CCandidateSearch search = LocateStation(doc, 0);
     if (c.handMadeScores) {
       // Many ties and a few scores that are not numbers: the order rule decides alone.
-      for (size_t k = 0; k < search.scores.size(); ++k)
+      for (size_t k = 0; k < search.scores.size(); ++k) {
         search.scores[k] = k % 97 == 5 ? NAN : std::round(std::fabs(noise.Next(6)));
+        search.scoreBounds[k] = 0;  // each is taken as exact
+      }
     }
     const CModelFit expected = ReferenceFitLocated(doc, bs, &search);
     const CModelFit got = FitLocatedModel(doc, bs, &search);
@@ -679,4 +700,86 @@ TEST(ParallelRanges, CoverEveryIndexOnceAndPassExceptionsOn) {
                                     if (i == 7) throw std::runtime_error("task failed");
                                   }),
                std::runtime_error);
+}
+
+TEST(CandidateSearch, TiesAndNearTiesAreDecidedByTheExactScores) {
+  // The plain rule: every candidate scored exactly, the smallest wins, the lowest index
+  // among equals; the plausibility loop takes the next ones in that order.
+  auto check = [](const char* name, const std::vector<CData>& points, bool planar) {
+    CTesselData doc;
+    doc.planarPositions = planar ? 1 : 0;
+    doc.baseStations.resize(1);
+    doc.channels.resize(1);
+    CAPInfo& bs = doc.baseStations[0];
+    bs.points = points;
+    const CCandidateSearch search = LocateStation(doc, 0);
+    std::vector<double> plain(static_cast<size_t>(kCandidateCount));
+    int plainBest = 0;
+    int ties = 0;
+    for (int c = 0; c < kCandidateCount; ++c) {
+      const CDataGeo at(search.candidatesY[size_t(c / kCandidatesPerAxis)],
+                        search.candidatesX[size_t(c % kCandidatesPerAxis)]);
+      plain[size_t(c)] = CandidateScore(search.fitY, search.fitX, search.fitLevels, search.meanAll, at.y, at.x);
+      if (plain[size_t(c)] < plain[size_t(plainBest)]) plainBest = c;
+    }
+    for (int c = 0; c < kCandidateCount; ++c) ties += c != plainBest && plain[size_t(c)] == plain[size_t(plainBest)];
+    EXPECT_EQ(search.best, plainBest) << name;
+    const CModelFit expected = ReferenceFitLocated(doc, bs, &search);
+    const CModelFit got = FitLocatedModel(doc, bs, &search);
+    EXPECT_EQ(got.tries, expected.tries) << name;
+    EXPECT_TRUE(SameBits(got.modelPosition.y, expected.modelPosition.y)) << name;
+    EXPECT_TRUE(SameBits(got.modelPosition.x, expected.modelPosition.x)) << name;
+    EXPECT_TRUE(SameBits(got.slope, expected.slope)) << name;
+    // The fast scores could not tell the tied candidates apart: each got its exact score.
+    int exact = 0;
+    for (int c = 0; c < kCandidateCount; ++c) exact += search.scoreBounds[size_t(c)] == 0 && !std::isinf(search.scores[size_t(c)]);
+    EXPECT_GE(exact, ties + 1) << name;
+    return std::make_tuple(ties, expected.tries, exact);
+  };
+  CNoise noise(77);
+
+  // Points on one east-west line: the box has no height, every row of candidates stands
+  // on the line and the 31 candidates of a column tie exactly. The levels barely fall
+  // with distance, so the loop walks through many of the tied candidates.
+  std::vector<CData> line;
+  for (int k = 0; k < 200; ++k) {
+    const double x = 7.3 * k + noise.Next(2);
+    line.emplace_back(100, x, -14 * std::log10(std::max(1.0, std::fabs(x - 400))) - 30 + noise.Next(1), 1);
+  }
+  const auto [lineTies, lineTries, lineExact] = check("line", line, true);
+  EXPECT_GE(lineExact, 31);
+  EXPECT_GE(lineTies, 30);
+  EXPECT_GT(lineTries, 30);
+
+  // Points mirrored about the north-south line through the strongest point, with two
+  // mirrored transmitters: mirrored candidates differ only in the order of their sums and
+  // the rounding of the candidate grid, closer than any fast score can tell, and the best
+  // two are such a pair.
+  std::vector<CData> mirrored;
+  mirrored.emplace_back(0, 0, -20, 1);
+  for (int k = 0; k < 300; ++k) {
+    const double y = noise.Next(400);
+    const double x = 5 + std::fabs(noise.Next(400));
+    const double d = std::min(std::hypot(y - 30, x - 60), std::hypot(y - 30, x + 60));
+    const double level = -30 * std::log10(std::max(1.0, d)) - 10 + noise.Next(3);
+    mirrored.emplace_back(y, x, level, 1);
+    mirrored.emplace_back(y, -x, level, 1);
+  }
+  // Weak points on every candidate of the mirror line rule those out.
+  double minY = 0, maxY = 0;
+  for (const CData& p : mirrored) {
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  for (double y : LinSpace(-(maxY - minY) / 4, (maxY - minY) / 4, kCandidatesPerAxis)) mirrored.emplace_back(y, 0, -100, 1);
+  const auto [pairTies, pairTries, pairExact] = check("mirrored", mirrored, true);
+  (void)pairTries;
+  EXPECT_EQ(pairTies, 0);
+  EXPECT_GE(pairExact, 2);
+  // The same with a slope that keeps the plausibility loop going through the pairs.
+  for (CData& p : mirrored) p.rssiDbm = p.rssiDbm / 2;
+  const auto [flatTies, flatTries, flatExact] = check("mirrored, flat", mirrored, true);
+  (void)flatExact;
+  (void)flatTies;
+  EXPECT_GT(flatTries, 2);
 }

@@ -129,8 +129,13 @@ TEST(CandidateSearch, FitSetTakesTheStrongPointsWhenThereAreAtLeast500) {
     EXPECT_DOUBLE_EQ(search.meanAll, Mean(allLevels));
     for (int candidate : {0, 77, 480, 960}) {
       const CDataGeo at = search.Position(candidate);
-      EXPECT_DOUBLE_EQ(search.scores[size_t(candidate)], CandidateScore(ys, xs, levels, Mean(allLevels), at.y, at.x))
-          << c.strong << " " << candidate;
+      const double exact = CandidateScore(ys, xs, levels, Mean(allLevels), at.y, at.x);
+      EXPECT_DOUBLE_EQ(search.ExactScore(candidate), exact) << c.strong << " " << candidate;
+      if (std::isinf(exact))
+        EXPECT_EQ(search.scores[size_t(candidate)], exact) << c.strong << " " << candidate;
+      else
+        EXPECT_LE(std::fabs(search.scores[size_t(candidate)] - exact), search.scoreBounds[size_t(candidate)])
+            << c.strong << " " << candidate;
     }
     if (c.fitSet < 600) {
       // The weak points really are left out.
@@ -140,7 +145,7 @@ TEST(CandidateSearch, FitSetTakesTheStrongPointsWhenThereAreAtLeast500) {
         allXs.push_back(p.x);
       }
       const CDataGeo at = search.Position(77);
-      EXPECT_NE(search.scores[77], CandidateScore(allYs, allXs, allLevels, Mean(allLevels), at.y, at.x));
+      EXPECT_NE(search.ExactScore(77), CandidateScore(allYs, allXs, allLevels, Mean(allLevels), at.y, at.x));
     }
   }
 }
@@ -241,7 +246,7 @@ TEST(ModelFit, ImplausibleSlopesMoveTheModelButNotTheStation) {
   std::vector<int> order(kCandidateCount);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return search.scores[size_t(a)] < search.scores[size_t(b)]; });
+                   [&](int a, int b) { return search.ExactScore(a) < search.ExactScore(b); });
   ASSERT_EQ(order[0], search.best);
   std::vector<double> levels;
   for (const auto& p : doc.baseStations[0].points) levels.push_back(p.rssiDbm);

@@ -51,7 +51,7 @@ std::vector<int> Marks(std::initializer_list<int> files, std::initializer_list<i
 
 TEST(LoadProject, TenFilesMoveTheProgressThroughItsMarks) {
   LoadFixture f;
-  for (int i = 0; i < 10; ++i) f.AddFile("f" + std::to_string(i) + ".klf", kFileKlf);
+  for (int i = 0; i < 10; ++i) f.AddFile(std::string("f").append(std::to_string(i)).append(".klf"), kFileKlf);
   EXPECT_EQ(f.doc.LoadProject(), 0);
   EXPECT_EQ(f.ui.panelProgress.positions, Marks({0, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27}, {30, 70, 100}));
   EXPECT_EQ(f.ui.panelProgress.texts,
