@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/Plots.h"
 #include "cli/Summary.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
@@ -283,6 +284,7 @@ struct COutputOptions {
   std::string coverageCsv;
   std::string summary;
   bool report = false;
+  std::string plots;
   CExportOptions exports;
 };
 
@@ -339,6 +341,8 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
   app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
+  app->add_option("--plots", o.plots, "Write each modelled station's path-loss plot and route profile (PNG)")
+      ->type_name("DIR");
   AddExportOptions(app, o.exports);
 }
 
@@ -378,6 +382,7 @@ class CBatchRun {
   void Query(CReliabilityQuery& q);
   int WriteOutputs(const COutputOptions& o);
   int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
+  int WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written);
   void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
   std::ostream& out_;
@@ -629,6 +634,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
     }
   }
   if (int status = WriteExports(o.exports, written)) return status;
+  if (int status = WritePlots(o.plots, written)) return status;
   if (o.report) PrintReport(written);
   return kExitOk;
 }
@@ -706,6 +712,16 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
     written.push_back({"HTML report", paths.reportPath});
     written.push_back({"Report folder", paths.folder});
   }
+  return kExitOk;
+}
+
+int CBatchRun::WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written) {
+  if (folder.empty()) return kExitOk;
+  EnsurePaintingApplication();
+  std::vector<std::string> paths;
+  std::string error;
+  if (!WriteStationPlots(doc_, folder, paths, error)) return Refuse(kExitOutputFailed, error);
+  for (const std::string& path : paths) written.push_back({"Plot", path});
   return kExitOk;
 }
 
