@@ -20,6 +20,7 @@ constexpr double kMaxTextPx = 15;
 // Points nearer than this many decades below the farthest one are pinned to the axis.
 constexpr double kMaxDecades = 4;
 constexpr double kMinDecades = 0.3;
+constexpr double kMinDotSpacingPx = 4;
 
 const QColor kGridColour(226, 226, 226);
 const QColor kFrameColour(90, 90, 90);
@@ -145,17 +146,24 @@ void DrawLinearAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const 
     p.drawText(QRectF(x - 60, a.area.bottom() + 4, 120, fonts.line), Qt::AlignHCenter | Qt::AlignTop,
                TickText(v, step));
   }
+  p.setPen(kTextColour);
   p.drawText(QRectF(a.area.left(), a.area.bottom() + 6 + fonts.line, a.area.width(), fonts.line + 4),
              Qt::AlignHCenter | Qt::AlignTop, title);
 }
 
-// A log axis: a grid line at every 1..9 times a power of ten, labels at 1, 2 and 5 (at
-// every digit when less than a decade and a half is shown) where they do not overlap.
+// A log axis: a grid line at every 1..9 times a power of ten; labels at the powers of
+// ten first, then at 2 and 5, then (when less than a decade and a half is shown) at the
+// other digits, each where it does not overlap one already placed.
 void DrawLogAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QString& title) {
   const bool everyDigit = a.xHigh - a.xLow < 1.5;
   const QFontMetricsF metrics(fonts.text);
   p.setFont(fonts.text);
-  double lastRight = -1e300;
+  struct CTick {
+    double value;
+    double power;
+    int rank;
+  };
+  std::vector<CTick> ticks;
   for (int decade = int(std::floor(a.xLow)); decade <= int(std::ceil(a.xHigh)); ++decade) {
     const double power = std::pow(10.0, decade);
     for (int m = 1; m <= 9; ++m) {
@@ -165,16 +173,27 @@ void DrawLogAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QSt
       const double x = a.PixelX(value);
       p.setPen(m == 1 ? kGridColour.darker(112) : kGridColour);
       p.drawLine(QPointF(x, a.area.top()), QPointF(x, a.area.bottom()));
-      if (!everyDigit && m != 1 && m != 2 && m != 5) continue;
-      const QString text = TickText(value, power);
-      const double w = metrics.horizontalAdvance(text);
-      if (x - w / 2 < lastRight + 6) continue;
-      lastRight = x + w / 2;
-      p.setPen(kTextColour);
-      p.drawText(QRectF(x - w / 2 - 2, a.area.bottom() + 4, w + 4, fonts.line), Qt::AlignHCenter | Qt::AlignTop,
-                 text);
+      const int rank = m == 1 ? 0 : (m == 2 || m == 5) ? 1 : 2;
+      if (rank < 2 || everyDigit) ticks.push_back({value, power, rank});
     }
   }
+  std::stable_sort(ticks.begin(), ticks.end(), [](const CTick& l, const CTick& r) { return l.rank < r.rank; });
+  std::vector<std::pair<double, double>> placed;
+  p.setPen(kTextColour);
+  for (const CTick& tick : ticks) {
+    const QString text = TickText(tick.value, tick.power);
+    const double x = a.PixelX(tick.value);
+    const double w = metrics.horizontalAdvance(text);
+    const double left = x - w / 2 - 4;
+    const double right = x + w / 2 + 4;
+    bool overlaps = false;
+    for (const auto& [l, r] : placed) overlaps = overlaps || (left < r && l < right);
+    if (overlaps) continue;
+    placed.push_back({left, right});
+    p.drawText(QRectF(x - w / 2 - 2, a.area.bottom() + 4, w + 4, fonts.line), Qt::AlignHCenter | Qt::AlignTop,
+               text);
+  }
+  p.setPen(kTextColour);
   p.drawText(QRectF(a.area.left(), a.area.bottom() + 6 + fonts.line, a.area.width(), fonts.line + 4),
              Qt::AlignHCenter | Qt::AlignTop, title);
 }
@@ -414,9 +433,12 @@ bool PaintRouteProfile(QPainter& p, const QRectF& target, const CTesselData& doc
   p.drawPolyline(measured);
   p.setPen(QPen(kPredictionColour, 1.4, Qt::DashLine));
   p.drawPolyline(predicted);
-  p.setPen(QPen(colour.darker(150), 1));
-  p.setBrush(colour);
-  for (const QPointF& point : measured) p.drawEllipse(point, 2.2, 2.2);
+  // Dots only where they stand apart; a long drive reads better as a line.
+  if (measured.size() * kMinDotSpacingPx <= a.area.width()) {
+    p.setPen(QPen(colour.darker(150), 1));
+    p.setBrush(colour);
+    for (const QPointF& point : measured) p.drawEllipse(point, 2.2, 2.2);
+  }
   p.restore();
 
   p.setPen(QPen(kFrameColour, 1));
