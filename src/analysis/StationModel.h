@@ -32,8 +32,8 @@ struct CStationModelView {
   std::vector<double> distanceMetres;  // from modelPosition
   std::vector<bool> inFitSet;          // took part in the slope of the candidate search
   int fitSetCount = 0;
-  std::vector<double> routeMetres;     // distance driven to the point along the points
-  std::vector<double> routeSeconds;    // time since the first point; empty without usable times
+  std::vector<double> routeMetres;   // distance driven to the point along the points
+  std::vector<double> routeSeconds;  // time since the first point; empty without usable times
 };
 
 // Everything is taken from the station's stored results; only the model position of a

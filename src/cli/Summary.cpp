@@ -9,7 +9,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
 json Pair(const CDataGeo& g) { return {{"y", Number(g.y)}, {"x", Number(g.x)}}; }

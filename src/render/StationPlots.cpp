@@ -190,8 +190,7 @@ void DrawLogAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QSt
     for (const auto& [l, r] : placed) overlaps = overlaps || (left < r && l < right);
     if (overlaps) continue;
     placed.push_back({left, right});
-    p.drawText(QRectF(x - w / 2 - 2, a.area.bottom() + 4, w + 4, fonts.line), Qt::AlignHCenter | Qt::AlignTop,
-               text);
+    p.drawText(QRectF(x - w / 2 - 2, a.area.bottom() + 4, w + 4, fonts.line), Qt::AlignHCenter | Qt::AlignTop, text);
   }
   p.setPen(kTextColour);
   p.drawText(QRectF(a.area.left(), a.area.bottom() + 6 + fonts.line, a.area.width(), fonts.line + 4),
@@ -239,8 +238,8 @@ void DrawLegend(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const std:
         break;
     }
     p.setPen(kTextColour);
-    p.drawText(QRectF(x0 + sample + 6, y - fonts.line / 2, textWidth + 4, fonts.line),
-               Qt::AlignLeft | Qt::AlignVCenter, e.text);
+    p.drawText(QRectF(x0 + sample + 6, y - fonts.line / 2, textWidth + 4, fonts.line), Qt::AlignLeft | Qt::AlignVCenter,
+               e.text);
   }
 }
 
@@ -248,9 +247,7 @@ void DrawLegend(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const std:
 void DrawModel(QPainter& p, const CPlotAxes& a, const CStationModelView& v, double unit, const QColor& colour) {
   const double leftUnits = std::pow(10.0, a.xLow);
   const double rightUnits = std::pow(10.0, a.xHigh);
-  auto level = [&](double units, double offset) {
-    return ModelLevelDbm(v.slope, v.intercept, units * unit) + offset;
-  };
+  auto level = [&](double units, double offset) { return ModelLevelDbm(v.slope, v.intercept, units * unit) + offset; };
   if (std::isfinite(v.sigma) && v.sigma > 0) {
     QPolygonF band;
     band << QPointF(a.PixelX(leftUnits), a.PixelY(level(leftUnits, v.sigma)))
@@ -330,8 +327,8 @@ CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view
   CPlotAxes a;
   a.area = PlotArea(target);
   const bool byTime = along == ProfileAxis::Time && ProfileHasTimes(view);
-  const double end = byTime ? view.routeSeconds.back() / 60 : (view.routeMetres.empty() ? 0 : view.routeMetres.back()) /
-                                                                  UnitMetres(doc);
+  const double end = byTime ? view.routeSeconds.back() / 60
+                            : (view.routeMetres.empty() ? 0 : view.routeMetres.back()) / UnitMetres(doc);
   a.xLow = 0;
   a.xHigh = end > 0 ? end : 1;
   double lowLevel = 1e300, highLevel = -1e300;
@@ -363,8 +360,7 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
   p.setRenderHint(QPainter::Antialiasing, true);
   p.fillRect(target, Qt::white);
   DrawLevelAxis(p, a, fonts, target);
-  DrawLogAxis(p, a, fonts,
-              QString("Distance from the model position (%1, log scale)").arg(InFeet(doc) ? "ft" : "m"));
+  DrawLogAxis(p, a, fonts, QString("Distance from the model position (%1, log scale)").arg(InFeet(doc) ? "ft" : "m"));
 
   p.save();
   p.setClipRect(a.area);
@@ -398,7 +394,9 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
   std::vector<CLegendEntry> legend = {{Mark::FilledDot, colour, "Averaged points (fit set)"}};
   if (v.fitSetCount != n) legend.push_back({Mark::HollowDot, kOutsideFitSetColour, "Outside the fit set"});
   legend.push_back({Mark::Line, colour, "Fitted model"});
-  legend.push_back({Mark::Band, band, QString::fromUtf8("\xc2\xb1" "1\xcf\x83")});
+  legend.push_back({Mark::Band, band,
+                    QString::fromUtf8("\xc2\xb1"
+                                      "1\xcf\x83")});
   DrawLegend(p, a, fonts, legend);
   p.restore();
   return true;

@@ -65,7 +65,8 @@ TEST(StationModel, DistancesAreFromTheCandidateTheModelMovedOnTo) {
 TEST(StationModel, AGivenPositionIsTheModelPosition) {
   std::vector<CData> points;
   const CDataGeo at(3, -4);
-  for (int k = 1; k <= 30; ++k) points.emplace_back(at.y + 10.0 * k, at.x + 3.0 * k, -35.0 * std::log10(std::hypot(10.0 * k, 3.0 * k)) - 20, 1);
+  for (int k = 1; k <= 30; ++k)
+    points.emplace_back(at.y + 10.0 * k, at.x + 3.0 * k, -35.0 * std::log10(std::hypot(10.0 * k, 3.0 * k)) - 20, 1);
   CTesselData doc = Processed(points, true, at);
   const CStationModelView view = DescribeStationModel(doc, 0);
   ASSERT_TRUE(view.hasModel);
@@ -78,7 +79,8 @@ TEST(StationModel, AGivenPositionIsTheModelPosition) {
 TEST(StationModel, FitSetIsTheSearchsFitSet) {
   // 600 points, 520 above -116 dBm: only those 520 take part in the search's slope.
   std::vector<CData> points;
-  for (int k = 0; k < 600; ++k) points.emplace_back(5.0 * (k / 30), 5.0 * (k % 30), k < 520 ? -60.0 - k % 40 : -118.0, 1);
+  for (int k = 0; k < 600; ++k)
+    points.emplace_back(5.0 * (k / 30), 5.0 * (k % 30), k < 520 ? -60.0 - k % 40 : -118.0, 1);
   CTesselData doc = Processed(points, true, CDataGeo(-50, -50));
   const CStationModelView view = DescribeStationModel(doc, 0);
   ASSERT_TRUE(view.hasModel);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kSlope = -30;
 constexpr double kIntercept = -40;
-constexpr double kSpread = 3;   // dB above and below the model, in pairs at each distance
+constexpr double kSpread = 3;         // dB above and below the model, in pairs at each distance
 constexpr COLORREF kBlue = 0xFF0000;  // red in the lowest byte
 const QSize kSize(1000, 650);
 

@@ -153,18 +153,16 @@ void CStationAnalysisWindow::ModelChanged() {
   Refresh();
 }
 
-QString CStationAnalysisWindow::ReasonText() const {
-  return QString::fromStdString(NoModelReason(doc_, station_));
-}
+QString CStationAnalysisWindow::ReasonText() const { return QString::fromStdString(NoModelReason(doc_, station_)); }
 
 QImage CStationAnalysisWindow::Picture(QSize plotSize) const {
   if (!NoModelReason(doc_, station_).empty()) return {};
   QImage image(plotSize.width(), 2 * plotSize.height(), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  const bool drawn = PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(plotSize)), doc_, station_) &&
-                     PaintRouteProfile(painter, QRectF(QPointF(0, plotSize.height()), QSizeF(plotSize)), doc_,
-                                       station_, Along());
+  const bool drawn =
+      PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(plotSize)), doc_, station_) &&
+      PaintRouteProfile(painter, QRectF(QPointF(0, plotSize.height()), QSizeF(plotSize)), doc_, station_, Along());
   painter.end();
   return drawn ? image : QImage();
 }
