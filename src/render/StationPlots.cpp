@@ -349,8 +349,12 @@ CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view
 }
 
 bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc, int station) {
-  const CStationModelView v = DescribeStationModel(doc, station);
-  if (!v.hasModel) return false;
+  return PaintPathLossPlot(p, target, doc, station, DescribeStationModel(doc, station));
+}
+
+bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc, int station,
+                       const CStationModelView& v) {
+  if (!v.hasModel || station < 0 || size_t(station) >= doc.baseStations.size()) return false;
   const CPlotAxes a = PathLossAxes(doc, v, target);
   const double unit = UnitMetres(doc);
   const QColor colour = PlotColour(doc, station);
@@ -403,8 +407,12 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
 }
 
 bool PaintRouteProfile(QPainter& p, const QRectF& target, const CTesselData& doc, int station, ProfileAxis along) {
-  const CStationModelView v = DescribeStationModel(doc, station);
-  if (!v.hasModel) return false;
+  return PaintRouteProfile(p, target, doc, station, DescribeStationModel(doc, station), along);
+}
+
+bool PaintRouteProfile(QPainter& p, const QRectF& target, const CTesselData& doc, int station,
+                       const CStationModelView& v, ProfileAxis along) {
+  if (!v.hasModel || station < 0 || size_t(station) >= doc.baseStations.size()) return false;
   const bool byTime = along == ProfileAxis::Time && ProfileHasTimes(v);
   const CPlotAxes a = RouteProfileAxes(doc, v, target, along);
   const double unit = UnitMetres(doc);

@@ -36,6 +36,12 @@ CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view
 bool ProfileHasTimes(const CStationModelView& view);
 
 // Paint nothing and return false for a station without a model (NoModelReason says why).
+// The forms with a view take the station's DescribeStationModel as worked out before
+// (a window keeps it between paints: a searched station's model position costs a search).
+bool PaintPathLossPlot(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
+                       const CStationModelView& view);
+bool PaintRouteProfile(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
+                       const CStationModelView& view, ProfileAxis along);
 bool PaintPathLossPlot(QPainter& painter, const QRectF& target, const CTesselData& doc, int station);
 bool PaintRouteProfile(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
                        ProfileAxis along = ProfileAxis::Distance);

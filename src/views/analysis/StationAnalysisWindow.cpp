@@ -20,7 +20,8 @@
 class CStationPlotWidget : public QWidget {
  public:
   enum class Kind { PathLoss, Profile };
-  CStationPlotWidget(const CTesselDoc& doc, Kind kind, QWidget* parent) : QWidget(parent), doc_(doc), kind_(kind) {
+  CStationPlotWidget(const CTesselDoc& doc, const CStationModelView& view, Kind kind, QWidget* parent)
+      : QWidget(parent), doc_(doc), view_(view), kind_(kind) {
     setMinimumSize(480, 300);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   }
@@ -36,13 +37,14 @@ class CStationPlotWidget : public QWidget {
     painter.fillRect(rect(), Qt::white);
     const QRectF target(rect());
     if (kind_ == Kind::PathLoss)
-      PaintPathLossPlot(painter, target, doc_, station_);
+      PaintPathLossPlot(painter, target, doc_, station_, view_);
     else
-      PaintRouteProfile(painter, target, doc_, station_, along_);
+      PaintRouteProfile(painter, target, doc_, station_, view_, along_);
   }
 
  private:
   const CTesselDoc& doc_;
+  const CStationModelView& view_;  // the window's, worked out when the model changes
   Kind kind_;
   int station_ = -1;
   ProfileAxis along_ = ProfileAxis::Distance;
@@ -65,9 +67,9 @@ CStationAnalysisWindow::CStationAnalysisWindow(CTesselDoc& doc, QWidget* parent)
   reason_->setObjectName("noModelReason");
   reason_->setWordWrap(true);
   reason_->setAlignment(Qt::AlignCenter);
-  pathLoss_ = new CStationPlotWidget(doc_, CStationPlotWidget::Kind::PathLoss, this);
+  pathLoss_ = new CStationPlotWidget(doc_, view_, CStationPlotWidget::Kind::PathLoss, this);
   pathLoss_->setObjectName("pathLossPlot");
-  profile_ = new CStationPlotWidget(doc_, CStationPlotWidget::Kind::Profile, this);
+  profile_ = new CStationPlotWidget(doc_, view_, CStationPlotWidget::Kind::Profile, this);
   profile_->setObjectName("routeProfile");
 
   auto* bar = new QHBoxLayout;
@@ -118,7 +120,8 @@ ProfileAxis CStationAnalysisWindow::Along() const {
 }
 
 void CStationAnalysisWindow::Refresh() {
-  const CStationModelView view = DescribeStationModel(doc_, station_);
+  view_ = DescribeStationModel(doc_, station_);
+  const CStationModelView& view = view_;
   const bool times = view.hasModel && ProfileHasTimes(view);
   along_->setEnabled(times);
   if (!times && along_->currentIndex() != 0) {
@@ -153,15 +156,15 @@ void CStationAnalysisWindow::ModelChanged() {
   Refresh();
 }
 
-QString CStationAnalysisWindow::ReasonText() const { return QString::fromStdString(NoModelReason(doc_, station_)); }
+QString CStationAnalysisWindow::ReasonText() const { return QString::fromStdString(view_.reason); }
 
 QImage CStationAnalysisWindow::Picture(QSize plotSize) const {
-  if (!NoModelReason(doc_, station_).empty()) return {};
+  if (!view_.hasModel) return {};
   QImage image(plotSize.width(), 2 * plotSize.height(), QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   const bool drawn =
-      PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(plotSize)), doc_, station_) &&
+      PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(plotSize)), doc_, station_, view_) &&
       PaintRouteProfile(painter, QRectF(QPointF(0, plotSize.height()), QSizeF(plotSize)), doc_, station_, Along());
   painter.end();
   return drawn ? image : QImage();
@@ -171,7 +174,7 @@ bool CStationAnalysisWindow::SavePng(const QString& path, QString* error) const 
   std::string reason;
   const QImage picture = Picture();
   if (picture.isNull())
-    reason = NoModelReason(doc_, station_);
+    reason = view_.reason;
   else if (WritePngFile(picture, path.toStdString(), reason))
     return true;
   if (error) *error = QString::fromStdString(reason);
@@ -179,7 +182,7 @@ bool CStationAnalysisWindow::SavePng(const QString& path, QString* error) const 
 }
 
 void CStationAnalysisWindow::SaveAsPng() {
-  if (!NoModelReason(doc_, station_).empty()) return;
+  if (!view_.hasModel) return;
   QString path = QFileDialog::getSaveFileName(this, "Save as PNG", QString("station-%1.png").arg(station_),
                                               "PNG pictures (*.png)");
   if (path.isEmpty()) return;
@@ -190,7 +193,7 @@ void CStationAnalysisWindow::SaveAsPng() {
 }
 
 void CStationAnalysisWindow::Print() {
-  if (!NoModelReason(doc_, station_).empty()) return;
+  if (!view_.hasModel) return;
   QPrinter printer(QPrinter::HighResolution);
   QPrintDialog dialog(&printer, this);
   dialog.setWindowTitle("Print Station Analysis");
@@ -203,7 +206,7 @@ void CStationAnalysisWindow::Print() {
   const double scale = page.width() / 1000.0;
   painter.scale(scale, scale);
   const QSizeF plot(1000, page.height() / scale / 2);
-  PaintPathLossPlot(painter, QRectF(QPointF(0, 0), plot), doc_, station_);
-  PaintRouteProfile(painter, QRectF(QPointF(0, plot.height()), plot), doc_, station_, Along());
+  PaintPathLossPlot(painter, QRectF(QPointF(0, 0), plot), doc_, station_, view_);
+  PaintRouteProfile(painter, QRectF(QPointF(0, plot.height()), plot), doc_, station_, view_, Along());
   painter.end();
 }

@@ -41,6 +41,7 @@ class CStationAnalysisWindow : public QWidget {
 
   CTesselDoc& doc_;
   int station_ = -1;
+  CStationModelView view_;  // of station_, as of the last change
   QComboBox* chooser_ = nullptr;
   QComboBox* along_ = nullptr;
   QLabel* reason_ = nullptr;
