@@ -95,13 +95,6 @@ QRectF PlotArea(const QRectF& target) {
                 std::max(10.0, target.height() - top - bottom));
 }
 
-std::string Heading(const CTesselData& doc, int station, const char* what) {
-  const CAPInfo& bs = doc.baseStations[size_t(station)];
-  std::string text = what + Format(": %.4f MHz", bs.frequencyMHz);
-  if (!bs.name.empty()) text += ", " + bs.name;
-  return text;
-}
-
 void DrawTitles(QPainter& p, const QRectF& target, const CFonts& fonts, const std::string& title,
                 const std::string& caption) {
   p.setPen(kTextColour);
@@ -269,6 +262,29 @@ QColor PlotColour(const CTesselData& doc, int station) { return QColorOf(doc.bas
 
 }  // namespace
 
+std::string PlotTitle(const CTesselData& doc, int station, const char* what) {
+  const CAPInfo& bs = doc.baseStations[size_t(station)];
+  std::string text = what + Format(": %.4f MHz", bs.frequencyMHz);
+  if (!bs.name.empty()) text += ", " + bs.name;
+  return text;
+}
+
+std::string PathLossCaption(const CStationModelView& v) {
+  const int n = int(v.levelDbm.size());
+  std::string caption = Format("Slope %.1f dB/decade (exponent ", v.slope) + Format("%.2f), ", -v.slope / 10) +
+                        Format("%.1f dBm at 1 m, ", v.intercept) + Format("\xcf\x83 %.1f dB; ", v.sigma) +
+                        std::to_string(n) + " points";
+  caption += v.fitSetCount == n ? " (all in the fit set)" : ", " + std::to_string(v.fitSetCount) + " in the fit set";
+  if (!v.plausible) caption += "; implausible slope, not used for coverage";
+  return caption;
+}
+
+std::string RouteProfileCaption(const CStationModelView& v) {
+  return std::to_string(v.levelDbm.size()) + " averaged points along the route; model " +
+         Format("%.1f dB/decade, ", v.slope) + Format("%.1f dBm at 1 m, ", v.intercept) +
+         Format("\xcf\x83 %.1f dB", v.sigma);
+}
+
 double CPlotAxes::PixelX(double value) const {
   const double t = logX ? std::log10(value) : value;
   return area.left() + (t - xLow) / (xHigh - xLow) * area.width();
@@ -387,12 +403,7 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
   p.setBrush(Qt::NoBrush);
   p.drawRect(a.area);
   const int n = int(v.levelDbm.size());
-  std::string caption = Format("Slope %.1f dB/decade (exponent ", v.slope) + Format("%.2f), ", -v.slope / 10) +
-                        Format("%.1f dBm at 1 m, ", v.intercept) + Format("\xcf\x83 %.1f dB; ", v.sigma) +
-                        std::to_string(n) + " points";
-  caption += v.fitSetCount == n ? " (all in the fit set)" : ", " + std::to_string(v.fitSetCount) + " in the fit set";
-  if (!v.plausible) caption += "; implausible slope, not used for coverage";
-  DrawTitles(p, target, fonts, Heading(doc, station, "Path loss"), caption);
+  DrawTitles(p, target, fonts, PlotTitle(doc, station, "Path loss"), PathLossCaption(v));
   QColor band = colour;
   band.setAlpha(48);
   std::vector<CLegendEntry> legend = {{Mark::FilledDot, colour, "Averaged points (fit set)"}};
@@ -450,10 +461,7 @@ bool PaintRouteProfile(QPainter& p, const QRectF& target, const CTesselData& doc
   p.setPen(QPen(kFrameColour, 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(a.area);
-  const std::string caption = std::to_string(v.levelDbm.size()) + " averaged points along the route; model " +
-                              Format("%.1f dB/decade, ", v.slope) + Format("%.1f dBm at 1 m, ", v.intercept) +
-                              Format("\xcf\x83 %.1f dB", v.sigma);
-  DrawTitles(p, target, fonts, Heading(doc, station, "Route profile"), caption);
+  DrawTitles(p, target, fonts, PlotTitle(doc, station, "Route profile"), RouteProfileCaption(v));
   DrawLegend(p, a, fonts,
              {{Mark::Line, colour, "Measured (averaged)"}, {Mark::Dashed, kPredictionColour, "Model prediction"}});
   p.restore();

@@ -35,6 +35,13 @@ CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view
 // A time axis needs time stamps on the averaged points (logs with GPS time).
 bool ProfileHasTimes(const CStationModelView& view);
 
+// "Path loss: 851.0250 MHz, NAME"; `what` names the plot.
+std::string PlotTitle(const CTesselData& doc, int station, const char* what);
+// The line under the title: the slope in dB/decade and as the exponent, the intercept,
+// sigma and the points (with the fit set's share); the profile's names the model.
+std::string PathLossCaption(const CStationModelView& view);
+std::string RouteProfileCaption(const CStationModelView& view);
+
 // Paint nothing and return false for a station without a model (NoModelReason says why).
 // The forms with a view take the station's DescribeStationModel as worked out before
 // (a window keeps it between paints: a searched station's model position costs a search).
