@@ -269,9 +269,12 @@ std::string PlotTitle(const CTesselData& doc, int station, const char* what) {
   return text;
 }
 
-std::string PathLossCaption(const CStationModelView& v) {
+std::string PathLossCaption(const CAPInfo& station, const CStationModelView& v) {
   const int n = int(v.levelDbm.size());
-  std::string caption = Format("Slope %.1f dB/decade (exponent ", v.slope) + Format("%.2f), ", -v.slope / 10) +
+  // The exponent as the station's other displays show it: only for slopes below -10.
+  const std::string exponent = station.PathLossExponentText();
+  std::string caption = Format("Slope %.1f dB/decade ", v.slope) +
+                        (exponent.empty() ? "(no exponent: slope not below -10), " : "(exponent " + exponent + "), ") +
                         Format("%.1f dBm at 1 m, ", v.intercept) + Format("\xcf\x83 %.1f dB; ", v.sigma) +
                         std::to_string(n) + " points";
   caption += v.fitSetCount == n ? " (all in the fit set)" : ", " + std::to_string(v.fitSetCount) + " in the fit set";
@@ -403,7 +406,8 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
   p.setBrush(Qt::NoBrush);
   p.drawRect(a.area);
   const int n = int(v.levelDbm.size());
-  DrawTitles(p, target, fonts, PlotTitle(doc, station, "Path loss"), PathLossCaption(v));
+  DrawTitles(p, target, fonts, PlotTitle(doc, station, "Path loss"),
+             PathLossCaption(doc.baseStations[size_t(station)], v));
   QColor band = colour;
   band.setAlpha(48);
   std::vector<CLegendEntry> legend = {{Mark::FilledDot, colour, "Averaged points (fit set)"}};
