@@ -243,6 +243,16 @@ constexpr size_t kThreadedSearchPairs = 100000;
 
 }  // namespace
 
+std::vector<int> SearchFitSet(const std::vector<CData>& points) {
+  std::vector<int> above;
+  for (size_t k = 0; k < points.size(); ++k)
+    if (points[k].rssiDbm > kFitSetFloorDbm) above.push_back(int(k));
+  if (above.size() >= kFitSetMinimum) return above;
+  std::vector<int> all(points.size());
+  for (size_t k = 0; k < points.size(); ++k) all[k] = int(k);
+  return all;
+}
+
 CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station) {
   CCandidateSearch search;
   const auto& points = station.points;
@@ -317,15 +327,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   std::vector<double> allLevels(n);
   for (size_t k = 0; k < n; ++k) allLevels[k] = points[k].rssiDbm;
   search.meanAll = Mean(allLevels);
-  std::vector<int> above;
-  for (size_t k = 0; k < n; ++k)
-    if (points[k].rssiDbm > kFitSetFloorDbm) above.push_back(int(k));
-  if (above.size() >= kFitSetMinimum) {
-    search.fitSet = std::move(above);
-  } else {
-    search.fitSet.resize(n);
-    for (size_t k = 0; k < n; ++k) search.fitSet[k] = int(k);
-  }
+  search.fitSet = SearchFitSet(points);
   const size_t fitCount = search.fitSet.size();
   search.fitY.reserve(fitCount);
   search.fitX.reserve(fitCount);

@@ -52,6 +52,10 @@ struct CCandidateSearch {
 double CandidateScore(const std::vector<double>& ys, const std::vector<double>& xs, const std::vector<double>& levels,
                       double meanAll, double cy, double cx);
 
+// The points the search fits its slope to: those above -116 dBm when there are at least
+// 500 of them, else all points.
+std::vector<int> SearchFitSet(const std::vector<CData>& points);
+
 // The search without side effects; best is -1 for a station without points.
 CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station);
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "cli/GraphImage.h"
+#include "cli/Plots.h"
 #include "cli/Summary.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
@@ -273,6 +274,7 @@ struct COutputOptions {
   std::string coverageCsv;
   std::string summary;
   bool report = false;
+  std::string plots;
   CExportOptions exports;
   std::string image;
   std::string imageSize;
@@ -353,6 +355,8 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
   app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
+  app->add_option("--plots", o.plots, "Write each modelled station's path-loss plot and route profile (PNG)")
+      ->type_name("DIR");
   AddExportOptions(app, o.exports);
   app->add_option("--image", o.image, "Paint the graph into a picture (.png or .bmp)")->type_name("FILE");
   app->add_option("--image-size", o.imageSize, "Size of the picture (default 1200x800)")->type_name("WxH");
@@ -398,6 +402,7 @@ class CBatchRun {
   void Query(CReliabilityQuery& q);
   int WriteOutputs(const COutputOptions& o);
   int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
+  int WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written);
   void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
   std::ostream& out_;
@@ -659,6 +664,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
     }
   }
   if (int status = WriteExports(o.exports, written)) return status;
+  if (int status = WritePlots(o.plots, written)) return status;
   // Last, so that its view flags change neither the workspace nor the summary.
   if (!o.image.empty()) {
     std::string error;
@@ -743,6 +749,16 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
     written.push_back({"HTML report", paths.reportPath});
     written.push_back({"Report folder", paths.folder});
   }
+  return kExitOk;
+}
+
+int CBatchRun::WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written) {
+  if (folder.empty()) return kExitOk;
+  EnsurePaintingApplication();
+  std::vector<std::string> paths;
+  std::string error;
+  if (!WriteStationPlots(doc_, folder, paths, error)) return Refuse(kExitOutputFailed, error);
+  for (const std::string& path : paths) written.push_back({"Plot", path});
   return kExitOk;
 }
 

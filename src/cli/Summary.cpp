@@ -9,9 +9,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr size_t kModelPoints = 21;  // a model needs more than 20 averaged points
-constexpr double kSmallestBoxSide = 0.000001;
-
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
 json Pair(const CDataGeo& g) { return {{"y", Number(g.y)}, {"x", Number(g.x)}}; }
@@ -44,14 +41,6 @@ const char* MapKindName(int32_t kind) {
 }
 
 }  // namespace
-
-bool StationHasModel(const CTesselData& doc, size_t s) {
-  if (!doc.resultsValid || s >= doc.baseStations.size()) return false;
-  const CAPInfo& bs = doc.baseStations[s];
-  if (bs.points.size() < kModelPoints) return false;
-  if (doc.dataKind == kDataGps) return true;
-  return bs.isLocated && bs.coverageExtent.y > kSmallestBoxSide && bs.coverageExtent.x > kSmallestBoxSide;
-}
 
 bool StationHasPosition(const CTesselData& doc, size_t s) {
   if (s >= doc.baseStations.size()) return false;

@@ -1,0 +1,58 @@
+// The two plots a model is judged by, for one station: the path-loss plot (level against
+// distance from the model position on a log axis, with the fitted line and a +-1 sigma
+// band) and the route profile (level along the route with the model's prediction).
+// Headless: they paint into any QPainter target.
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <string>
+
+#include "analysis/StationModel.h"
+
+class QPainter;
+
+// The plotting rectangle of one plot and its value-to-pixel mapping. The x axis is in
+// display units (feet or metres) or minutes; a log axis holds log10 of the value.
+struct CPlotAxes {
+  QRectF area;
+  bool logX = false;
+  double xLow = 0, xHigh = 1;  // axis ends (log10 of the value on a log axis)
+  double yLow = 0, yHigh = 1;  // dBm
+  double yStep = 0;            // between level labels; 0 picks one
+  double PixelX(double value) const;
+  double PixelY(double levelDbm) const;
+};
+
+// Which quantity runs along the route profile.
+enum class ProfileAxis { Distance, Time };
+
+// The axes the plots use for a station's model inside `target`.
+CPlotAxes PathLossAxes(const CTesselData& doc, const CStationModelView& view, const QRectF& target);
+CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view, const QRectF& target,
+                           ProfileAxis along);
+// A time axis needs time stamps on the averaged points (logs with GPS time).
+bool ProfileHasTimes(const CStationModelView& view);
+
+// "Path loss: 851.0250 MHz, NAME"; `what` names the plot.
+std::string PlotTitle(const CTesselData& doc, int station, const char* what);
+// The line under the title: the slope in dB/decade and as the exponent, the intercept,
+// sigma and the points (with the fit set's share); the profile's names the model.
+std::string PathLossCaption(const CAPInfo& station, const CStationModelView& view);
+std::string RouteProfileCaption(const CStationModelView& view);
+
+// Paint nothing and return false for a station without a model (NoModelReason says why).
+// The forms with a view take the station's DescribeStationModel as worked out before
+// (a window keeps it between paints: a searched station's model position costs a search).
+bool PaintPathLossPlot(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
+                       const CStationModelView& view);
+bool PaintRouteProfile(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
+                       const CStationModelView& view, ProfileAxis along);
+bool PaintPathLossPlot(QPainter& painter, const QRectF& target, const CTesselData& doc, int station);
+bool PaintRouteProfile(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
+                       ProfileAxis along = ProfileAxis::Distance);
+
+// The plots as pictures on white; a null image for a station without a model.
+QImage PathLossImage(const CTesselData& doc, int station, QSize size);
+QImage RouteProfileImage(const CTesselData& doc, int station, QSize size, ProfileAxis along = ProfileAxis::Distance);
