@@ -12,6 +12,7 @@
 #include "cli/Summary.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
+#include "export/GisExport.h"
 #include "export/TableExport.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
@@ -183,6 +184,8 @@ struct COutputOptions {
   std::string coverageCsv;
   std::string summary;
   bool report = false;
+  std::string geotiff;
+  std::string gpkg;
 };
 
 struct CAnalyseOptions {
@@ -224,6 +227,16 @@ struct CCommonOptions {
   bool quiet = false;
 };
 
+// The GIS outputs: the combined grids as a GeoTIFF, the results as a GeoPackage.
+void AddGisOutputOptions(CLI::App* app, COutputOptions& o) {
+  app->add_option("--geotiff", o.geotiff,
+                  "Write the combined coverage (best level, SNR, covering stations) as a GeoTIFF")
+      ->type_name("FILE");
+  app->add_option("--gpkg", o.gpkg,
+                  "Write stations, averaged readings, walk path, contours and level areas as a GeoPackage")
+      ->type_name("FILE");
+}
+
 void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--workspace", o.workspace, "Save the project as a workspace (.vws)")->type_name("FILE");
   app->add_option("--variant", o.variant,
@@ -238,6 +251,7 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--coverage-csv", o.coverageCsv, "Write the combined coverage grid as CSV")->type_name("FILE");
   app->add_option("--summary", o.summary, "Write the JSON summary (- for standard output)")->type_name("FILE");
   app->add_flag("--report", o.report, "Print where the outputs went and a text summary of the stations");
+  AddGisOutputOptions(app, o);
 }
 
 // ---- One batch run -------------------------------------------------------------------------
@@ -275,6 +289,7 @@ class CBatchRun {
   void CheckStation(const std::string& option, int station) const;
   void Query(CReliabilityQuery& q);
   int WriteOutputs(const COutputOptions& o);
+  int WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written);
   void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
   std::ostream& out_;
@@ -514,6 +529,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
       return Refuse(kExitOutputFailed, "The coverage grid \"" + o.coverageCsv + "\" was not written: " + error);
     written.push_back({"Coverage CSV", o.coverageCsv});
   }
+  if (int status = WriteGisOutputs(o, written); status != kExitOk) return status;
   if (!o.summary.empty()) {
     const std::string text = summary.dump(2) + "\n";
     if (o.summary == "-") {
@@ -526,6 +542,31 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
     }
   }
   if (o.report) PrintReport(written);
+  return kExitOk;
+}
+
+int CBatchRun::WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written) {
+  for (const std::string* path : {&o.geotiff, &o.gpkg}) {
+    if (path->empty()) continue;
+    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec)
+        return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
+    }
+  }
+  std::string error;
+  if (!o.geotiff.empty()) {
+    if (!WriteCoverageGeoTiff(doc_, o.geotiff, {}, error))
+      return Refuse(kExitOutputFailed, "The GeoTIFF \"" + o.geotiff + "\" was not written: " + error);
+    written.push_back({"GeoTIFF", o.geotiff});
+  }
+  if (!o.gpkg.empty()) {
+    if (!WriteResultsGeoPackage(doc_, o.gpkg, error))
+      return Refuse(kExitOutputFailed, "The GeoPackage \"" + o.gpkg + "\" was not written: " + error);
+    written.push_back({"GeoPackage", o.gpkg});
+  }
   return kExitOk;
 }
 

@@ -9,8 +9,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr size_t kModelPoints = 21;  // a model needs more than 20 averaged points
-constexpr double kSmallestBoxSide = 0.000001;
 
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
@@ -44,19 +42,6 @@ const char* MapKindName(int32_t kind) {
 }
 
 }  // namespace
-
-bool StationHasModel(const CTesselData& doc, size_t s) {
-  if (!doc.resultsValid || s >= doc.baseStations.size()) return false;
-  const CAPInfo& bs = doc.baseStations[s];
-  if (bs.points.size() < kModelPoints) return false;
-  if (doc.dataKind == kDataGps) return true;
-  return bs.isLocated && bs.coverageExtent.y > kSmallestBoxSide && bs.coverageExtent.x > kSmallestBoxSide;
-}
-
-bool StationHasPosition(const CTesselData& doc, size_t s) {
-  if (s >= doc.baseStations.size()) return false;
-  return doc.baseStations[s].isLocated || (doc.dataKind == kDataGps && StationHasModel(doc, s));
-}
 
 std::optional<std::pair<double, double>> StationGridRange(const CTesselData& doc, size_t s) {
   if (s >= doc.baseStations.size()) return std::nullopt;
