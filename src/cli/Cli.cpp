@@ -185,6 +185,7 @@ struct COutputOptions {
   std::string summary;
   bool report = false;
   std::string geotiff;
+  std::string geotiffStations;
   std::string gpkg;
 };
 
@@ -232,6 +233,9 @@ void AddGisOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--geotiff", o.geotiff,
                   "Write the combined coverage (best level, SNR, covering stations) as a GeoTIFF")
       ->type_name("FILE");
+  app->add_option("--geotiff-stations", o.geotiffStations,
+                  "GeoTIFF bands of single stations: all (the selected ones with a grid) or I,J,...")
+      ->type_name("LIST");
   app->add_option("--gpkg", o.gpkg,
                   "Write stations, averaged readings, walk path, contours and level areas as a GeoPackage")
       ->type_name("FILE");
@@ -558,7 +562,13 @@ int CBatchRun::WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<st
   }
   std::string error;
   if (!o.geotiff.empty()) {
-    if (!WriteCoverageGeoTiff(doc_, o.geotiff, {}, error))
+    CGeoTiffOptions options;
+    if (o.geotiffStations == "all") options.stationBands = StationsWithGrids(doc_);
+    else if (!o.geotiffStations.empty()) {
+      options.stationBands = StationListArg("--geotiff-stations", o.geotiffStations);
+      for (int s : options.stationBands) CheckStation("--geotiff-stations", s);
+    }
+    if (!WriteCoverageGeoTiff(doc_, o.geotiff, options, error))
       return Refuse(kExitOutputFailed, "The GeoTIFF \"" + o.geotiff + "\" was not written: " + error);
     written.push_back({"GeoTIFF", o.geotiff});
   }

@@ -403,7 +403,7 @@ bool WriteLayers(GDALDataset& ds, const CTesselData& doc, const CGisFrame& frame
   OGRLayer* readings = MakeLayer(ds, "readings", srs, wkbPoint,
                                  {{"station", OFTInteger}, {"name", OFTString}, {"level_dbm", OFTReal},
                                   {"readings", OFTInteger}});
-  OGRLayer* path = MakeLayer(ds, "walk_path", srs, wkbLineString,
+  OGRLayer* path = MakeLayer(ds, "walk_path", srs, wkbMultiLineString,
                              {{"file_index", OFTInteger}, {"file", OFTString}, {"points", OFTInteger}});
   OGRLayer* contours = MakeLayer(ds, "contours", srs, wkbMultiLineString,
                                  {{"level", OFTReal}, {"level_index", OFTInteger}, {"station", OFTInteger},
@@ -445,21 +445,30 @@ bool WriteLayers(GDALDataset& ds, const CTesselData& doc, const CGisFrame& frame
     }
   }
 
-  // pathPointCounts holds running totals: file g's points end at its entry.
+  // pathPointCounts holds running totals: file g's points end at its entry. A CSD
+  // file's points come in start/end pairs of walked segments; the gaps between pairs
+  // were not walked, so they are not joined (as the graph draws them).
   size_t begin = 0;
   for (size_t g = 0; g < doc.pathPointCounts.size(); ++g) {
     const size_t end = size_t(std::max(doc.pathPointCounts[g], 0));
     if (end < begin || end > doc.readingsAll.size()) return false;
+    const bool pairs = g < doc.dataFiles.size() && doc.dataFiles[g].fileType == kFileCsd;
     CFeature f(*path);
     f->SetField("file_index", int(g));
     f->SetField("file", g < doc.dataFiles.size() ? doc.dataFiles[g].fileName.c_str() : "");
     f->SetField("points", int(end - begin));
+    OGRMultiLineString lines;
     OGRLineString line;
     for (size_t k = begin; k < end; ++k) {
       OGRPoint p = Point(frame, doc.readingsAll[k].x, doc.readingsAll[k].y);
       line.addPoint(&p);
+      if (pairs && line.getNumPoints() == 2) {
+        lines.addGeometry(&line);
+        line.empty();
+      }
     }
-    if (end - begin >= 2) f->SetGeometry(&line);
+    if (line.getNumPoints() >= 2) lines.addGeometry(&line);
+    if (!lines.IsEmpty()) f->SetGeometry(&lines);
     if (!f.Store()) return false;
     begin = end;
   }
@@ -581,23 +590,36 @@ bool CoverageGeoTransform(const CTesselData& doc, const CGisFrame& frame, std::a
   return true;
 }
 
+std::string GeoTiffProblem(const CTesselData& doc, const CGeoTiffOptions& options) {
+  std::string error;
+  CGisFrame frame;
+  std::array<double, 6> transform{};
+  if (!frame.Make(doc, error) || !CoverageGeoTransform(doc, frame, transform, error)) return error;
+  for (int s : options.stationBands) {
+    if (s < 0 || size_t(s) >= doc.baseStations.size() || !doc.StationsParallel())
+      return "Station " + std::to_string(s) + " does not exist.";
+    if (!StationHasGrid(doc, size_t(s)))
+      return "Station " + std::to_string(s) + " (" + doc.baseStations[size_t(s)].name +
+             ") has no coverage grid. Press \"Done\" to process it first.";
+  }
+  return {};
+}
+
+std::vector<int> StationsWithGrids(const CTesselData& doc) {
+  std::vector<int> out;
+  if (!doc.StationsParallel()) return out;
+  for (size_t s = 0; s < doc.baseStations.size(); ++s)
+    if (doc.baseStations[s].isSelected && StationHasGrid(doc, s)) out.push_back(int(s));
+  return out;
+}
+
 bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const CGeoTiffOptions& options,
                           std::string& error) {
+  error = GeoTiffProblem(doc, options);
+  if (!error.empty()) return false;
   CGisFrame frame;
-  if (!frame.Make(doc, error)) return false;
   std::array<double, 6> transform{};
-  if (!CoverageGeoTransform(doc, frame, transform, error)) return false;
-  for (int s : options.stationBands) {
-    if (s < 0 || size_t(s) >= doc.baseStations.size() || !doc.StationsParallel()) {
-      error = "Station " + std::to_string(s) + " does not exist.";
-      return false;
-    }
-    if (!StationHasGrid(doc, size_t(s))) {
-      error = "Station " + std::to_string(s) + " (" + doc.baseStations[size_t(s)].name +
-              ") has no coverage grid. Press \"Done\" to process it first.";
-      return false;
-    }
-  }
+  if (!frame.Make(doc, error) || !CoverageGeoTransform(doc, frame, transform, error)) return false;
   const std::vector<CBand> bands = CoverageBands(doc, options);
 
   RegisterGdal();
@@ -657,15 +679,18 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
 
 // ---- GeoPackage ---------------------------------------------------------------------------------
 
+std::string GeoPackageProblem(const CTesselData& doc) {
+  if (doc.baseStations.empty() || !doc.StationsParallel()) return "The project has no base stations to export.";
+  if (!doc.resultsValid && !doc.hasResults) return "The stations have not been processed yet. Press \"Done\" first.";
+  std::string error;
+  CGisFrame frame;
+  frame.Make(doc, error);
+  return error;
+}
+
 bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std::string& error) {
-  if (doc.baseStations.empty() || !doc.StationsParallel()) {
-    error = "The project has no base stations to export.";
-    return false;
-  }
-  if (!doc.resultsValid && !doc.hasResults) {
-    error = "The stations have not been processed yet. Press \"Done\" first.";
-    return false;
-  }
+  error = GeoPackageProblem(doc);
+  if (!error.empty()) return false;
   CGisFrame frame;
   if (!frame.Make(doc, error)) return false;
 
@@ -709,24 +734,25 @@ bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std
 // ---- File-menu flows ----------------------------------------------------------------------------
 
 bool ExportCoverageGeoTiff(CTesselDoc& doc) {
-  auto choice = doc.ui.AskSaveFile("tif", "GeoTIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||", "Export GeoTIFF");
-  if (!choice) return false;
-  std::string error;
-  if (!WriteCoverageGeoTiff(doc, choice->path, {}, error)) {
-    doc.ui.ShowMessage(error, "GeoTIFF Export", MsgIcon::Error);
-    return false;
+  CGeoTiffOptions options;
+  std::string error = GeoTiffProblem(doc, options);
+  if (error.empty()) {
+    auto choice = doc.ui.AskSaveFile("tif", "GeoTIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||", "Export GeoTIFF");
+    if (!choice) return false;
+    if (WriteCoverageGeoTiff(doc, choice->path, options, error)) return true;
   }
-  return true;
+  doc.ui.ShowMessage(error, "GeoTIFF Export", MsgIcon::Error);
+  return false;
 }
 
 bool ExportResultsGeoPackage(CTesselDoc& doc) {
-  auto choice =
-      doc.ui.AskSaveFile("gpkg", "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "Export GeoPackage");
-  if (!choice) return false;
-  std::string error;
-  if (!WriteResultsGeoPackage(doc, choice->path, error)) {
-    doc.ui.ShowMessage(error, "GeoPackage Export", MsgIcon::Error);
-    return false;
+  std::string error = GeoPackageProblem(doc);
+  if (error.empty()) {
+    auto choice =
+        doc.ui.AskSaveFile("gpkg", "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "Export GeoPackage");
+    if (!choice) return false;
+    if (WriteResultsGeoPackage(doc, choice->path, error)) return true;
   }
-  return true;
+  doc.ui.ShowMessage(error, "GeoPackage Export", MsgIcon::Error);
+  return false;
 }

@@ -61,6 +61,13 @@ bool CoverageGeoTransform(const CTesselData& doc, const CGisFrame& frame, std::a
 // Writes the file at a temporary path beside `path` and renames it over `path` when
 // complete. False with a message for the user when there is nothing (whole) to write
 // or the file cannot be written; the target is then untouched.
+// Why the file cannot be written from this project, or empty when it can (the writers
+// check the same; the menu commands ask before the save dialog).
+std::string GeoTiffProblem(const CTesselData& doc, const CGeoTiffOptions& options = {});
+std::string GeoPackageProblem(const CTesselData& doc);
+// Selected stations with a coverage grid of their own: the default station bands.
+std::vector<int> StationsWithGrids(const CTesselData& doc);
+
 bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const CGeoTiffOptions& options,
                           std::string& error);
 bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std::string& error);

@@ -25,7 +25,7 @@ TEST(GisOutputs, AnalyseWritesTheGeoTiffAndTheGeoPackage) {
   const nlohmann::json truth = Simulate("gps", folder);
   std::vector<std::string> args = AnalyseGps(folder, truth);
   const std::string tif = dir.File("gis/coverage.tif"), gpkg = dir.File("gis/results.gpkg");
-  args.insert(args.end(), {"--geotiff", tif, "--gpkg", gpkg, "--report"});
+  args.insert(args.end(), {"--geotiff", tif, "--geotiff-stations", "all", "--gpkg", gpkg, "--report"});
   const CCliResult r = Cli(args);
   ASSERT_EQ(r.status, kExitOk) << r.err;
   EXPECT_TRUE(Contains(r.out, "GeoTIFF:")) << r.out;
@@ -56,6 +56,18 @@ TEST(GisOutputs, WithoutCoverageTheGeoTiffIsRefusedAndTheOldFileKept) {
   const CCliResult g = Cli(args);
   EXPECT_EQ(g.status, kExitOk) << g.err;
   EXPECT_TRUE(std::filesystem::exists(dir.File("results.gpkg")));
+}
+
+TEST(GisOutputs, AStationBandOfAStationThatDoesNotExistIsAUsageError) {
+  CTempDir dir;
+  const std::string folder = dir.File("survey");
+  const nlohmann::json truth = Simulate("gps", folder);
+  std::vector<std::string> args = AnalyseGps(folder, truth);
+  args.insert(args.end(), {"--geotiff", dir.File("c.tif"), "--geotiff-stations", "0,9"});
+  const CCliResult r = Cli(args);
+  EXPECT_EQ(r.status, kExitUsage);
+  EXPECT_TRUE(Contains(r.err, "--geotiff-stations: station 9 does not exist")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("c.tif")));
 }
 
 }  // namespace

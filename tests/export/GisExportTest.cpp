@@ -300,22 +300,27 @@ TEST_P(GisExportKinds, GeoPackageLayersHoldTheStationsReadingsPathAndGeometry) {
   EXPECT_DOUBLE_EQ(first->GetGeometryRef()->toPoint()->getX(), x0);
   EXPECT_DOUBLE_EQ(first->GetGeometryRef()->toPoint()->getY(), y0);
 
-  // Walk path: a line per data file, cut at the running totals of pathPointCounts.
+  // Walk path: a feature per data file, cut at the running totals of pathPointCounts;
+  // a CSD file's start/end pairs stay apart, a GPS file is one line.
   OGRLayer* path_ = ds->GetLayerByName("walk_path");
   ASSERT_EQ(path_->GetFeatureCount(), GIntBig(doc.pathPointCounts.size()));
   path_->ResetReading();
   int begin = 0;
   for (size_t g = 0; g < doc.pathPointCounts.size(); ++g) {
+    SCOPED_TRACE(doc.dataFiles[g].fileName);
     std::unique_ptr<OGRFeature> f(path_->GetNextFeature());
     const int n = doc.pathPointCounts[g] - begin;
     EXPECT_EQ(f->GetFieldAsInteger("points"), n);
-    const OGRLineString* line = f->GetGeometryRef()->toLineString();
-    ASSERT_EQ(line->getNumPoints(), n);
+    const OGRMultiLineString* lines = f->GetGeometryRef()->toMultiLineString();
+    const bool csdFile = doc.dataFiles[g].fileType == kFileCsd;
+    ASSERT_EQ(lines->getNumGeometries(), csdFile ? n / 2 : 1);
+    const OGRLineString* last = lines->getGeometryRef(lines->getNumGeometries() - 1);
+    EXPECT_EQ(last->getNumPoints(), csdFile ? 2 : n);
     double x, y;
-    const CData& last = doc.readingsAll[size_t(doc.pathPointCounts[g] - 1)];
-    frame.ToOutput(last.x, last.y, x, y);
-    EXPECT_DOUBLE_EQ(line->getX(n - 1), x);
-    EXPECT_DOUBLE_EQ(line->getY(n - 1), y);
+    const CData& lastPoint = doc.readingsAll[size_t(doc.pathPointCounts[g] - 1)];
+    frame.ToOutput(lastPoint.x, lastPoint.y, x, y);
+    EXPECT_DOUBLE_EQ(last->getX(last->getNumPoints() - 1), x);
+    EXPECT_DOUBLE_EQ(last->getY(last->getNumPoints() - 1), y);
     begin = doc.pathPointCounts[g];
   }
 
@@ -509,18 +514,30 @@ TEST(GisExportFlows, AskThePathWriteAndTellWhenNothingCanBeWritten) {
   EXPECT_FALSE(ExportCoverageGeoTiff(p.doc));
   EXPECT_TRUE(p.ui.messages.empty());
 
+  // Nothing to write: told before any save dialog.
+  const size_t dialogs = p.ui.saveFilters.size();
   p.doc.hasResults = 0;
-  p.ui.saveFiles.push_back(ChoiceFor(out.File("none.tif")));
   EXPECT_FALSE(ExportCoverageGeoTiff(p.doc));
   ASSERT_EQ(p.ui.messages.size(), 1u);
   EXPECT_EQ(p.ui.messages[0].title, "GeoTIFF Export");
-  EXPECT_FALSE(std::filesystem::exists(out.File("none.tif")));
+  EXPECT_NE(p.ui.messages[0].text.find("Plot Contour"), std::string::npos);
+  EXPECT_EQ(p.ui.messages[0].icon, MsgIcon::Error);
 
-  p.ui.saveFiles.push_back(ChoiceFor(out.File("none.gpkg")));
   EXPECT_FALSE(ExportResultsGeoPackage(p.doc));  // no stations
   ASSERT_EQ(p.ui.messages.size(), 2u);
   EXPECT_EQ(p.ui.messages[1].title, "GeoPackage Export");
-  EXPECT_FALSE(std::filesystem::exists(out.File("none.gpkg")));
+  EXPECT_EQ(p.ui.saveFilters.size(), dialogs);
+}
+
+// A write that fails (the folder is gone) is told after the dialog.
+TEST(GisExportFlows, AFailedWriteIsTold) {
+  CRotatedMapProject p;
+  CTempDir out;
+  p.ui.saveFiles.push_back(ChoiceFor(out.File("missing/menu.tif")));
+  EXPECT_FALSE(ExportCoverageGeoTiff(p.doc));
+  ASSERT_EQ(p.ui.messages.size(), 1u);
+  EXPECT_NE(p.ui.messages[0].text.find("menu.tif"), std::string::npos) << p.ui.messages[0].text;
+  EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
 }
 
 }  // namespace
