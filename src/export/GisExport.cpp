@@ -398,7 +398,7 @@ bool WriteLayers(GDALDataset& ds, const CTesselData& doc, const CGisFrame& frame
                                   {"slope_db", OFTReal},
                                   {"intercept_db", OFTReal},
                                   {"shadowing_sigma_db", OFTReal},
-                                  {"cell_radius", OFTReal},
+                                  {"cell_radius_m", OFTReal},
                                   {"points", OFTInteger}});
   OGRLayer* readings = MakeLayer(ds, "readings", srs, wkbPoint,
                                  {{"station", OFTInteger}, {"name", OFTString}, {"level_dbm", OFTReal},
@@ -427,7 +427,7 @@ bool WriteLayers(GDALDataset& ds, const CTesselData& doc, const CGisFrame& frame
     f->SetField("slope_db", bs.pathLossSlopeDb);
     f->SetField("intercept_db", bs.pathLossInterceptDb);
     f->SetField("shadowing_sigma_db", bs.shadowingSigmaDb);
-    f->SetField("cell_radius", double(bs.cellRadius));
+    f->SetField("cell_radius_m", double(bs.cellRadius));
     f->SetField("points", int(bs.points.size()));
     // A station whose position is unknown has a record but no place.
     OGRPoint p = Point(frame, bs.position.x, bs.position.y);

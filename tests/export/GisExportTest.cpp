@@ -236,6 +236,7 @@ TEST_P(GisExportKinds, GeoTiffHoldsTheCombinedGridsExactlyWhereTheNodesLie) {
 TEST_P(GisExportKinds, GeoPackageLayersHoldTheStationsReadingsPathAndGeometry) {
   const CKindCase& c = GetParam();
   CProcessedSurvey& p = Processed(c.kind);
+  p.doc.baseStations[0].cellRadius = 512.5f;  // as a reliability question leaves it
   const CTesselData& doc = p.doc;
   CGisFrame frame;
   std::string error;
@@ -275,7 +276,7 @@ TEST_P(GisExportKinds, GeoPackageLayersHoldTheStationsReadingsPathAndGeometry) {
     EXPECT_EQ(f->GetFieldAsDouble("slope_db"), bs.pathLossSlopeDb);
     EXPECT_EQ(f->GetFieldAsDouble("intercept_db"), bs.pathLossInterceptDb);
     EXPECT_EQ(f->GetFieldAsDouble("shadowing_sigma_db"), bs.shadowingSigmaDb);
-    EXPECT_EQ(f->GetFieldAsDouble("cell_radius"), double(bs.cellRadius));
+    EXPECT_EQ(f->GetFieldAsDouble("cell_radius_m"), double(bs.cellRadius));
     EXPECT_EQ(f->GetFieldAsInteger("points"), int(bs.points.size()));
     const OGRGeometry* g = f->GetGeometryRef();
     ASSERT_EQ(g != nullptr, StationHasPosition(doc, s));
