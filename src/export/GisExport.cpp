@@ -541,16 +541,6 @@ void CGisFrame::ToOutput(double x, double y, double& outX, double& outY) const {
   outY = lat;
 }
 
-std::string CGisFrame::Wkt() const {
-  OGRSpatialReference srs;
-  MakeSpatialRef(*this, srs);
-  char* text = nullptr;
-  srs.exportToWkt(&text);
-  std::string out = text ? text : "";
-  CPLFree(text);
-  return out;
-}
-
 std::string CGisFrame::Description() const {
   switch (kind_) {
     case GisFrameKind::Geographic: return "latitude and longitude (WGS 84) as the survey logs record them";

@@ -30,8 +30,6 @@ class CGisFrame {
   // Data frame (x east, y north; longitude/latitude or local metres) to output frame
   // (x, y in the file: longitude/latitude or local metres).
   void ToOutput(double x, double y, double& outX, double& outY) const;
-  // The frame's WKT as the files carry it.
-  std::string Wkt() const;
   // The sentence the files' metadata carry about the frame.
   std::string Description() const;
 

@@ -197,7 +197,7 @@ TEST_P(GisExportKinds, GeoTiffHoldsTheCombinedGridsExactlyWhereTheNodesLie) {
   std::vector<std::vector<float>> bands;
   for (int b = 1; b <= ds->GetRasterCount(); ++b) bands.push_back(ReadBand(*ds, b));
   const float nodata = float(kGisNoData);
-  int covered = 0, uncovered = 0;
+  int covered = 0;
   for (int i = 0; i < doc.gridRows; ++i) {
     for (int j = 0; j < doc.gridCols; ++j) {
       const size_t node = size_t(i) * size_t(doc.gridCols) + size_t(j);
@@ -211,7 +211,6 @@ TEST_P(GisExportKinds, GeoTiffHoldsTheCombinedGridsExactlyWhereTheNodesLie) {
       }
       SCOPED_TRACE(testing::Message() << "node " << i << "," << j);
       if (count == 0) {
-        ++uncovered;
         EXPECT_EQ(bands[0][pixel], nodata);
         EXPECT_EQ(bands[2][pixel], nodata);
         continue;
@@ -230,7 +229,6 @@ TEST_P(GisExportKinds, GeoTiffHoldsTheCombinedGridsExactlyWhereTheNodesLie) {
     }
   }
   EXPECT_GT(covered, doc.gridRows * doc.gridCols / 2);
-  (void)uncovered;
 }
 
 TEST_P(GisExportKinds, GeoPackageLayersHoldTheStationsReadingsPathAndGeometry) {
