@@ -384,6 +384,43 @@ std::vector<int> ToVector(const std::array<int32_t, N>& a) {
   return std::vector<int>(a.begin(), a.end());
 }
 
+// Whether `counts` (per level) fit the list they count; a damaged workspace can break it.
+bool CountsFit(const std::vector<int>& counts, size_t listSize) {
+  size_t total = 0;
+  for (int n : counts) {
+    if (n < 0) return false;
+    total += size_t(n);
+  }
+  return total <= listSize;
+}
+
+// Why the geometry cannot be written whole, or empty.
+std::string GeometryDamage(const CTesselData& doc) {
+  int previous = 0;
+  for (int32_t end : doc.pathPointCounts) {
+    if (end < previous || size_t(end) > doc.readingsAll.size())
+      return "The walk path is damaged (its point counts do not fit its points).";
+    previous = end;
+  }
+  const bool csd = CsdResults(doc);
+  if (doc.hasResults) {
+    const bool fit = csd ? CountsFit(ToVector(doc.combinedContourCounts), doc.combinedContours.size()) &&
+                               CountsFit(ToVector(doc.combinedAreaCounts), doc.combinedAreas.size())
+                         : CountsFit(GroupCounts(doc.powerPositions1), doc.powerContours.size()) &&
+                               CountsFit(GroupCounts(doc.powerPositions2), doc.powerAreas3.size());
+    if (!fit) return "The combined coverage is damaged (its level counts do not fit its contours and areas).";
+  }
+  for (size_t s = 0; s < doc.baseStations.size(); ++s) {
+    const CChanInfo& ch = doc.channels[s];
+    if (!doc.baseStations[s].isSelected || !StationHasGrid(doc, s)) continue;
+    if (!CountsFit(ToVector(ch.levelContourCounts), ch.contours.size()) ||
+        !CountsFit(ToVector(ch.levelAreaCounts), ch.areas.size()))
+      return "The coverage of station " + std::to_string(s) + " (" + doc.baseStations[s].name +
+             ") is damaged (its level counts do not fit its contours and areas).";
+  }
+  return {};
+}
+
 std::string StationSource(const CAPInfo& bs) { return bs.name.empty() ? "station" : bs.name; }
 
 bool WriteLayers(GDALDataset& ds, const CTesselData& doc, const CGisFrame& frame, const OGRSpatialReference& srs) {
@@ -672,7 +709,8 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
 std::string GeoPackageProblem(const CTesselData& doc) {
   if (doc.baseStations.empty() || !doc.StationsParallel()) return "The project has no base stations to export.";
   if (!doc.resultsValid && !doc.hasResults) return "The stations have not been processed yet. Press \"Done\" first.";
-  std::string error;
+  std::string error = GeometryDamage(doc);
+  if (!error.empty()) return error;
   CGisFrame frame;
   frame.Make(doc, error);
   return error;

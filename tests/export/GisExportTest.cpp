@@ -490,6 +490,71 @@ TEST(GisGeoTiff, StationBandNeedsTheStationsGrid) {
   EXPECT_FALSE(std::filesystem::exists(out.File("s.tif")));
 }
 
+// The rotated project with one processed station, its walk and one combined contour.
+void AddStationAndGeometry(CTesselDoc& doc) {
+  CAPInfo bs;
+  bs.name = "RV1";
+  bs.isSelected = 1;
+  for (int k = 0; k < 25; ++k) bs.points.emplace_back(150.0 + k, 100.0 + 10 * k, -70.0 - k, 3);
+  doc.baseStations.push_back(bs);
+  doc.channels.emplace_back();
+  doc.readingsAll = {CData(130, 90, -70, 1), CData(140, 95, -71, 1), CData(150, 99, -72, 1)};
+  doc.pathPointCounts = {3};
+  doc.dataFiles.emplace_back("drive.klf", "/data/drive.klf", kFileKlf);
+  doc.powerContours = {CData_Contour(100, 200, 110, 210)};
+  doc.powerPositions1.resize(10);
+  doc.powerPositions1[4].count = 1;
+  doc.powerPositions2.resize(10);
+}
+
+TEST(GisGeoPackage, WritesAHandBuiltProjectThroughTheRotatedMap) {
+  CRotatedMapProject p;
+  AddStationAndGeometry(p.doc);
+  CTempDir out;
+  std::string error;
+  ASSERT_TRUE(WriteResultsGeoPackage(p.doc, out.File("r.gpkg"), error)) << error;
+  DatasetPtr ds = OpenRead(out.File("r.gpkg"), GDAL_OF_VECTOR);
+  ASSERT_TRUE(ds);
+  EXPECT_EQ(ds->GetLayerByName("readings")->GetFeatureCount(), 25);
+  EXPECT_EQ(ds->GetLayerByName("contours")->GetFeatureCount(), 1);
+  EXPECT_EQ(ds->GetLayerByName("level_areas")->GetFeatureCount(), 0);
+  std::unique_ptr<OGRFeature> f(ds->GetLayerByName("contours")->GetNextFeature());
+  EXPECT_EQ(f->GetFieldAsDouble("level"), -84.0);  // level 4 of -120 .. -30
+  const OGRLineString* line = f->GetGeometryRef()->toMultiLineString()->getGeometryRef(0);
+  double lon = 0, lat = 0;
+  CSilentFeedback quiet;
+  ASSERT_TRUE(LocalToGeo(p.doc, 110, 210, lon, lat, quiet));  // the segment's second end (x2, y2)
+  EXPECT_DOUBLE_EQ(line->getX(1), lon);
+  EXPECT_DOUBLE_EQ(line->getY(1), lat);
+}
+
+TEST(GisGeoPackage, RefusesDamagedGeometryAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(CTesselDoc&)> damage;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"path counts beyond the points", [](CTesselDoc& d) { d.pathPointCounts = {5}; }, "walk path is damaged"},
+      {"path counts going back", [](CTesselDoc& d) { d.pathPointCounts = {2, 1}; }, "walk path is damaged"},
+      {"more contours counted than stored", [](CTesselDoc& d) { d.powerPositions1[2].count = 4; },
+       "combined coverage is damaged"},
+      {"a negative count", [](CTesselDoc& d) { d.powerPositions2[0].count = -1; }, "combined coverage is damaged"},
+      {"not processed", [](CTesselDoc& d) { d.resultsValid = d.hasResults = 0; }, "Done"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRotatedMapProject p;
+    AddStationAndGeometry(p.doc);
+    c.damage(p.doc);
+    CTempDir out;
+    std::string error;
+    EXPECT_FALSE(WriteResultsGeoPackage(p.doc, out.File("r.gpkg"), error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+  }
+}
+
 TEST(GisGeoPackage, RefusesAProjectWithoutStations) {
   CScriptedUi ui;
   CTesselDoc doc(ui);
