@@ -231,10 +231,12 @@ std::vector<CBand> CoverageBands(const CTesselData& doc, const CGeoTiffOptions& 
     auto at = [&](int i, int j) { return size_t(i) * size_t(cols) + size_t(j); };
     // A node no station covers is stored as -125 dBm, overlap 0 and white.
     auto covered = [&](size_t k) {
-      const bool white = doc.gridBestColours.size() != doc.gridLevels.size() || doc.gridBestColours[k] == kUncoveredColour;
+      const bool white =
+          doc.gridBestColours.size() != doc.gridLevels.size() || doc.gridBestColours[k] == kUncoveredColour;
       return !(doc.gridLevels[k] == kGpsUncoveredLevel && doc.gridOverlap[k] == 0 && white);
     };
-    bands[0].values = RasterOrder(doc, [&](int i, int j) { return covered(at(i, j)) ? doc.gridLevels[at(i, j)] : kGisNoData; });
+    bands[0].values =
+        RasterOrder(doc, [&](int i, int j) { return covered(at(i, j)) ? doc.gridLevels[at(i, j)] : kGisNoData; });
     bands[1] = {"signal-to-noise ratio", "dB",
                 RasterOrder(doc, [&](int i, int j) { return covered(at(i, j)) ? doc.gridSnr[at(i, j)] : kGisNoData; })};
     bands[2].description = "covering stations at or above the power range bottom";
