@@ -484,7 +484,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 int CBatchRun::WriteOutputs(const COutputOptions& o) {
   // Folders the outputs go to are made first, so that no output is written when one
   // of them cannot be.
-  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary}) {
+  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.geotiff, &o.gpkg}) {
     if (path->empty() || *path == "-") continue;
     const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
     std::error_code ec;
@@ -550,21 +550,12 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
 }
 
 int CBatchRun::WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written) {
-  for (const std::string* path : {&o.geotiff, &o.gpkg}) {
-    if (path->empty()) continue;
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-      std::filesystem::create_directories(folder, ec);
-      if (ec)
-        return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
-    }
-  }
   std::string error;
   if (!o.geotiff.empty()) {
     CGeoTiffOptions options;
-    if (o.geotiffStations == "all") options.stationBands = StationsWithGrids(doc_);
-    else if (!o.geotiffStations.empty()) {
+    if (o.geotiffStations == "all") {
+      options.stationBands = StationsWithGrids(doc_);
+    } else if (!o.geotiffStations.empty()) {
       options.stationBands = StationListArg("--geotiff-stations", o.geotiffStations);
       for (int s : options.stationBands) CheckStation("--geotiff-stations", s);
     }
