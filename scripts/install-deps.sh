@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libhwy-dev
+  libgdal-dev
   fonts-dejavu-core fonts-liberation
 )
 # Extra groups, asked for by name: `install-deps.sh fuzz` or `install-deps.sh gui-shot`.

@@ -42,14 +42,6 @@ std::vector<double> RouteSeconds(const CTesselData& doc, size_t station, size_t 
 
 }  // namespace
 
-bool StationHasModel(const CTesselData& doc, size_t s) {
-  if (!doc.resultsValid || s >= doc.baseStations.size()) return false;
-  const CAPInfo& bs = doc.baseStations[s];
-  if (bs.points.size() < kModelPoints) return false;
-  if (doc.dataKind == kDataGps) return true;
-  return bs.isLocated && bs.coverageExtent.y > kSmallestBoxSide && bs.coverageExtent.x > kSmallestBoxSide;
-}
-
 std::string NoModelReason(const CTesselData& doc, int station) {
   const std::string head = "No propagation model: ";
   if (station < 0 || size_t(station) >= doc.baseStations.size()) return head + "no station is chosen.";

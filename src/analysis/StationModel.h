@@ -8,9 +8,6 @@
 
 #include "model/ProjectData.h"
 
-// Whether a station carries a fitted propagation model after the last run.
-bool StationHasModel(const CTesselData& doc, size_t station);
-
 // Why a station has no model, as one line ("No propagation model: ..."); empty when it has one.
 std::string NoModelReason(const CTesselData& doc, int station);
 

@@ -20,6 +20,7 @@
 #include "export/BitmapExport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
+#include "export/GisExport.h"
 #include "export/TableExport.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
@@ -280,6 +281,9 @@ struct COutputOptions {
   std::string imageSize;
   std::vector<std::string> views;
   CGraphImageOptions graph;  // filled from the three above
+  std::string geotiff;
+  std::string geotiffStations;
+  std::string gpkg;
 };
 
 void CheckImageOptions(COutputOptions& o) {
@@ -341,6 +345,19 @@ struct CCommonOptions {
   bool quiet = false;
 };
 
+// The GIS outputs: the combined grids as a GeoTIFF, the results as a GeoPackage.
+void AddGisOutputOptions(CLI::App* app, COutputOptions& o) {
+  app->add_option("--geotiff", o.geotiff,
+                  "Write the combined coverage (best level, SNR, covering stations) as a GeoTIFF")
+      ->type_name("FILE");
+  app->add_option("--geotiff-stations", o.geotiffStations,
+                  "GeoTIFF bands of single stations: all (the selected ones with a grid) or I,J,...")
+      ->type_name("LIST");
+  app->add_option("--gpkg", o.gpkg,
+                  "Write stations, averaged readings, walk path, contours and level areas as a GeoPackage")
+      ->type_name("FILE");
+}
+
 void AddOutputOptions(CLI::App* app, COutputOptions& o) {
   app->add_option("--workspace", o.workspace, "Save the project as a workspace (.vws)")->type_name("FILE");
   app->add_option("--variant", o.variant,
@@ -364,6 +381,7 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
       ->type_name("FLAG,...")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  AddGisOutputOptions(app, o);
 }
 
 // ---- One batch run -------------------------------------------------------------------------
@@ -403,6 +421,7 @@ class CBatchRun {
   int WriteOutputs(const COutputOptions& o);
   int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
   int WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written);
+  int WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written);
   void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
   std::ostream& out_;
@@ -603,7 +622,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 int CBatchRun::WriteOutputs(const COutputOptions& o) {
   // Folders the outputs go to are made first, so that no output is written when one
   // of them cannot be.
-  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image}) {
+  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image, &o.geotiff, &o.gpkg}) {
     if (path->empty() || *path == "-") continue;
     const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
     std::error_code ec;
@@ -652,6 +671,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
       return Refuse(kExitOutputFailed, "The coverage grid \"" + o.coverageCsv + "\" was not written: " + error);
     written.push_back({"Coverage CSV", o.coverageCsv});
   }
+  if (int status = WriteGisOutputs(o, written); status != kExitOk) return status;
   if (!o.summary.empty()) {
     const std::string text = summary.dump(2) + "\n";
     if (o.summary == "-") {
@@ -748,6 +768,28 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
     const CReportPaths paths = ReportPaths(e.htmlReport);
     written.push_back({"HTML report", paths.reportPath});
     written.push_back({"Report folder", paths.folder});
+  }
+  return kExitOk;
+}
+
+int CBatchRun::WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written) {
+  std::string error;
+  if (!o.geotiff.empty()) {
+    CGeoTiffOptions options;
+    if (o.geotiffStations == "all") {
+      options.stationBands = StationsWithGrids(doc_);
+    } else if (!o.geotiffStations.empty()) {
+      options.stationBands = StationListArg("--geotiff-stations", o.geotiffStations);
+      for (int s : options.stationBands) CheckStation("--geotiff-stations", s);
+    }
+    if (!WriteCoverageGeoTiff(doc_, o.geotiff, options, error))
+      return Refuse(kExitOutputFailed, "The GeoTIFF \"" + o.geotiff + "\" was not written: " + error);
+    written.push_back({"GeoTIFF", o.geotiff});
+  }
+  if (!o.gpkg.empty()) {
+    if (!WriteResultsGeoPackage(doc_, o.gpkg, error))
+      return Refuse(kExitOutputFailed, "The GeoPackage \"" + o.gpkg + "\" was not written: " + error);
+    written.push_back({"GeoPackage", o.gpkg});
   }
   return kExitOk;
 }

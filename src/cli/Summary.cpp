@@ -42,11 +42,6 @@ const char* MapKindName(int32_t kind) {
 
 }  // namespace
 
-bool StationHasPosition(const CTesselData& doc, size_t s) {
-  if (s >= doc.baseStations.size()) return false;
-  return doc.baseStations[s].isLocated || (doc.dataKind == kDataGps && StationHasModel(doc, s));
-}
-
 std::optional<std::pair<double, double>> StationGridRange(const CTesselData& doc, size_t s) {
   if (s >= doc.baseStations.size()) return std::nullopt;
   const CAPInfo& bs = doc.baseStations[s];

@@ -20,8 +20,6 @@ struct CReliabilityQuery {
   std::optional<double> radiusMetres;  // the station's cell radius the command stored
 };
 
-// Whether the station's position is known: given by the user, or found by the search.
-bool StationHasPosition(const CTesselData& doc, size_t station);
 // The smallest and largest value of the station's coverage grid; none without a grid.
 std::optional<std::pair<double, double>> StationGridRange(const CTesselData& doc, size_t station);
 

@@ -1,5 +1,12 @@
 #include "model/ProjectData.h"
 
+namespace {
+
+constexpr size_t kModelPoints = 21;  // a model needs more than 20 averaged points
+constexpr double kSmallestBoxSide = 0.000001;
+
+}  // namespace
+
 CTesselData::CTesselData() : createdTime(std::time(nullptr)) {
   colourScaleA = {0x403050, 0x383872, 0x3e6a97, 0x359f9f, 0x2da86a,
                   0x55d52b, 0xafe920, 0xeab515, 0xf4630b, 0xff0000};
@@ -35,4 +42,17 @@ void CTesselData::ClearCoverageLists() {
   gridOverlap.clear();
   gridBestColours.clear();
   gridMixedColours.clear();
+}
+
+bool StationHasModel(const CTesselData& doc, size_t s) {
+  if (!doc.resultsValid || s >= doc.baseStations.size()) return false;
+  const CAPInfo& bs = doc.baseStations[s];
+  if (bs.points.size() < kModelPoints) return false;
+  if (doc.dataKind == kDataGps) return true;
+  return bs.isLocated && bs.coverageExtent.y > kSmallestBoxSide && bs.coverageExtent.x > kSmallestBoxSide;
+}
+
+bool StationHasPosition(const CTesselData& doc, size_t s) {
+  if (s >= doc.baseStations.size()) return false;
+  return doc.baseStations[s].isLocated || (doc.dataKind == kDataGps && StationHasModel(doc, s));
 }

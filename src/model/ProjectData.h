@@ -270,3 +270,8 @@ class CTesselData {
   // Empties the coverage lists, grids and work lists (the results of a coverage run).
   void ClearCoverageLists();
 };
+
+// Whether a station carries a fitted propagation model after the last run.
+bool StationHasModel(const CTesselData& doc, size_t station);
+// Whether the station's position is known: given by the user, or found by the search.
+bool StationHasPosition(const CTesselData& doc, size_t station);
