@@ -269,12 +269,11 @@ std::string PlotTitle(const CTesselData& doc, int station, const char* what) {
   return text;
 }
 
-std::string PathLossCaption(const CAPInfo& station, const CStationModelView& v) {
+std::string PathLossCaption(const CStationModelView& v) {
   const int n = int(v.levelDbm.size());
-  // The exponent as the station's other displays show it: only for slopes below -10.
-  const std::string exponent = station.PathLossExponentText();
-  std::string caption = Format("Slope %.1f dB/decade ", v.slope) +
-                        (exponent.empty() ? "(no exponent: slope not below -10), " : "(exponent " + exponent + "), ") +
+  // The plot is where a fit is judged, so the exponent is shown whatever the slope; the
+  // caption's last words say when the slope is too shallow to be used.
+  std::string caption = Format("Slope %.1f dB/decade ", v.slope) + Format("(exponent %.2f), ", v.slope / -10) +
                         Format("%.1f dBm at 1 m, ", v.intercept) + Format("\xcf\x83 %.1f dB; ", v.sigma) +
                         std::to_string(n) + " points";
   caption += v.fitSetCount == n ? " (all in the fit set)" : ", " + std::to_string(v.fitSetCount) + " in the fit set";
@@ -407,7 +406,7 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
   p.drawRect(a.area);
   const int n = int(v.levelDbm.size());
   DrawTitles(p, target, fonts, PlotTitle(doc, station, "Path loss"),
-             PathLossCaption(doc.baseStations[size_t(station)], v));
+             PathLossCaption(v));
   QColor band = colour;
   band.setAlpha(48);
   std::vector<CLegendEntry> legend = {{Mark::FilledDot, colour, "Averaged points (fit set)"}};

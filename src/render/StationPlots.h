@@ -39,7 +39,7 @@ bool ProfileHasTimes(const CStationModelView& view);
 std::string PlotTitle(const CTesselData& doc, int station, const char* what);
 // The line under the title: the slope in dB/decade and as the exponent, the intercept,
 // sigma and the points (with the fit set's share); the profile's names the model.
-std::string PathLossCaption(const CAPInfo& station, const CStationModelView& view);
+std::string PathLossCaption(const CStationModelView& view);
 std::string RouteProfileCaption(const CStationModelView& view);
 
 // Paint nothing and return false for a station without a model (NoModelReason says why).

@@ -160,18 +160,16 @@ TEST(StationPlots, TitleAndCaptionCarryTheModelsNumbers) {
   const CTesselData doc = SyntheticStation();
   EXPECT_EQ(PlotTitle(doc, 0, "Path loss"), "Path loss: 851.0250 MHz, Synthetic");
   CStationModelView view = DescribeStationModel(doc, 0);
-  EXPECT_EQ(PathLossCaption(doc.baseStations[0], view),
-            "Slope -30.0 dB/decade (exponent 3.0), -40.0 dBm at 1 m, \xcf\x83 3.0 dB; 82 points (all in the fit set)");
+  EXPECT_EQ(PathLossCaption(view),
+            "Slope -30.0 dB/decade (exponent 3.00), -40.0 dBm at 1 m, \xcf\x83 3.0 dB; 82 points (all in the fit set)");
   EXPECT_EQ(RouteProfileCaption(view),
             "82 averaged points along the route; model -30.0 dB/decade, -40.0 dBm at 1 m, \xcf\x83 3.0 dB");
   // A fit set smaller than the points, and a CSD slope too shallow for the grid.
-  // The exponent is shown only for slopes below -10, as everywhere else.
-  CAPInfo shallow;
-  shallow.pathLossSlopeDb = -9.5;
+  // The exponent is shown for a shallow slope too, which the caption calls implausible.
   view.fitSetCount = 60;
   view.slope = -9.5;
   view.plausible = false;
-  EXPECT_EQ(PathLossCaption(shallow, view),
-            "Slope -9.5 dB/decade (no exponent: slope not below -10), -40.0 dBm at 1 m, \xcf\x83 3.0 dB; 82 points, 60 "
+  EXPECT_EQ(PathLossCaption(view),
+            "Slope -9.5 dB/decade (exponent 0.95), -40.0 dBm at 1 m, \xcf\x83 3.0 dB; 82 points, 60 "
             "in the fit set; implausible slope, not used for coverage");
 }
