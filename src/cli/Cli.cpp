@@ -612,13 +612,7 @@ int CBatchRun::Open(const std::string& path, const COutputOptions& outputs) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-  CSafeFileWriter writer;
-  if (!writer.Open(path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
-    error = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
-    writer.Abort();
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, text.data(), text.size(), &error);
 }
 
 // Makes the folders the named outputs go to; "-" (the standard output) and empty paths need none.

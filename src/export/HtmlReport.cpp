@@ -647,9 +647,7 @@ int CReportWriter::Run() {
     if (c == '\n') file += '\r';
     file += c;
   }
-  CSafeFileWriter writer;
-  const bool written = writer.Open(plan_.paths.reportPath) && writer.Write(file.data(), file.size()) && writer.Commit();
-  if (!written) writer.Abort();
+  const bool written = WriteWholeFile(plan_.paths.reportPath, file.data(), file.size());
 
   Text("Launching Report...");
   Position(100);
