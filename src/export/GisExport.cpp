@@ -64,6 +64,13 @@ struct CDatasetCloser {
 };
 using DatasetPtr = std::unique_ptr<GDALDataset, CDatasetCloser>;
 
+// GDAL's driver of the given name (once registered), or null with the error text naming the format.
+GDALDriver* WritingDriver(const char* driverName, const std::string& format, std::string& error) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
+  if (!driver) error = format + " writing is not available.";
+  return driver;
+}
+
 // Sets the error text for a failed write of path from GDAL's last message; false, to return.
 bool GdalFailed(const std::string& path, std::string& error) {
   error = "Cannot write " + path + ": " + GdalReason();
@@ -676,11 +683,8 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
 
   RegisterGdal();
   CGdalQuiet quiet;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  if (!driver) {
-    error = "GeoTIFF writing is not available.";
-    return false;
-  }
+  GDALDriver* driver = WritingDriver("GTiff", "GeoTIFF", error);
+  if (!driver) return false;
   CStagedGdalFile staged;
   if (!staged.Open(path, ".tif", error)) return false;
   {
@@ -735,11 +739,8 @@ bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std
 
   RegisterGdal();
   CGdalQuiet quiet;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-  if (!driver) {
-    error = "GeoPackage writing is not available.";
-    return false;
-  }
+  GDALDriver* driver = WritingDriver("GPKG", "GeoPackage", error);
+  if (!driver) return false;
   CStagedGdalFile staged;
   if (!staged.Open(path, ".gpkg", error)) return false;
   {
