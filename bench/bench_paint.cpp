@@ -25,16 +25,6 @@ constexpr double kAreaX = 6000;  // metres of the surveyed area
 constexpr double kAreaY = 4000;
 constexpr double kStreets = 150;
 
-class CSilentProgress : public IProgress {
- public:
-  void SetPosition(int) override {}
-  void SetText(const std::string&) override {}
-  void Show() override {}
-  void Hide() override {}
-  bool IsCancelled() const override { return false; }
-  void ResetCancelled() override {}
-};
-
 class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
  public:
   MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
@@ -59,7 +49,7 @@ class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
   void ResetSelection() override {}
 
  private:
-  CSilentProgress progress_;
+  CNullProgress progress_;
 };
 
 // A drive along a street grid, a point every metre or so with GPS jitter.

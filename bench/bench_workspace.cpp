@@ -39,8 +39,7 @@ CBigProject& Project() {
 }
 
 bool WriteBlock(const std::string& path, const std::vector<uint8_t>& bytes) {
-  CSafeFileWriter writer;
-  return writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+  return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 void BM_WriteOneBlock(benchmark::State& state) {

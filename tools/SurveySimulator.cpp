@@ -198,14 +198,10 @@ double InterceptFor(double eirpDbm, double frequencyMHz) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  CSafeFileWriter writer;
-  if (!writer.Open(path) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
-    error = "could not write " + path + ": " +
-            (writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText());
-    writer.Abort();
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (WriteWholeFile(path, bytes.data(), bytes.size(), &reason)) return true;
+  error = "could not write " + path + ": " + reason;
+  return false;
 }
 
 std::string Join(const std::string& folder, const std::string& name) {

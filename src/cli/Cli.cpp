@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -418,6 +419,7 @@ class CBatchRun {
   int Select(const std::string& select);
   void CheckStation(const std::string& option, int station) const;
   void Query(CReliabilityQuery& q);
+  int MakeOutputFolders(std::initializer_list<const std::string*> paths);
   int WriteOutputs(const COutputOptions& o);
   int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
   int WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written);
@@ -610,19 +612,12 @@ int CBatchRun::Open(const std::string& path, const COutputOptions& outputs) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-  CSafeFileWriter writer;
-  if (!writer.Open(path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
-    error = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
-    writer.Abort();
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, text.data(), text.size(), &error);
 }
 
-int CBatchRun::WriteOutputs(const COutputOptions& o) {
-  // Folders the outputs go to are made first, so that no output is written when one
-  // of them cannot be.
-  for (const std::string* path : {&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image, &o.geotiff, &o.gpkg}) {
+// Makes the folders the named outputs go to; "-" (the standard output) and empty paths need none.
+int CBatchRun::MakeOutputFolders(std::initializer_list<const std::string*> paths) {
+  for (const std::string* path : paths) {
     if (path->empty() || *path == "-") continue;
     const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
     std::error_code ec;
@@ -632,6 +627,15 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
         return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
     }
   }
+  return kExitOk;
+}
+
+int CBatchRun::WriteOutputs(const COutputOptions& o) {
+  // Folders the outputs go to are made first, so that no output is written when one
+  // of them cannot be.
+  if (int status =
+          MakeOutputFolders({&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image, &o.geotiff, &o.gpkg}))
+    return status;
   // The summary describes the project as analysed, before any save changes it.
   json summary;
   if (!o.summary.empty()) summary = BuildSummary(doc_, records_, queries_, ui_.messages);
@@ -699,16 +703,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
 int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written) {
   if (e.graphBmp.empty() && e.kml.empty() && e.htmlReport.empty()) return kExitOk;
   for (const CAntennaEdit& a : e.antennas) CheckStation("--antenna", a.station);
-  for (const std::string* path : {&e.graphBmp, &e.kml, &e.htmlReport}) {
-    if (path->empty()) continue;
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-      std::filesystem::create_directories(folder, ec);
-      if (ec)
-        return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
-    }
-  }
+  if (int status = MakeOutputFolders({&e.graphBmp, &e.kml, &e.htmlReport})) return status;
   EnsurePaintingApplication();
   if (doc_.graphSnapshot.isNull()) doc_.graphSnapshot = PaintSnapshot(doc_);
   const std::string title = std::filesystem::path(doc_.workspacePath.empty() ? "survey" : doc_.workspacePath)

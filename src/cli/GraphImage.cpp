@@ -142,11 +142,5 @@ bool WriteGraphImage(CTesselDoc& doc, const CGraphImageOptions& options, std::st
     error = "the picture could not be encoded";
     return false;
   }
-  CSafeFileWriter writer;
-  if (!writer.Open(options.path) || !writer.Write(bytes.constData(), size_t(bytes.size())) || !writer.Commit()) {
-    error = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
-    writer.Abort();
-    return false;
-  }
-  return true;
+  return WriteWholeFile(options.path, bytes.constData(), size_t(bytes.size()), &error);
 }

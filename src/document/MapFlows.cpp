@@ -5,6 +5,7 @@
 #include "mapping/MapSet.h"
 #include "mapping/ProjectionFiles.h"
 #include "mapping/WorldWindow.h"
+#include "model/BinaryFile.h"
 
 namespace {
 
@@ -184,11 +185,8 @@ void CTesselDoc::LoadMapSet() {
         continue;
       }
       const std::string bmpPath = NorthUpBmpPath(entry.fileName, entry.fileType);
-      CSafeFileWriter writer;
       // A folder we cannot write to costs only the file: the set still loads.
-      if (!writer.Open(bmpPath) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
-        const std::string reason = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
-        writer.Abort();
+      if (std::string reason; !WriteWholeFile(bmpPath, bytes.data(), bytes.size(), &reason)) {
         ui.ShowMessage("The north-up image of " + entry.fileName + " could not be saved (" + reason +
                            ").\nThe map set is loaded with the image kept in memory.",
                        "File Write Error", MsgIcon::Information);

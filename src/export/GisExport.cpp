@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -62,6 +63,29 @@ struct CDatasetCloser {
   void operator()(GDALDataset* ds) const { GDALClose(GDALDataset::ToHandle(ds)); }
 };
 using DatasetPtr = std::unique_ptr<GDALDataset, CDatasetCloser>;
+
+// GDAL's driver of the given name (once registered), or null with the error text naming the format.
+GDALDriver* WritingDriver(const char* driverName, const std::string& format, std::string& error) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
+  if (!driver) error = format + " writing is not available.";
+  return driver;
+}
+
+// Sets the error text for a failed write of path from GDAL's last message; false, to return.
+bool GdalFailed(const std::string& path, std::string& error) {
+  error = "Cannot write " + path + ": " + GdalReason();
+  return false;
+}
+
+// Closes a dataset once filled (ok) or abandoned. Closing writes what is still buffered; a
+// failure there shows as an error.
+bool CloseFilled(DatasetPtr ds, bool ok, const std::string& path, std::string& error) {
+  if (!ok) return GdalFailed(path, error);
+  CPLErrorReset();
+  ds.reset();
+  if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) return GdalFailed(path, error);
+  return true;
+}
 
 // A file GDAL writes under a temporary name beside the target, renamed over the target
 // once closed and on disk. The project's safe writer reserves a unique name; GDAL
@@ -265,6 +289,12 @@ std::string FrameMetadataName(GisFrameKind kind) {
     case GisFrameKind::LocalMetres: return "local engineering";
   }
   return {};
+}
+
+// Both files name the frame their coordinates are in, under the same keys.
+void SetFrameMetadata(GDALDataset& ds, const CGisFrame& frame) {
+  ds.SetMetadataItem("VELTRANO_FRAME", FrameMetadataName(frame.Kind()).c_str());
+  ds.SetMetadataItem("VELTRANO_FRAME_DESCRIPTION", frame.Description().c_str());
 }
 
 std::string Number(double v) {
@@ -653,11 +683,8 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
 
   RegisterGdal();
   CGdalQuiet quiet;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  if (!driver) {
-    error = "GeoTIFF writing is not available.";
-    return false;
-  }
+  GDALDriver* driver = WritingDriver("GTiff", "GeoTIFF", error);
+  if (!driver) return false;
   CStagedGdalFile staged;
   if (!staged.Open(path, ".tif", error)) return false;
   {
@@ -667,16 +694,12 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
     DatasetPtr ds(driver->Create(staged.StagePath().c_str(), doc.gridRows, doc.gridCols, int(bands.size()),
                                  GDT_Float32, creation));
     CSLDestroy(creation);
-    if (!ds) {
-      error = "Cannot write " + path + ": " + GdalReason();
-      return false;
-    }
+    if (!ds) return GdalFailed(path, error);
     OGRSpatialReference srs;
     bool ok = MakeSpatialRef(frame, srs) && ds->SetSpatialRef(&srs) == CE_None &&
               ds->SetGeoTransform(transform.data()) == CE_None;
     ds->SetMetadataItem("AREA_OR_POINT", "Point");
-    ds->SetMetadataItem("VELTRANO_FRAME", FrameMetadataName(frame.Kind()).c_str());
-    ds->SetMetadataItem("VELTRANO_FRAME_DESCRIPTION", frame.Description().c_str());
+    SetFrameMetadata(*ds, frame);
     ds->SetMetadataItem("VELTRANO_GRID",
                         (std::to_string(doc.gridRows) + " x " + std::to_string(doc.gridCols) +
                          " nodes; a pixel centre is a node, its value is not an area mean")
@@ -691,17 +714,7 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
            band->RasterIO(GF_Write, 0, 0, doc.gridRows, doc.gridCols, const_cast<float*>(bands[b].values.data()),
                           doc.gridRows, doc.gridCols, GDT_Float32, 0, 0, nullptr) == CE_None;
     }
-    if (!ok) {
-      error = "Cannot write " + path + ": " + GdalReason();
-      return false;
-    }
-    // Closing writes what is still buffered; a failure there shows as an error.
-    CPLErrorReset();
-    ds.reset();
-    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
-      error = "Cannot write " + path + ": " + GdalReason();
-      return false;
-    }
+    if (!CloseFilled(std::move(ds), ok, path, error)) return false;
   }
   return staged.Commit(error);
 }
@@ -726,37 +739,18 @@ bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std
 
   RegisterGdal();
   CGdalQuiet quiet;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-  if (!driver) {
-    error = "GeoPackage writing is not available.";
-    return false;
-  }
+  GDALDriver* driver = WritingDriver("GPKG", "GeoPackage", error);
+  if (!driver) return false;
   CStagedGdalFile staged;
   if (!staged.Open(path, ".gpkg", error)) return false;
   {
     DatasetPtr ds(driver->Create(staged.StagePath().c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!ds) {
-      error = "Cannot write " + path + ": " + GdalReason();
-      return false;
-    }
+    if (!ds) return GdalFailed(path, error);
     OGRSpatialReference srs;
     bool ok = MakeSpatialRef(frame, srs) && ds->StartTransaction() == OGRERR_NONE &&
               WriteLayers(*ds, doc, frame, srs) && ds->CommitTransaction() == OGRERR_NONE;
-    if (ok) {
-      ds->SetMetadataItem("VELTRANO_FRAME", FrameMetadataName(frame.Kind()).c_str());
-      ds->SetMetadataItem("VELTRANO_FRAME_DESCRIPTION", frame.Description().c_str());
-    }
-    if (!ok) {
-      error = "Cannot write " + path + ": " + GdalReason();
-      return false;
-    }
-    // Closing writes what is still buffered; a failure there shows as an error.
-    CPLErrorReset();
-    ds.reset();
-    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
-      error = "Cannot write " + path + ": " + GdalReason();
-      return false;
-    }
+    if (ok) SetFrameMetadata(*ds, frame);
+    if (!CloseFilled(std::move(ds), ok, path, error)) return false;
   }
   return staged.Commit(error);
 }

@@ -56,6 +56,21 @@ class CReportWriter {
   void ImageLine(int height, const std::string& reference, int width) {
     Put(Printf("\n <img height=\"%d\" src=\"%s\" width=\"%d\"/>", height, reference.c_str(), width));
   }
+  // A picture alone in a table; a note, when given, is a cell in a row under it.
+  void PictureTable(const char* border, const std::string& reference, int height, int width,
+                    const std::string& note = {});
+  // A legend cell of a full-colour box, saved as picture n.
+  void ColourBoxCell(int n, COLORREF colour) {
+    const std::string box = Picture(n, ColourBoxSwatch(colour));
+    Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+  }
+  // A legend cell of a box blended over white as the coverage is, saved as picture n.
+  void BlendedBoxCell(int n, COLORREF colour) {
+    const std::string box = Picture(n, BlendedBoxSwatch(colour, doc_.overlayAlpha));
+    Put("\n <td class=\"legendColor\">");
+    Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", box.c_str(), 800 / 12));
+    Put("\n </td>");
+  }
   bool IsWide() const { return doc_.metresPerUnit > 0.5; }
 
   void Head();
@@ -67,6 +82,7 @@ class CReportWriter {
   void PathLegend();
   void SurveyPath();
   void SurveyCoverage();
+  void SurveyStationRows(bool few);
   void RebuildStationBitmaps();
   void SignalStrength();
   void Overlap();
@@ -294,6 +310,24 @@ void CReportWriter::AntennaTable(const char* heading) {
   Put("\n <p/>");
 }
 
+void CReportWriter::PictureTable(const char* border, const std::string& reference, int height, int width,
+                                 const std::string& note) {
+  Put(Printf("\n <table border=\"%s\">", border));
+  Put("\n <tbody>");
+  Put("\n <tr>");
+  Put("\n <td>");
+  ImageLine(height, reference, width);
+  Put("\n </td>");
+  Put("\n </tr>");
+  if (!note.empty()) {
+    Put("\n <tr>");
+    Put(note);
+    Put("\n </tr>");
+  }
+  Put("\n </tbody>");
+  Put("\n </table>");
+}
+
 // The file-name row and the path-line swatches under a path picture.
 void CReportWriter::PathLegend() {
   Put("\n <table border=\"1\">");
@@ -318,17 +352,9 @@ void CReportWriter::PathLegend() {
 void CReportWriter::SurveyPath() {
   Text("Draw Measurement Path and Selected BSs...");
   Put("\n <h3>Walk/Drive Path and Base Station Location</h3>");
-  Put("\n <table border=\"0\">");
-  Put("\n <tbody>");
-  Put("\n <tr>");
-  Put("\n <td>");
   const std::string ref =
       Picture(2, RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, false, false, true));
-  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
-  Put("\n </td>");
-  Put("\n </tr>");
-  Put("\n </tbody>");
-  Put("\n </table>");
+  PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth);
   PathLegend();
 }
 
@@ -354,15 +380,7 @@ void CReportWriter::SurveyCoverage() {
   doc_.coverageReady = ready;
   const std::string ref = Picture(n_, picture);
   Put("\n <h3>Coverage of Channels </h3>");
-  Put("\n <table border=\"0\">");
-  Put("\n <tbody>");
-  Put("\n <tr>");
-  Put("\n <td>");
-  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
-  Put("\n </td>");
-  Put("\n </tr>");
-  Put("\n </tbody>");
-  Put("\n </table>");
+  PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth);
   Put("\n <table border=\"1\">");
   if (doc_.treeColourMode == 2) {
     const std::string box = Picture(++n_, ColourBoxSwatch(doc_.dotColour));
@@ -376,15 +394,7 @@ void CReportWriter::SurveyCoverage() {
     Put("\n <th class=\"legendMAC\" align =\"Center\">\tFreq.</th>");
     Put("\n <th class=\"legendSSID\" align =\"Center\">    Name</th>");
     Put("</tr>");
-    for (const CAPInfo& bs : doc_.baseStations) {
-      if (!bs.isSelected || bs.points.size() < 21) continue;
-      const std::string box = Picture(++n_, ColourBoxSwatch(bs.colour));
-      Put("\n<tr>");
-      Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
-      Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
-      Put(Printf("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
-      Put("\n </tr>");
-    }
+    SurveyStationRows(false);
   } else if (doc_.treeColourMode == 1) {
     Put("<tr>");
     Put("\n <th class=\"legendColor\"> Color </td>");
@@ -398,21 +408,26 @@ void CReportWriter::SurveyCoverage() {
     Put("\n <th class=\"legendColor\"> Color </th>");
     Put("\n <th class=\"legendMAC\" align =\"Center\"> Freq.(MHz) (N &lt; 20) </th>");
     Put("</tr>");
-    for (const CAPInfo& bs : doc_.baseStations) {
-      if (!bs.isSelected || bs.points.size() >= 21) continue;
-      const std::string box = Picture(++n_, ColourBoxSwatch(bs.colour));
-      Put("\n<tr>");
-      Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
-      Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
-      Put(Printf("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
-      Put("\n </tr>");
-    }
+    SurveyStationRows(true);
   }
   Put("\n </table>");
   Put("\n </tr>");
   Put("\n <tr>");
   Put("\n <p/>");
   Put("\n <p/>");
+}
+
+// A legend row for each selected station with its own colour: those with too few points for a
+// coverage of their own (few) or the others.
+void CReportWriter::SurveyStationRows(bool few) {
+  for (const CAPInfo& bs : doc_.baseStations) {
+    if (!bs.isSelected || (bs.points.size() < 21) != few) continue;
+    Put("\n<tr>");
+    ColourBoxCell(++n_, bs.colour);
+    Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
+    Put(Printf("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
+    Put("\n </tr>");
+  }
 }
 
 // Ten blended boxes as pictures n .. n + 9 in the colours of groups 0 .. 9 (white for a
@@ -424,10 +439,7 @@ void CReportWriter::ColourGroupBoxes(const std::vector<CData_Pos>& groups) {
     if (g < groups.size())
       colour = COLORREF(groups[g].red & 0xFF) | COLORREF(groups[g].green & 0xFF) << 8 |
                COLORREF(groups[g].blue & 0xFF) << 16;
-    const std::string ref = Picture(n_ + i, BlendedBoxSwatch(colour, doc_.overlayAlpha));
-    Put("\n <td class=\"legendColor\">");
-    Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", ref.c_str(), 800 / 12));
-    Put("\n </td>");
+    BlendedBoxCell(n_ + i, colour);
   }
 }
 
@@ -436,18 +448,8 @@ void CReportWriter::SignalStrength() {
   const std::string ref =
       Picture(n_, RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, false, true, false));
   Put("\n <h3>Coverage of Signal Strength/RSSI</h3>");
-  Put("\n <table border=\"0\">");
-  Put("\n <tbody>");
-  Put("\n <tr>");
-  Put("\n <td>");
-  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
-  Put("\n </td>");
-  Put("\n </tr>");
-  Put("\n <tr>");
-  Put("\n <td> The strongest RSSI (dBm) is shown at a location. </td>");
-  Put("\n </tr>");
-  Put("\n </tbody>");
-  Put("\n </table>");
+  PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth,
+               "\n <td> The strongest RSSI (dBm) is shown at a location. </td>");
   Put("\n <table border=\"1\">");
   Put("\n <tr>");
   const int m = int(doc_.powerRangeMinDbm);
@@ -469,21 +471,10 @@ void CReportWriter::Overlap() {
       Picture(n_, RenderSurveyPicture(doc_, kCoverageOverlap, doc_.mapLoaded != 0, false, true, false));
   n_ += 2;
   Put("\n <h3>Overlap of Selected BSs</h3>");
-  Put("\n <table border=\"0\">");
-  Put("\n <tbody>");
-  Put("\n <tr>");
-  Put("\n <td>");
-  ImageLine(kSurveyPictureHeight, ref, kSurveyPictureWidth);
-  Put("\n </td>");
-  Put("\n </tr>");
-  Put("\n <tr>");
   constexpr const char* kOverlapNote =
       "\n <td> Number of the selected available channels is shown at a location, where the signal strength is "
       "larger than %3.0f dBm. </td>";
-  Put(Printf(kOverlapNote, doc_.powerRangeMinDbm));
-  Put("\n </tr>");
-  Put("\n </tbody>");
-  Put("\n </table>");
+  PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth, Printf(kOverlapNote, doc_.powerRangeMinDbm));
   Put("\n <table border=\"1\">");
   Put("\n <tr>");
   for (int i = 1; i <= 9; ++i) Put(Printf("\n <td class=\"legendLabel\" align =\"Center\">%d</td>", i));
@@ -502,31 +493,15 @@ void CReportWriter::CwPath() {
   Text("Draw Measurement Path...");
   Position(30);
   Put("\n <h3>Survey Path </h3>");
-  Put("\n <table border=\"1\">");
-  Put("\n <tbody>");
-  Put("\n <tr>");
-  Put("\n <td>");
   const std::string ref = Picture(2, RenderCwPicture(doc_, doc_.mapLoaded != 0, true, true, true));
-  ImageLine(kCwPictureHeight, ref, kCwPictureWidth);
-  Put("\n </td>");
-  Put("\n </tr>");
-  Put("\n </tbody>");
-  Put("\n </table>");
+  PictureTable("1", ref, kCwPictureHeight, kCwPictureWidth);
   PathLegend();
 }
 
 // Every picture takes the counter's number and advances it, so no picture overwrites another.
 int CReportWriter::WriteChannelAnalysis(int n) {
   const std::string ref = Picture(n++, RenderCwPicture(doc_, doc_.mapLoaded != 0, false, false, true));
-  Put("\n <table border=\"1\">");
-  Put("\n <tbody>");
-  Put("\n <tr>");
-  Put("\n <td>");
-  ImageLine(kCwPictureHeight, ref, kCwPictureWidth);
-  Put("\n </td>");
-  Put("\n </tr>");
-  Put("\n </tbody>");
-  Put("\n </table>");
+  PictureTable("1", ref, kCwPictureHeight, kCwPictureWidth);
   Put("\n <table border=\"1\">");
   if (doc_.coverageReady) {
     Put("\n <tr>");
@@ -536,12 +511,7 @@ int CReportWriter::WriteChannelAnalysis(int n) {
       Put(Printf("\n <td class=\"legendText\" align =\"Center\">%2.0f:%2.0f</td>", (9 - i) * s + b, (10 - i) * s + b));
     Put("\n </tr>");
     Put("\n <tr>");
-    for (int i = 0; i < 10; ++i) {
-      const std::string box = Picture(n + i, BlendedBoxSwatch(doc_.colourScaleB[size_t(9 - i)], doc_.overlayAlpha));
-      Put("\n <td class=\"legendColor\">");
-      Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", box.c_str(), 800 / 12));
-      Put("\n </td>");
-    }
+    for (int i = 0; i < 10; ++i) BlendedBoxCell(n + i, doc_.colourScaleB[size_t(9 - i)]);
     n += 10;
     Put("\n </tr>");
     std::string list;
@@ -557,9 +527,8 @@ int CReportWriter::WriteChannelAnalysis(int n) {
     Put("\n <th class=\"legendColor\"> Color </td>");
     Put("\n <th class=\"legendText\" align =\"Center\">    Groups of Channels</td>");
     Put("</tr>");
-    const std::string box = Picture(n++, ColourBoxSwatch(doc_.groupColour));
     Put("\n <tr>");
-    Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+    ColourBoxCell(n++, doc_.groupColour);
     Put("\n <td class=\"legendText\" align =\"Center\">Selected Channels</td>");
     Put("\n </tr>");
   } else if (doc_.treeColourMode == 0) {
@@ -569,9 +538,8 @@ int CReportWriter::WriteChannelAnalysis(int n) {
     Put("</tr>");
     for (const CAPInfo& bs : doc_.baseStations) {
       if (!bs.isSelected || bs.points.size() < 10) continue;
-      const std::string box = Picture(n++, ColourBoxSwatch(bs.colour));
       Put("\n<tr>");
-      Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+      ColourBoxCell(n++, bs.colour);
       Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %3.5f</td>", bs.frequencyMHz));
       Put("\n </tr>");
     }
@@ -679,9 +647,7 @@ int CReportWriter::Run() {
     if (c == '\n') file += '\r';
     file += c;
   }
-  CSafeFileWriter writer;
-  const bool written = writer.Open(plan_.paths.reportPath) && writer.Write(file.data(), file.size()) && writer.Commit();
-  if (!written) writer.Abort();
+  const bool written = WriteWholeFile(plan_.paths.reportPath, file.data(), file.size());
 
   Text("Launching Report...");
   Position(100);

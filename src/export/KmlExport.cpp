@@ -132,10 +132,5 @@ KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVi
   const std::string description = doc.ui.AskKmlDescription().value_or(std::string());
   const std::string text =
       KmlText(name.empty() ? KmlDisplayName(kmlFileName) : name, description, timeText, *box, href);
-  CSafeFileWriter writer;
-  if (!writer.Open(doc.kmlPath) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
-    writer.Abort();
-    return KmlResult::NotWritten;
-  }
-  return KmlResult::Written;
+  return WriteWholeFile(doc.kmlPath, text.data(), text.size()) ? KmlResult::Written : KmlResult::NotWritten;
 }

@@ -17,11 +17,8 @@ bool WritePngFile(const QImage& image, const std::string& path, std::string& err
     error = "the picture could not be encoded as PNG";
     return false;
   }
-  CSafeFileWriter writer;
-  if (!writer.Open(path) || !writer.Write(bytes.constData(), size_t(bytes.size())) || !writer.Commit()) {
-    error = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
+  if (!WriteWholeFile(path, bytes.constData(), size_t(bytes.size()), &error)) {
     if (error.empty()) error = "the file could not be written";
-    writer.Abort();
     return false;
   }
   return true;

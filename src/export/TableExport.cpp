@@ -1,6 +1,7 @@
 #include "export/TableExport.h"
 
 #include "document/TesselDoc.h"
+#include "model/BinaryFile.h"
 
 std::string ProposedTableFileName(const std::string& documentTitle) {
   return documentTitle.substr(0, documentTitle.find('.')) + ".txt";
@@ -8,8 +9,7 @@ std::string ProposedTableFileName(const std::string& documentTitle) {
 
 bool WriteTableFile(CTesselDoc& doc, const CTableSaveOptions& options, const std::string& path) {
   std::string text = TableText(FillTable(doc), options);
-  CSafeFileWriter writer;
-  if (!writer.Open(path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
+  if (!WriteWholeFile(path, text.data(), text.size())) {
     doc.ui.ShowMessage(FormatText("Error opening file %s.", path), "File open error", MsgIcon::Error);
     return false;
   }

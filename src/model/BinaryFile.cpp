@@ -294,6 +294,14 @@ void CSafeFileWriter::Abort() {
   tempPath_.clear();
 }
 
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  CSafeFileWriter writer;
+  if (writer.Open(path) && writer.Write(data, size) && writer.Commit()) return true;
+  // A failed write leaves its reason with the file, the others with the writer.
+  if (error) *error = writer.ErrorText().empty() ? writer.File().ErrorText() : writer.ErrorText();
+  return false;
+}
+
 std::string PathFolder(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);

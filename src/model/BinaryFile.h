@@ -97,6 +97,10 @@ class CSafeFileWriter {
   bool open_ = false;
 };
 
+// Writes size bytes as the whole new content of path through a CSafeFileWriter. On failure
+// error (when given) says why, and a file already at path is left as it was.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+
 // The folder part of a path ("" when it has none) and the part after the last separator.
 std::string PathFolder(const std::string& path);
 std::string PathFileName(const std::string& path);

@@ -17,15 +17,6 @@ namespace {
 // the loops would only burn time.
 constexpr int kMaxGridDivisions = 10000;
 
-CGraphFrame Sized(const CTesselDoc& doc, const CGraphFrame& frame) {
-  CGraphFrame f = frame;
-  if (f.width == 0 || f.height == 0) {
-    f.width = doc.graph.clientWidth;
-    f.height = doc.graph.clientHeight;
-  }
-  return f;
-}
-
 QFont LabelFont() {
   QFont font("Times New Roman");
   font.setPointSize(8);
@@ -193,7 +184,7 @@ int Divisions(const CTesselDoc& doc) { return doc.gridDivisions <= kMaxGridDivis
 
 std::vector<CAxisLabel> AxisLabels(const CTesselDoc& doc, const CGraphFrame& frame) {
   std::vector<CAxisLabel> labels;
-  const CGraphFrame f = Sized(doc, frame);
+  const CGraphFrame f = ClientSized(doc, frame);
   if (!AxesShown(f)) return labels;
   const int W = f.width, H = f.height;
   const int N = Divisions(doc);
@@ -225,7 +216,7 @@ std::vector<CAxisLabel> AxisLabels(const CTesselDoc& doc, const CGraphFrame& fra
 }
 
 void DrawAxes(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, bool forceGrids) {
-  const CGraphFrame f = Sized(doc, frame);
+  const CGraphFrame f = ClientSized(doc, frame);
   if (!AxesShown(f)) return;
   const int W = f.width, H = f.height;
   const int N = Divisions(doc);

@@ -14,16 +14,6 @@ namespace {
 const QColor kThresholdColour1(128, 200, 0);
 const QColor kThresholdColour2(128, 80, 0);
 
-// A frame of width or height 0 stands for the graph's client size.
-CGraphFrame Sized(const CTesselDoc& doc, const CGraphFrame& frame) {
-  CGraphFrame f = frame;
-  if (f.width == 0 || f.height == 0) {
-    f.width = doc.graph.clientWidth;
-    f.height = doc.graph.clientHeight;
-  }
-  return f;
-}
-
 // Solid 1-pixel pen and brush of one colour, without antialiasing (the levels must stay
 // exact colours).
 void UseSolid(QPainter& p, const QColor& c) {
@@ -215,7 +205,7 @@ void DrawContour(QPainter& surface, const CData_Contour& c, const CGraphFrame& f
 
 void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, const CGraphFrame& frame) {
   if (channel < 0 || size_t(channel) >= doc.channels.size()) return;
-  const CGraphFrame f = Sized(doc, frame);
+  const CGraphFrame f = ClientSized(doc, frame);
   if (!f.Valid()) return;
   const CChanInfo& ch = doc.channels[size_t(channel)];
   surface.save();

@@ -18,6 +18,15 @@ CGraphFrame CGraphFrame::Make(const CTesselData& doc, const CVisibleWindow& wind
   return f;
 }
 
+CGraphFrame ClientSized(const CTesselDoc& doc, const CGraphFrame& frame) {
+  CGraphFrame f = frame;
+  if (f.width == 0 || f.height == 0) {
+    f.width = doc.graph.clientWidth;
+    f.height = doc.graph.clientHeight;
+  }
+  return f;
+}
+
 bool CGraphFrame::Valid() const {
   return std::isfinite(spanX) && std::isfinite(spanY) && spanX != 0 && spanY != 0 && width > 0 && height > 0;
 }

@@ -27,6 +27,9 @@ struct CGraphFrame {
   int ToPixelY(double y) const;
 };
 
+// The frame, or when its width or height is 0, the same frame at the graph's client size.
+CGraphFrame ClientSized(const CTesselDoc& doc, const CGraphFrame& frame);
+
 // Truncation toward zero that saturates instead of overflowing (NaN gives 0).
 inline int TruncToPixel(double v) {
   if (v != v) return 0;

@@ -6,84 +6,83 @@
 
 namespace {
 
-// A mast on a small base with radio waves either side, in the icon's colour.
-QImage Mast(QColor body, QColor waves) {
+// A transparent marker icon, drawn antialiased by draw(painter).
+template <class Draw>
+QImage PaintIcon(Draw draw) {
   QImage icon(kMarkerIconSize, kMarkerIconSize, QImage::Format_ARGB32_Premultiplied);
   icon.fill(Qt::transparent);
   QPainter p(&icon);
   p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(body.darker(160), 1.2));
-  p.setBrush(body);
-  p.drawPolygon(QPolygonF({QPointF(16, 9), QPointF(22, 30), QPointF(10, 30)}));
-  p.setPen(QPen(Qt::white, 1.0));
-  p.drawLine(QPointF(13.5, 22), QPointF(18.5, 22));
-  p.drawLine(QPointF(14.8, 16), QPointF(17.2, 16));
-  p.setPen(QPen(waves, 2.0, Qt::SolidLine, Qt::RoundCap));
-  p.setBrush(Qt::NoBrush);
-  for (int r : {5, 10}) {
-    const QRectF box(16 - r, 8 - r, 2 * r, 2 * r);
-    p.drawArc(box, -40 * 16, 80 * 16);
-    p.drawArc(box, 140 * 16, 80 * 16);
-  }
-  p.setPen(QPen(body.darker(160), 1.0));
-  p.setBrush(waves);
-  p.drawEllipse(QPointF(16, 8), 2.5, 2.5);
+  draw(p);
   return icon;
+}
+
+// A mast on a small base with radio waves either side, in the icon's colour.
+QImage Mast(QColor body, QColor waves) {
+  return PaintIcon([&](QPainter& p) {
+    p.setPen(QPen(body.darker(160), 1.2));
+    p.setBrush(body);
+    p.drawPolygon(QPolygonF({QPointF(16, 9), QPointF(22, 30), QPointF(10, 30)}));
+    p.setPen(QPen(Qt::white, 1.0));
+    p.drawLine(QPointF(13.5, 22), QPointF(18.5, 22));
+    p.drawLine(QPointF(14.8, 16), QPointF(17.2, 16));
+    p.setPen(QPen(waves, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int r : {5, 10}) {
+      const QRectF box(16 - r, 8 - r, 2 * r, 2 * r);
+      p.drawArc(box, -40 * 16, 80 * 16);
+      p.drawArc(box, 140 * 16, 80 * 16);
+    }
+    p.setPen(QPen(body.darker(160), 1.0));
+    p.setBrush(waves);
+    p.drawEllipse(QPointF(16, 8), 2.5, 2.5);
+  });
 }
 
 // A round target: ring and centre dot.
 QImage Target(QColor colour) {
-  QImage icon(kMarkerIconSize, kMarkerIconSize, QImage::Format_ARGB32_Premultiplied);
-  icon.fill(Qt::transparent);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(colour, 3));
-  p.setBrush(QColor(255, 255, 255, 200));
-  p.drawEllipse(QPointF(16, 16), 11, 11);
-  p.setPen(Qt::NoPen);
-  p.setBrush(colour);
-  p.drawEllipse(QPointF(16, 16), 4, 4);
-  p.setPen(QPen(colour.darker(150), 1.5));
-  for (auto [a, b] : {std::pair{QPointF(16, 1), QPointF(16, 6)}, {QPointF(16, 26), QPointF(16, 31)},
-                      {QPointF(1, 16), QPointF(6, 16)}, {QPointF(26, 16), QPointF(31, 16)}})
-    p.drawLine(a, b);
-  return icon;
+  return PaintIcon([&](QPainter& p) {
+    p.setPen(QPen(colour, 3));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(16, 16), 11, 11);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QPointF(16, 16), 4, 4);
+    p.setPen(QPen(colour.darker(150), 1.5));
+    for (auto [a, b] : {std::pair{QPointF(16, 1), QPointF(16, 6)}, {QPointF(16, 26), QPointF(16, 31)},
+                        {QPointF(1, 16), QPointF(6, 16)}, {QPointF(26, 16), QPointF(31, 16)}})
+      p.drawLine(a, b);
+  });
 }
 
 // A diamond with a highlight.
 QImage Diamond(QColor colour) {
-  QImage icon(kMarkerIconSize, kMarkerIconSize, QImage::Format_ARGB32_Premultiplied);
-  icon.fill(Qt::transparent);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(colour.darker(170), 1.5));
-  p.setBrush(colour);
-  p.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(29, 16), QPointF(16, 29), QPointF(3, 16)}));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 255, 255, 150));
-  p.drawPolygon(QPolygonF({QPointF(16, 7), QPointF(23, 14), QPointF(16, 14), QPointF(10, 14)}));
-  return icon;
+  return PaintIcon([&](QPainter& p) {
+    p.setPen(QPen(colour.darker(170), 1.5));
+    p.setBrush(colour);
+    p.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(29, 16), QPointF(16, 29), QPointF(3, 16)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawPolygon(QPolygonF({QPointF(16, 7), QPointF(23, 14), QPointF(16, 14), QPointF(10, 14)}));
+  });
 }
 
 // A flag on a pole, its foot at the icon's centre row.
 QImage Flag(QColor colour) {
-  QImage icon(kMarkerIconSize, kMarkerIconSize, QImage::Format_ARGB32_Premultiplied);
-  icon.fill(Qt::transparent);
-  QPainter p(&icon);
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setPen(QPen(QColor(40, 40, 40), 2));
-  p.drawLine(QPointF(10, 4), QPointF(10, 29));
-  p.setPen(QPen(colour.darker(160), 1));
-  p.setBrush(colour);
-  QPainterPath cloth(QPointF(11, 4));
-  cloth.cubicTo(QPointF(17, 1), QPointF(22, 8), QPointF(28, 5));
-  cloth.lineTo(QPointF(28, 15));
-  cloth.cubicTo(QPointF(22, 18), QPointF(17, 11), QPointF(11, 14));
-  cloth.closeSubpath();
-  p.drawPath(cloth);
-  p.setBrush(QColor(40, 40, 40));
-  p.drawEllipse(QPointF(10, 29), 3, 1.5);
-  return icon;
+  return PaintIcon([&](QPainter& p) {
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.drawLine(QPointF(10, 4), QPointF(10, 29));
+    p.setPen(QPen(colour.darker(160), 1));
+    p.setBrush(colour);
+    QPainterPath cloth(QPointF(11, 4));
+    cloth.cubicTo(QPointF(17, 1), QPointF(22, 8), QPointF(28, 5));
+    cloth.lineTo(QPointF(28, 15));
+    cloth.cubicTo(QPointF(22, 18), QPointF(17, 11), QPointF(11, 14));
+    cloth.closeSubpath();
+    p.drawPath(cloth);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(10, 29), 3, 1.5);
+  });
 }
 
 QImage Logo() {

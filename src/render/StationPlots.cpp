@@ -260,6 +260,16 @@ void DrawModel(QPainter& p, const CPlotAxes& a, const CStationModelView& v, doub
 
 QColor PlotColour(const CTesselData& doc, int station) { return QColorOf(doc.baseStations[size_t(station)].colour); }
 
+// The level axis of a plot over the levels lowLevel .. highLevel (none: high below low), with a
+// margin and rounded out to whole steps.
+void LevelRange(CPlotAxes& a, double lowLevel, double highLevel) {
+  if (!(highLevel >= lowLevel)) lowLevel = highLevel = -80;
+  const double pad = std::max(1.0, 0.04 * (highLevel - lowLevel));
+  a.yLow = lowLevel - pad;
+  a.yHigh = highLevel + pad;
+  a.yStep = RoundOut(a.yLow, a.yHigh, 8);
+}
+
 }  // namespace
 
 std::string PlotTitle(const CTesselData& doc, int station, const char* what) {
@@ -332,11 +342,7 @@ CPlotAxes PathLossAxes(const CTesselData& doc, const CStationModelView& view, co
     lowLevel = std::min(lowLevel, model - sigma);
     highLevel = std::max(highLevel, model + sigma);
   }
-  if (!(highLevel >= lowLevel)) lowLevel = highLevel = -80;
-  const double pad = std::max(1.0, 0.04 * (highLevel - lowLevel));
-  a.yLow = lowLevel - pad;
-  a.yHigh = highLevel + pad;
-  a.yStep = RoundOut(a.yLow, a.yHigh, 8);
+  LevelRange(a, lowLevel, highLevel);
   return a;
 }
 
@@ -358,11 +364,7 @@ CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view
       highLevel = std::max(highLevel, level);
     }
   }
-  if (!(highLevel >= lowLevel)) lowLevel = highLevel = -80;
-  const double pad = std::max(1.0, 0.04 * (highLevel - lowLevel));
-  a.yLow = lowLevel - pad;
-  a.yHigh = highLevel + pad;
-  a.yStep = RoundOut(a.yLow, a.yHigh, 8);
+  LevelRange(a, lowLevel, highLevel);
   return a;
 }
 

@@ -84,3 +84,21 @@ TEST(SafeFileWriter, FailsCleanlyWhenTheFolderDoesNotExist) {
   EXPECT_FALSE(writer.Open(dir.File("no/such/folder/x.bin")));
   EXPECT_FALSE(writer.ErrorText().empty());
 }
+
+TEST(WriteWholeFile, ReplacesTheContentOrSaysWhyAndLeavesNoStagingFile) {
+  CTempDir dir;
+  const std::string target = dir.Write("table.txt", {1, 2, 3});
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile(target, "\x07\x08", 2, &error));
+  EXPECT_EQ(ReadFileBytes(target), (std::vector<uint8_t>{7, 8}));
+
+  // A folder with a file in it cannot be replaced by a file: the rename fails.
+  std::filesystem::create_directory(dir.File("busy"));
+  dir.Write("busy/inside.txt", {9});
+  EXPECT_FALSE(WriteWholeFile(dir.File("busy"), "\x01", 1, &error));
+  EXPECT_NE(error.find("Cannot replace"), std::string::npos) << error;
+  EXPECT_EQ(ReadFileBytes(dir.File("busy/inside.txt")), (std::vector<uint8_t>{9}));
+  EXPECT_FALSE(WriteWholeFile(dir.File("no/such/folder/x.bin"), "\x01", 1, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}

@@ -54,6 +54,16 @@ void WriteReport(CScriptedUi& ui, CTesselDoc& doc, const std::string& path, cons
   ASSERT_EQ(ui.workerResults.back(), 0);
 }
 
+// Saves the project at path with the plain Save (variant C, which keeps no station grid) and
+// opens it again into reopened, as File Open does.
+void SaveAndReopen(CTesselDoc& doc, const std::string& path, CScriptedUi& ui, CTesselDoc& reopened) {
+  doc.workspacePath = path;
+  ASSERT_TRUE(doc.WriteWorkspace(false));
+  ui.openFiles.push_back(ChoiceFor(path));
+  reopened.OpenWorkspace();
+  ASSERT_EQ(reopened.workspacePath, path) << (ui.messages.empty() ? "" : ui.messages[0].text);
+}
+
 }  // namespace
 
 TEST(ReopenedProject, WritesTheSameReportPicturesAsBeforeSaving) {
@@ -64,14 +74,9 @@ TEST(ReopenedProject, WritesTheSameReportPicturesAsBeforeSaving) {
   FillProcessedProject(doc);
   WriteReport(ui, doc, dir.File("before.html"), data);
 
-  // The plain Save writes variant C, which keeps no station grid.
-  doc.workspacePath = dir.File("p.vws");
-  ASSERT_TRUE(doc.WriteWorkspace(false));
   CScriptedUi ui2;
   CTesselDoc reopened(ui2);
-  ui2.openFiles.push_back(ChoiceFor(dir.File("p.vws")));
-  reopened.OpenWorkspace();
-  ASSERT_EQ(reopened.workspacePath, dir.File("p.vws")) << (ui2.messages.empty() ? "" : ui2.messages[0].text);
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(doc, dir.File("p.vws"), ui2, reopened));
   for (size_t s = 0; s < 2; ++s) {
     EXPECT_EQ(reopened.baseStations[s].workValues, doc.baseStations[s].workValues);
     EXPECT_EQ(reopened.baseStations[s].channelNumber, doc.baseStations[s].channelNumber);
@@ -98,13 +103,9 @@ TEST(ReopenedProject, AStationWithoutGridValuesIsSkippedNotDrawnFromNothing) {
   CTesselDoc doc(ui);
   FillProcessedProject(doc);
   doc.channels[1].gridValues.clear();  // an older file: nothing to restore the grid from
-  doc.workspacePath = dir.File("p.vws");
-  ASSERT_TRUE(doc.WriteWorkspace(false));
   CScriptedUi ui2;
   CTesselDoc reopened(ui2);
-  ui2.openFiles.push_back(ChoiceFor(dir.File("p.vws")));
-  reopened.OpenWorkspace();
-  ASSERT_EQ(reopened.workspacePath, dir.File("p.vws"));
+  ASSERT_NO_FATAL_FAILURE(SaveAndReopen(doc, dir.File("p.vws"), ui2, reopened));
   EXPECT_TRUE(reopened.baseStations[1].workValues.empty());
   EXPECT_FALSE(reopened.baseStations[1].coverageBitmap);
   WriteReport(ui2, reopened, dir.File("r.html"), dir.File("none"));

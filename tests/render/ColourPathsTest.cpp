@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "document/TesselDoc.h"
 #include "mapping/MapOrientation.h"
@@ -32,6 +33,23 @@ struct CDecorationFixture : ::testing::Test {
     return image;
   }
   QColor Level(int k) const { return QColorOf(doc.colourScaleB[size_t(k)]); }
+  // One colour path drawn onto a white image of the frame's size.
+  QImage ColourPath(PathMode mode) const {
+    QImage image = White();
+    QPainter p(&image);
+    DrawColourPath(doc, p, mode, Frame());
+    p.end();
+    return image;
+  }
+  // The axes drawn onto a white w x h image, by a painter whose pen is pen when one is given.
+  QImage Axes(int w, int h, bool forceGrids, std::optional<QColor> pen = {}) const {
+    QImage image = White(w, h);
+    QPainter p(&image);
+    if (pen) p.setPen(QPen(*pen));
+    DrawAxes(doc, p, Frame(w, h), forceGrids);
+    p.end();
+    return image;
+  }
 };
 
 // A geo-coded frame of 1 m pixels, 1000 rows high, whose local axes are turned against
@@ -116,19 +134,13 @@ TEST_F(CDecorationFixture, ConsecutivePointsOnOnePixelAreOneDotOfTheirMean) {
   hidden.rawReadings = {CData(20, 80, -30, 1)};
   doc.baseStations.push_back(hidden);
   doc.baseStations[0] = bs;
-  QImage image = White();
-  QPainter p(&image);
-  DrawColourPath(doc, p, PathMode::Colour, Frame());
-  p.end();
+  const QImage image = ColourPath(PathMode::Colour);
   EXPECT_EQ(image.pixelColor(20, 50), Level(9));  // the later, separate group at A
   EXPECT_EQ(image.pixelColor(60, 50), Level(0));
   EXPECT_EQ(image.pixelColor(80, 80), QColor(Qt::white));  // not selected
 
   doc.baseStations[0].rawReadings.pop_back();
-  QImage merged = White();
-  QPainter q(&merged);
-  DrawColourPath(doc, q, PathMode::Colour, Frame());
-  q.end();
+  const QImage merged = ColourPath(PathMode::Colour);
   EXPECT_EQ(merged.pixelColor(20, 50), Level(4));
   // The dot has radius lineWidth + 2.
   EXPECT_EQ(merged.pixelColor(22, 50), Level(4));
@@ -150,11 +162,7 @@ TEST_F(CDecorationFixture, EachModeReadsItsOwnValueAndRange) {
   for (const Case& c : {Case{PathMode::Averaged, 0}, Case{PathMode::Points, 9}, Case{PathMode::Reliability, 4},
                         Case{PathMode::Margin, 9}}) {
     SCOPED_TRACE(int(c.mode));
-    QImage image = White();
-    QPainter p(&image);
-    DrawColourPath(doc, p, c.mode, Frame());
-    p.end();
-    EXPECT_EQ(image.pixelColor(50, 50), Level(c.level));
+    EXPECT_EQ(ColourPath(c.mode).pixelColor(50, 50), Level(c.level));
   }
 }
 
@@ -178,11 +186,7 @@ TEST_F(CDecorationFixture, AnInvertedDbRangeStillPaintsFromThePalette) {
 TEST_F(CDecorationFixture, StraightGridHasOneLineFewerThanLabels) {
   doc.gridDivisions = 5;
   doc.showXGrid = 1;
-  QImage image = White(200, 100);
-  QPainter p(&image);
-  p.setPen(QPen(QColor(0, 0, 255)));
-  DrawAxes(doc, p, Frame(200, 100), false);
-  p.end();
+  const QImage image = Axes(200, 100, false, QColor(0, 0, 255));
   int columns = 0;
   for (int x = 0; x < 200; ++x)
     if (YellowInColumn(image, x) > 10) {
@@ -198,10 +202,7 @@ TEST_F(CDecorationFixture, StraightGridHasOneLineFewerThanLabels) {
 
 TEST_F(CDecorationFixture, ForcedGridsDrawBothFamilies) {
   doc.gridDivisions = 4;
-  QImage image = White(200, 100);
-  QPainter p(&image);
-  DrawAxes(doc, p, Frame(200, 100), true);
-  p.end();
+  const QImage image = Axes(200, 100, true);
   EXPECT_GT(YellowInColumn(image, 50), 10);
   EXPECT_GT(YellowAlong(image, QPointF(30, 50), QPointF(170, 50)), 0.9);
 }
@@ -209,21 +210,13 @@ TEST_F(CDecorationFixture, ForcedGridsDrawBothFamilies) {
 TEST_F(CDecorationFixture, NoDivisionsOrNoSpanDrawNoGrid) {
   doc.showXGrid = doc.showYGrid = 1;
   doc.gridDivisions = 0;
-  QImage image = White(200, 100);
-  QPainter p(&image);
-  p.setPen(QPen(QColor(0, 0, 255)));
-  DrawAxes(doc, p, Frame(200, 100), true);
-  p.end();
+  const QImage image = Axes(200, 100, true, QColor(0, 0, 255));
   for (int x = 0; x < 200; ++x) EXPECT_EQ(YellowInColumn(image, x), 0);
   EXPECT_EQ(image.pixelColor(5, 95), QColor(0, 0, 255));  // the marker is still there
 
   doc.gridDivisions = 5;
   doc.viewSpan = {0, 100};
-  QImage empty = White(200, 100);
-  QPainter q(&empty);
-  DrawAxes(doc, q, Frame(200, 100), true);
-  q.end();
-  EXPECT_EQ(empty, White(200, 100));
+  EXPECT_EQ(Axes(200, 100, true), White(200, 100));
 }
 
 TEST_F(CDecorationFixture, ARotatedMapGetsTheSlantedGrid) {
@@ -233,10 +226,7 @@ TEST_F(CDecorationFixture, ARotatedMapGetsTheSlantedGrid) {
   doc.gridDivisions = 3;
   doc.viewSpan = {150, 300};
   doc.showXGrid = 1;
-  QImage image = White(300, 150);
-  QPainter p(&image);
-  DrawAxes(doc, p, Frame(300, 150), false);
-  p.end();
+  const QImage image = Axes(300, 150, false);
   // d = 150 tan 0.2 = 30.4 m: s = 30 pixels, U = 3, spacing 110; lines (110 j, 0) to (110 j - 30, 150).
   EXPECT_GT(YellowAlong(image, QPointF(110, 0), QPointF(80, 150)), 0.9);
   EXPECT_GT(YellowAlong(image, QPointF(220, 0), QPointF(190, 150)), 0.9);
@@ -244,10 +234,7 @@ TEST_F(CDecorationFixture, ARotatedMapGetsTheSlantedGrid) {
 
   doc.showXGrid = 0;
   doc.showYGrid = 1;
-  QImage rows = White(300, 150);
-  QPainter q(&rows);
-  DrawAxes(doc, q, Frame(300, 150), false);
-  q.end();
+  const QImage rows = Axes(300, 150, false);
   // d = -300 tan 0.2 = -60.8 m: s = -60, U = 4 and the rows are spread over the height:
   // spacing (150 + 60) / 4 = 52, lines (0, 150 - 52 j) to (300, 210 - 52 j).
   EXPECT_GT(YellowAlong(rows, QPointF(0, 98), QPointF(300, 158)), 0.6);

@@ -36,6 +36,12 @@ struct CCoverageFixture : ::testing::Test {
     doc.channels.emplace_back();
     return doc.baseStations.back();
   }
+  // One level area of one colour in a station's channel.
+  void OneLevelArea(size_t channel, const CData_Area& area, COLORREF colour) {
+    doc.channels[channel].areas = {area};
+    doc.channels[channel].levelAreaCounts = {1};
+    doc.channels[channel].levelColours = {colour};
+  }
 };
 
 CData_Area Square(double x0, double y0, double x1, double y1) {
@@ -102,9 +108,7 @@ TEST_F(CCoverageFixture, NinePointsShowDotsAndTenPointsShowTheLevelledCoverage) 
     doc.baseStations.clear();
     doc.channels.clear();
     AddStation(MakeRgb(255, 0, 0), c.points, {20, 20}, {40, 40});
-    doc.channels[0].areas = {Square(20, 20, 60, 60)};
-    doc.channels[0].levelAreaCounts = {1};
-    doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+    OneLevelArea(0, Square(20, 20, 60, 60), MakeRgb(0, 0, 255));
     CGraphSurfaces s(idle, 101, 101);
     DrawCoverageLayer(doc, s, Frame(), 200);
     // Points at (22..24, 22): pixels (22..24, 78); a dot of radius lineWidth + 4 = 5.
@@ -118,9 +122,7 @@ TEST_F(CCoverageFixture, NinePointsShowDotsAndTenPointsShowTheLevelledCoverage) 
 TEST_F(CCoverageFixture, AStationAtTheLeftEdgeIsBlendedFromTheEdge) {
   // Ten points: the level square from x = -10 shows from pixel 0 on.
   AddStation(MakeRgb(255, 0, 0), 10, {20, -10}, {40, 40});
-  doc.channels[0].areas = {Square(-10, 20, 30, 60)};
-  doc.channels[0].levelAreaCounts = {1};
-  doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+  OneLevelArea(0, Square(-10, 20, 30, 60), MakeRgb(0, 0, 255));
   CGraphSurfaces s(idle, 101, 101);
   DrawCoverageLayer(doc, s, Frame(), 200);
   EXPECT_TRUE(Near(s.composite.pixelColor(0, 50), OnWhite(QColor(0, 0, 255))));
@@ -152,9 +154,7 @@ TEST_F(CCoverageFixture, ADegenerateRectangleWithEnoughPointsDrawsNothing) {
 
 TEST_F(CCoverageFixture, ACombinedResultReplacesTheStationLayer) {
   AddStation(MakeRgb(255, 0, 0), 12, {20, 20}, {40, 40});
-  doc.channels[0].areas = {Square(20, 20, 60, 60)};
-  doc.channels[0].levelAreaCounts = {1};
-  doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+  OneLevelArea(0, Square(20, 20, 60, 60), MakeRgb(0, 0, 255));
   doc.coverageReady = 1;
   doc.dataKind = kDataCsd;
   doc.combinedAreas = {Square(70, 70, 90, 90)};
@@ -257,13 +257,9 @@ TEST_F(CCoverageFixture, OverlappingStationsCarryTheEarlierDrawingAlong) {
   // The overlay is not cleared between stations: the second blend repeats what the first
   // drew inside its own rectangle.
   AddStation(MakeRgb(255, 0, 0), 10, {20, 20}, {40, 40});
-  doc.channels[0].areas = {Square(20, 20, 60, 60)};
-  doc.channels[0].levelAreaCounts = {1};
-  doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+  OneLevelArea(0, Square(20, 20, 60, 60), MakeRgb(0, 0, 255));
   AddStation(MakeRgb(0, 255, 0), 10, {40, 40}, {40, 40});
-  doc.channels[1].areas = {Square(70, 70, 80, 80)};
-  doc.channels[1].levelAreaCounts = {1};
-  doc.channels[1].levelColours = {MakeRgb(255, 0, 0)};
+  OneLevelArea(1, Square(70, 70, 80, 80), MakeRgb(255, 0, 0));
   CGraphSurfaces s(idle, 101, 101);
   DrawCoverageLayer(doc, s, Frame(), 200);
   const QColor once = OnWhite(QColor(0, 0, 255));
@@ -274,9 +270,7 @@ TEST_F(CCoverageFixture, OverlappingStationsCarryTheEarlierDrawingAlong) {
 
 TEST_F(CCoverageFixture, AnAlphaOfZeroLeavesTheCompositeAsItWas) {
   AddStation(MakeRgb(255, 0, 0), 10, {20, 20}, {40, 40});
-  doc.channels[0].areas = {Square(20, 20, 60, 60)};
-  doc.channels[0].levelAreaCounts = {1};
-  doc.channels[0].levelColours = {MakeRgb(0, 0, 255)};
+  OneLevelArea(0, Square(20, 20, 60, 60), MakeRgb(0, 0, 255));
   CGraphSurfaces s(idle, 101, 101);
   DrawCoverageLayer(doc, s, Frame(), 0);
   EXPECT_EQ(s.composite.pixelColor(40, 60), kWhite);
