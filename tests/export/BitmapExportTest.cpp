@@ -50,7 +50,11 @@ TEST(BmpFile, HeadersRowPaddingAndSizesFollowTheBitDepth) {
     EXPECT_EQ(U32(b, 20), c.rowBytes * 7);
     EXPECT_EQ(b.size(), c.pixelOffset - 14 + c.rowBytes * 7);
 
-    const std::string path = dir.File("b" + std::to_string(c.bits) + ".bmp");
+    // Appended piece by piece: GCC 12 at -O3 misreads "literal" + string as an overlapping copy.
+    std::string name = "b";
+    name += std::to_string(c.bits);
+    name += ".bmp";
+    const std::string path = dir.File(name);
     ASSERT_TRUE(WriteBmpFile(path, b));
     const auto file = ReadFileBytes(path);
     ASSERT_GE(file.size(), 54u);
