@@ -15,6 +15,7 @@
 #include "app/Icons.h"
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
+#include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "export/BitmapExport.h"
 #include "export/HtmlReport.h"
@@ -206,6 +207,8 @@ void CMainFrame::CreateMenus() {
     UpdateCommandStates();
   });
 
+  CreateEditMenu();
+
   QMenu* view = menuBar()->addMenu("&View");
   QAction* toolbarEntry = AddEntry(view, "&Toolbar", 59392, {}, true);
   toolbarEntry->setCheckable(true);
@@ -238,6 +241,35 @@ void CMainFrame::CreateMenus() {
   connect(previousPane, &QAction::triggered, nextPane, &QAction::trigger);
   addAction(nextPane);
   addAction(previousPane);
+}
+
+void CMainFrame::CreateEditMenu() {
+  QUndoStack& stack = doc_->Edits().Stack();
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  undoAction_ = edit->addAction("&Undo");
+  undoAction_->setShortcut(QKeySequence::Undo);
+  redoAction_ = edit->addAction("&Redo");
+  redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  // A worker owns the document until it ends: no edit may be undone under it.
+  connect(undoAction_, &QAction::triggered, this, [this, &stack] {
+    if (!workerRunning_) stack.undo();
+  });
+  connect(redoAction_, &QAction::triggered, this, [this, &stack] {
+    if (!workerRunning_) stack.redo();
+  });
+  auto texts = [this, &stack] {
+    undoAction_->setEnabled(stack.canUndo() && !workerRunning_);
+    redoAction_->setEnabled(stack.canRedo() && !workerRunning_);
+    undoAction_->setText(stack.canUndo() ? "&Undo " + stack.undoText() : "&Undo");
+    redoAction_->setText(stack.canRedo() ? "&Redo " + stack.redoText() : "&Redo");
+  };
+  connect(&stack, &QUndoStack::indexChanged, this, texts);
+  connect(&stack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+    setWindowModified(!clean);
+    UpdateWindowTitle();
+  });
+  connect(edit, &QMenu::aboutToShow, this, texts);
+  texts();
 }
 
 void CMainFrame::CreateToolBar() {
@@ -303,7 +335,9 @@ void CMainFrame::SetDocumentPath(const QString& path, bool addToRecentFiles) {
 }
 
 void CMainFrame::UpdateWindowTitle() {
-  setWindowTitle(documentTitle_.isEmpty() ? QString(kWindowTitle) : documentTitle_ + " - " + kWindowTitle);
+  // The star marks edits since the last save (or since the project was built).
+  const QString mark = isWindowModified() ? "*" : "";
+  setWindowTitle(documentTitle_.isEmpty() ? mark + kWindowTitle : documentTitle_ + mark + " - " + kWindowTitle);
 }
 
 // ---- Views --------------------------------------------------------------------------------
@@ -322,6 +356,9 @@ void CMainFrame::SetWorkerRunning(bool running) {
   toolBar_->setEnabled(!running);
   controlView_->SetDocumentBusy(running);
   if (graphView_) graphView_->SetDocumentBusy(running);
+  QUndoStack& stack = doc_->Edits().Stack();
+  undoAction_->setEnabled(!running && stack.canUndo());
+  redoAction_->setEnabled(!running && stack.canRedo());
   if (!running) UpdateAllViews();
 }
 

@@ -60,6 +60,8 @@ class CMainFrame : public QMainWindow {
   std::optional<bool> CommandEnabled(int id) const;
   void UpdateCommandStates();
   QAction* Action(int id) const { return actions_.value(id); }
+  QAction* UndoAction() const { return undoAction_; }
+  QAction* RedoAction() const { return redoAction_; }
 
   // The right pane.
   void ShowTableWindow();
@@ -95,6 +97,7 @@ class CMainFrame : public QMainWindow {
   QAction* AddEntry(QMenu* menu, const QString& text, int id, const QKeySequence& key = {}, bool enabled = false);
   QAction* CommandAction(int id, const QString& text);
   void CreateMenus();
+  void CreateEditMenu();
   void CreateToolBar();
   void CreateStatusBar();
   void FillRecentMenu();
@@ -111,6 +114,8 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QAction* recentAnchor_ = nullptr;
+  QAction* undoAction_ = nullptr;
+  QAction* redoAction_ = nullptr;
   QList<QAction*> recentActions_;
   QLabel* positionPane_ = nullptr;
   QHash<int, QAction*> actions_;

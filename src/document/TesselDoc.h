@@ -4,6 +4,7 @@
 #include <QImage>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,12 @@ struct CReliabilityBoxes {
   std::string cell;
 };
 
+class CEditHistory;
+
 class CTesselDoc : public CTesselData {
  public:
   explicit CTesselDoc(IUiServices& ui);
+  ~CTesselDoc() override;
 
   IUiServices& ui;
   CLogReaderTable logReaders;
@@ -55,6 +59,9 @@ class CTesselDoc : public CTesselData {
   CPicture mapPicture;
   std::array<CPicture, CMapSetData::kSlots> mapSetPictures;
   QImage graphSnapshot;  // copy of the last painted graph
+
+  // The undoable hand edits; the views make them through here.
+  CEditHistory& Edits() { return *edits_; }
 
   // The New command; false when nothing was started.
   bool OnNewDocument();
@@ -171,6 +178,7 @@ class CTesselDoc : public CTesselData {
       "not projected correctly.";
 
  private:
+  std::unique_ptr<CEditHistory> edits_;
   // Rebuilds the coverage display of a station with a grid: its bitmap for GPS data, its
   // level geometry otherwise.
   void RebuildStationCoverage(int station);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/PanelButtons.h"
@@ -971,10 +972,10 @@ bool CControlView::OnCommand(int id) {
         input.firstCoordinate = QString::asprintf("%.17g", at.y / unit).toStdString();
         input.secondCoordinate = QString::asprintf("%.17g", at.x / unit).toStdString();
       }
-      d.StoreStationInput(input);
+      d.Edits().StoreStationInput(input);
       return true;
     }
-    case 235: d.MergeStations(); return true;
+    case 235: d.Edits().MergeStations(); return true;
     case 234: d.FinishClustering(); return true;
     default:
       // The colour-path modes and the contour display options are wired with their
@@ -1011,7 +1012,7 @@ void CControlView::OnResolution(int id, double value) {
 void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
   if (busy_ || !item) return;
   if (code == CApTreeCtrl::kCheckClicked) {
-    doc_.SelectChannelInTree(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
+    doc_.Edits().SelectChannel(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
     // The selection may have changed beyond the clicked item: the ticks follow the document.
     bool any = false;
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
