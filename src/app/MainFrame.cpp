@@ -120,6 +120,7 @@ CMainFrame::CMainFrame() {
   splitter_->setChildrenCollapsible(false);
   controlView_ = new CControlView(*doc_, splitter_);
   graphView_ = new CTesselView(*doc_, splitter_);
+  ConnectGraph();
   splitter_->addWidget(controlView_);
   splitter_->addWidget(graphView_);
   splitter_->setStretchFactor(0, 0);
@@ -243,6 +244,10 @@ void CMainFrame::CreateMenus() {
   addAction(previousPane);
 }
 
+void CMainFrame::ConnectGraph() {
+  connect(graphView_, &CTesselView::positionText, this, &CMainFrame::SetStatusPaneText);
+}
+
 void CMainFrame::CreateEditMenu() {
   QUndoStack& stack = doc_->Edits().Stack();
   QMenu* edit = menuBar()->addMenu("&Edit");
@@ -346,7 +351,7 @@ void CMainFrame::UpdateAllViews() {
   if (workerRunning_) return;
   UpdateCommandStates();
   controlView_->RefreshFromDocument();
-  if (graphView_) graphView_->update();
+  if (graphView_) graphView_->Invalidate();
 }
 
 void CMainFrame::SetWorkerRunning(bool running) {
@@ -410,6 +415,7 @@ void CMainFrame::ShowGraphWindow() {
   controlView_->repaint();
   // A new graph starts from its initial state: the whole world window, no click mode.
   graphView_ = new CTesselView(d);
+  ConnectGraph();
   ReplaceRightPane(graphView_);
   d.graph.showMap = savedShowMap;
   graphView_->ResetZoom();
@@ -436,11 +442,11 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
     case 57665:
     case 59392:
     case 59393: return true;
-    // Graph commands of the right pane, printing and Map Info come with the graph's
-    // interaction and the exports; until then they stay disabled.
+    // Printing comes with the print preview.
     case 57607:
     case 57609:
-    case 57606:
+    case 57606: return false;
+    // The graph's own commands: disabled while the table is shown.
     case 32813:
     case 32816:
     case 32812:
@@ -452,7 +458,9 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
     case 32783:
     case 32784:
     case 32786:
-    case 32806: return false;
+    case 32806:
+      if (!graphView_) return false;
+      return graphView_->CommandEnabled(id).value_or(false);
     default: return std::nullopt;  // commands wired elsewhere keep their own state
   }
 }
@@ -460,6 +468,9 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
 void CMainFrame::UpdateCommandStates() {
   for (auto it = actions_.begin(); it != actions_.end(); ++it) {
     if (std::optional<bool> enabled = CommandEnabled(it.key())) it.value()->setEnabled(*enabled);
+    std::optional<bool> checked = graphView_ ? graphView_->CommandChecked(it.key()) : std::nullopt;
+    it.value()->setCheckable(checked.has_value());
+    if (checked) it.value()->setChecked(*checked);
   }
 }
 
@@ -468,6 +479,7 @@ QString CMainFrame::CommandHandler(int id) const {
   if (enabled && !*enabled) return {};
   if (controlView_->Control(id)) return "panel";
   if (IsDocumentCommand(id)) return "document";
+  if (graphView_ && graphView_->CommandEnabled(id)) return "graph";
   if (IsFrameCommand(id)) return "frame";
   return {};
 }
@@ -480,6 +492,10 @@ bool CMainFrame::OnCommand(int id) {
   // the document.
   if (controlView_->Control(id)) return controlView_->OnCommand(id);
   if (RunDocumentCommand(*doc_, id)) {
+    UpdateCommandStates();
+    return true;
+  }
+  if (graphView_ && graphView_->OnCommand(id)) {
     UpdateCommandStates();
     return true;
   }

@@ -98,6 +98,7 @@ class CMainFrame : public QMainWindow {
   QAction* CommandAction(int id, const QString& text);
   void CreateMenus();
   void CreateEditMenu();
+  void ConnectGraph();
   void CreateToolBar();
   void CreateStatusBar();
   void FillRecentMenu();
