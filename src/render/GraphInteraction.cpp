@@ -54,7 +54,11 @@ void ZoomAxis(double& a0, double& a1, double centre, double half, double low, do
     }
     return;
   }
-  if (centre + half > high) {
+  // A window wider than the whole range would leave it on the other side: it is the range.
+  if (2 * half >= high - low) {
+    a0 = low;
+    a1 = high;
+  } else if (centre + half > high) {
     a0 = high - 2 * half;
     a1 = high;
   } else if (centre - half < low) {
