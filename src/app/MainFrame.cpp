@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "app/Icons.h"
+#include "app/Printing.h"
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
 #include "document/EditHistory.h"
@@ -20,8 +22,10 @@
 #include "export/BitmapExport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
+#include "export/TableExport.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
+#include "views/table/TableSaveOptionsDialog.h"
 #include "views/table/TableView.h"
 
 namespace {
@@ -98,6 +102,10 @@ bool IsDocumentCommand(int id) {
 
 bool IsFrameCommand(int id) {
   switch (id) {
+    case 57607:
+    case 57609:
+    case 57606:
+    case 32808:
     case 32810:
     case 32811:
     case 32801:
@@ -397,6 +405,7 @@ void CMainFrame::ShowTableWindow() {
   controlView_->show();
   graphView_ = nullptr;
   ReplaceRightPane(new CTableView(d));
+  SetStatusPaneText(QString::asprintf("%d Channels", int(d.baseStations.size())));
   UpdateCommandStates();
 }
 
@@ -442,10 +451,11 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
     case 57665:
     case 59392:
     case 59393: return true;
-    // Printing comes with the print preview.
+    // Printing: the graph's last picture or the table.
     case 57607:
-    case 57609:
-    case 57606: return false;
+    case 57609: return TableWidget() != nullptr || (graphView_ && !d.graphSnapshot.isNull());
+    case 57606: return true;
+    case 32808: return TableWidget() != nullptr;
     // The graph's own commands: disabled while the table is shown.
     case 32813:
     case 32816:
@@ -500,6 +510,10 @@ bool CMainFrame::OnCommand(int id) {
     return true;
   }
   switch (id) {
+    case 57607: PrintPane(this, Printer(), *doc_, TableWidget() != nullptr); return true;
+    case 57609: PreviewPane(this, Printer(), *doc_, TableWidget() != nullptr); return true;
+    case 57606: SetUpPrinter(this, Printer()); return true;
+    case 32808: SaveTable(); return true;
     case 32810: ShowGraphWindow(); return true;
     case 32811: ShowTableWindow(); return true;
     case 57664: ShowAbout(); return true;
@@ -507,6 +521,17 @@ bool CMainFrame::OnCommand(int id) {
     case 57665: close(); return true;
     default: return false;  // 59392 and 59393 toggle through their check
   }
+}
+
+QPrinter& CMainFrame::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+bool CMainFrame::SaveTable() {
+  CTableSaveOptionsDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  return SaveTableAs(*doc_, dialog.options, documentTitle_.toStdString());
 }
 
 void CMainFrame::ShowAbout() {

@@ -22,6 +22,7 @@ class QSplitter;
 class QAction;
 class QMenu;
 class QToolBar;
+class QPrinter;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -76,6 +77,11 @@ class CMainFrame : public QMainWindow {
   // opened) an empty project.
   void StartProject(const QString& path);
 
+  // The printer of the print commands (its setup is kept between them).
+  QPrinter& Printer();
+  // "Save Table As...": the options, then the file.
+  bool SaveTable();
+
   void ShowAbout();
   void ShowHelp();
   // The splash over the frame for the given time; the wait keeps painting.
@@ -124,5 +130,6 @@ class CMainFrame : public QMainWindow {
   bool workerRunning_ = false;
   bool tableShown_ = false;
   CSplash splash_;
+  std::unique_ptr<QPrinter> printer_;
   IGraphView noGraph_;
 };
