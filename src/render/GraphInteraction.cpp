@@ -70,6 +70,12 @@ void ZoomAxis(double& a0, double& a1, double centre, double half, double low, do
   }
 }
 
+// Steps of 0.8 and 1.25 come back to the whole extent only up to rounding: an extent that
+// close to 1 is 1, or the view would keep its scroll bars at full size.
+void SnapWholeExtent(double& a0, double& a1) {
+  if (std::fabs((a1 - a0) - 1) < 1e-9) a1 = a0 + 1;
+}
+
 constexpr double kZoomOutLow = -2.4802;
 constexpr double kZoomOutHigh = 3.4802;
 
@@ -99,6 +105,8 @@ void ZoomOutAt(CVisibleWindow& w, int width, int height, int mx, int my) {
   const double cy = (height - my) * yExt / height + w.y0;
   ZoomAxis(w.x0, w.x1, cx, xExt * 1.25 / 2, kZoomOutLow, kZoomOutHigh, false);
   ZoomAxis(w.y0, w.y1, cy, yExt * 1.25 / 2, kZoomOutLow, kZoomOutHigh, false);
+  SnapWholeExtent(w.x0, w.x1);
+  SnapWholeExtent(w.y0, w.y1);
 }
 
 void ScrollPositionsAfterZoom(CGraphViewState& view) {

@@ -1,0 +1,268 @@
+// The graph window driven as a user drives it: the mouse modes, their dialogs and the
+// undo of the edits, each checked in the document and in the painted picture.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+
+#include "document/EditHistory.h"
+#include "document/TesselDoc.h"
+#include "support/ScriptedUi.h"
+#include "views/graph/GraphDialogs.h"
+#include "views/graph/TesselView.h"
+
+namespace {
+
+// Answers the next modal window: lets the test act on it, then closes it.
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      ++seen;
+      if (act_) act_(modal);
+      if (modal->isVisible()) modal->close();
+    });
+    timer_.start(20);
+  }
+  int seen = 0;
+
+ private:
+  std::function<void(QWidget*)> act_;
+  QTimer timer_;
+};
+
+// Scripted answers; the graph calls go to the real view.
+class GraphUi : public CScriptedUi {
+ public:
+  CTesselView* view = nullptr;
+  IGraphView& GraphView() override { return view ? *view : CScriptedUi::GraphView(); }
+  void UpdateAllViews() override {
+    CScriptedUi::UpdateAllViews();
+    if (view) view->Invalidate();
+  }
+};
+
+// A 201 x 201 client over the world 0..200 m: one pixel per metre, y up.
+struct GraphFixture {
+  GraphUi ui;
+  CTesselDoc doc{ui};
+  CTesselView view{doc};
+  GraphFixture() {
+    ui.view = &view;
+    doc.planarPositions = 1;
+    doc.latLonAxes = 0;
+    doc.metresPerUnit = 1.0;
+    doc.viewOrigin = {0, 0};
+    doc.viewSpan = {200, 200};
+    doc.showRawReadings = 1;
+    doc.canSelectPoints = 1;
+    view.resize(201, 201);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+  }
+  // Readings on a zigzag 20 m apart, levels slope * log10(d) - 30 around (ty, tx).
+  int AddStation(int n, double slope = -30, double ty = 60, double tx = 150) {
+    CAPInfo bs;
+    bs.frequencyMHz = 900;
+    bs.colour = 0x0000FF;
+    CChanInfo channel;
+    for (int k = 0; k < n; ++k) {
+      const double y = 40 + (k % 2) * 20.0;
+      const double x = 5.0 * k;
+      CData reading(y, x, slope * std::log10(std::hypot(y - ty, x - tx) + 1) - 30, 1);
+      bs.rawReadings.push_back(reading);
+      bs.points.push_back(reading);
+      channel.readingTimes.emplace_back();
+    }
+    doc.baseStations.push_back(bs);
+    doc.channels.push_back(channel);
+    doc.apFiles.emplace_back();
+    return int(doc.baseStations.size()) - 1;
+  }
+  QPoint Pixel(double y, double x) const { return QPoint(int(x), int(200 - y)); }
+  QRgb At(const QPoint& p) {
+    QApplication::processEvents();
+    view.repaint();
+    return view.ScreenImage().pixel(p);
+  }
+};
+
+}  // namespace
+
+TEST(GraphFlows, SplitByRectangleThenUndoAndRedo) {
+  GraphFixture f;
+  f.AddStation(20);
+  f.doc.panel.selectedBsIndex = 0;
+  ASSERT_TRUE(f.view.OnCommand(32812));
+  EXPECT_EQ(f.view.ClickMode(), CTesselView::Mode::SelectPoints);
+  // Readings 10..13 lie at x 50..65: drag a rectangle around them.
+  const QPoint from = f.Pixel(70, 48);
+  const QPoint to = f.Pixel(30, 67);
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&f.view, to);
+  // The rubber band is dashed in RGB(50, 50, 10) on the band's left edge.
+  bool band = false;
+  for (int y = from.y(); y <= to.y(); ++y) band = band || f.At(QPoint(from.x() - 1, y)) == qRgb(50, 50, 10);
+  EXPECT_TRUE(band);
+  f.ui.names.push_back(std::string("cut"));
+  QTest::mouseRelease(&f.view, Qt::LeftButton, {}, to);
+  ASSERT_EQ(f.doc.baseStations.size(), 2u);
+  EXPECT_EQ(f.doc.baseStations[1].name, "cut");
+  EXPECT_EQ(f.doc.baseStations[1].rawReadings.size(), 4u);
+  EXPECT_EQ(f.view.ClickMode(), CTesselView::Mode::None);  // one rectangle per command
+  EXPECT_NE(f.At(QPoint(from.x() - 1, from.y() + 5)), qRgb(50, 50, 10));
+
+  QUndoStack& stack = f.doc.Edits().Stack();
+  stack.undo();
+  ASSERT_EQ(f.doc.baseStations.size(), 1u);
+  EXPECT_EQ(f.doc.baseStations[0].rawReadings.size(), 20u);
+  stack.redo();
+  ASSERT_EQ(f.doc.baseStations.size(), 2u);
+  EXPECT_EQ(f.doc.baseStations[1].rawReadings.size(), 4u);
+
+  // A release outside the view splits nothing.
+  f.view.OnCommand(32812);
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, from);
+  QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(250, 250));
+  EXPECT_EQ(f.doc.baseStations.size(), 2u);
+  ASSERT_FALSE(f.ui.messages.empty());
+  EXPECT_EQ(f.ui.messages.back().text, "The 2nd Point Is Out of View!");
+  EXPECT_EQ(f.ui.messages.back().title, "Invalid Point");
+}
+
+TEST(GraphFlows, MarkerMoveRefusedAtSlopeMinusEightAndDropOutsideRestores) {
+  GraphFixture f;
+  f.AddStation(25, -8, 60, 150);
+  CAPInfo& bs = f.doc.baseStations[0];
+  bs.isSelected = 1;
+  bs.position = CDataGeo(100, 100);
+  f.doc.resultsValid = 1;
+  f.doc.showRawReadings = 0;
+  ASSERT_TRUE(f.view.OnCommand(32814));
+  const QPoint marker = f.Pixel(100, 100);
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, marker);
+  // Parked out of sight while dragged; the icon follows the mouse.
+  EXPECT_LT(f.doc.baseStations[0].position.y, -1e6);
+  const QPoint drop = f.Pixel(60, 150);
+  QTest::mouseMove(&f.view, drop);
+  EXPECT_NE(f.At(drop), qRgb(255, 255, 255));
+  QTest::mouseRelease(&f.view, Qt::LeftButton, {}, drop);
+  // The fit gives slope -8: refused, the station goes back, nothing to undo.
+  ASSERT_FALSE(f.ui.messages.empty());
+  EXPECT_EQ(f.ui.messages.back().title, "Invalid Position");
+  EXPECT_EQ(f.doc.baseStations[0].position, CDataGeo(100, 100));
+  EXPECT_EQ(f.doc.Edits().Stack().count(), 0);
+  EXPECT_EQ(f.view.ClickMode(), CTesselView::Mode::None);
+
+  // A drop outside the view, and a drag whose capture is lost, put it back too.
+  f.view.OnCommand(32814);
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, marker);
+  QTest::mouseRelease(&f.view, Qt::LeftButton, {}, QPoint(-30, 40));
+  EXPECT_EQ(f.doc.baseStations[0].position, CDataGeo(100, 100));
+  f.view.OnCommand(32814);
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, marker);
+  f.view.CancelDrag();
+  EXPECT_EQ(f.doc.baseStations[0].position, CDataGeo(100, 100));
+  EXPECT_FALSE(f.doc.Edits().MoveInProgress());
+}
+
+TEST(GraphFlows, ZoomInAndOutCycleWithScrollBars) {
+  GraphFixture f;
+  f.AddStation(20);
+  ASSERT_TRUE(f.view.OnCommand(32783));
+  for (int k = 0; k < 6; ++k) QTest::mouseClick(&f.view, Qt::LeftButton, {}, QPoint(100, 100));
+  const CVisibleWindow& w = f.view.ViewState().visibleWindow;
+  EXPECT_NEAR(w.x1 - w.x0, std::pow(0.8, 6), 1e-9);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.view.VerticalBar()->isVisible());
+  EXPECT_TRUE(f.view.HorizontalBar()->isVisible());
+  // Scrolling to the top shows the top of the world.
+  f.view.VerticalBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_NEAR(f.view.ViewState().visibleWindow.y1, 1.0, 1e-9);
+  ASSERT_TRUE(f.view.OnCommand(32784));
+  EXPECT_EQ(f.view.ClickMode(), CTesselView::Mode::ZoomOut);
+  for (int k = 0; k < 6; ++k) QTest::mouseClick(&f.view, Qt::LeftButton, {}, QPoint(f.view.ClientWidth() / 2, 50));
+  EXPECT_NEAR(f.view.ViewState().visibleWindow.x1 - f.view.ViewState().visibleWindow.x0, 1.0, 1e-9);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.view.VerticalBar()->isVisible());
+  // "Fit in the window" with the legend on also takes the bars away.
+  f.view.OnCommand(32783);
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, QPoint(100, 100));
+  f.doc.showLegend = 1;
+  f.view.OnCommand(32786);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.view.ViewState().scrollBarsShown);
+  EXPECT_FALSE(f.view.VerticalBar()->isVisible());
+}
+
+TEST(GraphFlows, RulerMeasuresThreeFourFive) {
+  GraphFixture f;
+  f.AddStation(20);
+  f.doc.metresPerUnit = 1.0;
+  QString caption, distance, calculated;
+  ModalAnswerer answer([&](QWidget* modal) {
+    auto* ruler = qobject_cast<CRulerDlg*>(modal);
+    if (!ruler) return;
+    caption = ruler->Box(1066)->text();
+    distance = ruler->Box(1022)->text();
+    ruler->Box(1023)->setText("0");
+    ruler->Box(1025)->setText("0");
+    ruler->Box(1024)->setText("3");
+    ruler->Box(1026)->setText("4");
+    ruler->findChild<QPushButton*>("button1042")->click();
+    calculated = ruler->Box(1022)->text();
+  });
+  ASSERT_TRUE(f.view.OnCommand(32775));
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, f.Pixel(100, 100));
+  QTest::mouseMove(&f.view, f.Pixel(130, 140));
+  QTest::mouseRelease(&f.view, Qt::LeftButton, {}, f.Pixel(130, 140));
+  EXPECT_EQ(answer.seen, 1);
+  EXPECT_EQ(caption, "Distance (Meter)");
+  EXPECT_EQ(distance, "50.000");
+  EXPECT_EQ(calculated, "5.000");
+  EXPECT_EQ(f.view.ClickMode(), CTesselView::Mode::None);  // one measurement per command
+}
+
+TEST(GraphFlows, PictureChooserOfIndexSevenShowsPictureZero) {
+  GraphFixture f;
+  f.AddStation(20);
+  f.doc.baseStations[0].isSelected = 1;
+  f.doc.baseStations[0].position = CDataGeo(100, 100);
+  f.doc.baseStations[0].markerState = 7;
+  f.doc.baseStations[0].markerIcon = 999;
+  int index = -1, icon = -1;
+  bool clickedAway = false;
+  ModalAnswerer answer([&](QWidget* modal) {
+    auto* chooser = qobject_cast<CDialogBspic*>(modal);
+    if (!chooser) return;
+    chooser->repaint();
+    index = chooser->pictureIndex;
+    icon = chooser->pictureIcon;
+    // A click on picture 4, then Cancel: the station keeps its picture.
+    QTest::mouseClick(chooser, Qt::LeftButton, {}, CDialogBspic::PictureRect(4).center());
+    clickedAway = chooser->pictureIndex == 4;
+  });
+  QTest::mouseClick(&f.view, Qt::RightButton, {}, f.Pixel(100, 100));
+  EXPECT_EQ(answer.seen, 1);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(icon, 185);
+  EXPECT_TRUE(clickedAway);
+  EXPECT_EQ(f.doc.baseStations[0].markerState, 7);
+}
+
+TEST(GraphFlows, ReadoutGoesToTheStatusPane) {
+  GraphFixture f;
+  f.AddStation(20);
+  QString text;
+  QObject::connect(&f.view, &CTesselView::positionText, [&](const QString& t) { text = t; });
+  QTest::mouseMove(&f.view, f.Pixel(50, 20));
+  EXPECT_EQ(text, "(X = 20.000, Y = 50.000)");
+}
