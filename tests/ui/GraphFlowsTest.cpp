@@ -266,3 +266,106 @@ TEST(GraphFlows, ReadoutGoesToTheStatusPane) {
   QTest::mouseMove(&f.view, f.Pixel(50, 20));
   EXPECT_EQ(text, "(X = 20.000, Y = 50.000)");
 }
+
+#include "tools/ProjectFixtures.h"
+#include "views/panel/ControlView.h"
+#include "views/panel/PanelButtons.h"
+
+namespace {
+
+// Scripted answers with the real panel and the real graph beside each other.
+class PaneUi : public GraphUi {
+ public:
+  CControlView* panel = nullptr;
+  IControlPanel& ControlPanel() override { return panel ? *panel : CScriptedUi::ControlPanel(); }
+};
+
+struct PanesFixture {
+  PaneUi ui;
+  CTesselDoc doc{ui};
+  CControlView panel{doc};
+  CTesselView view{doc};
+  PanesFixture() {
+    ui.panel = &panel;
+    ui.view = &view;
+    CProjectFixtureOptions options;
+    options.results = true;
+    FillSampleProject(doc, options);
+    doc.resultsValid = 1;
+    doc.showRawReadings = 0;
+    doc.activeViewKind = 0;
+    doc.coverageOptions.threads = 1;
+    for (auto& bs : doc.baseStations) bs.isSelected = 1;
+    doc.panel.channelSectionExpanded = 1;
+    doc.panel.reliabilityExpanded = 1;
+    panel.resize(237, 1400);
+    view.resize(400, 300);
+    panel.show();
+    view.show();
+    panel.RebuildTree();
+    panel.RefreshFromDocument();
+  }
+  void Click(int id) {
+    QWidget* w = panel.Control(id);
+    ASSERT_NE(w, nullptr) << id;
+    ASSERT_TRUE(w->isVisible()) << id;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QApplication::processEvents();
+  }
+  int InkPixels() {
+    view.Invalidate();
+    view.repaint();
+    const QImage image = view.ScreenImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2)
+        if (image.pixel(x, y) != qRgb(255, 255, 255)) ++ink;
+    return ink;
+  }
+};
+
+}  // namespace
+
+TEST(PanelFlows, PlotContourFillsTheGraphWithCoverage) {
+  PanesFixture f;
+  const int before = f.InkPixels();
+  f.doc.ui.UpdateAllViews();
+  f.Click(190);
+  EXPECT_EQ(f.ui.workersStarted, 1);
+  EXPECT_EQ(f.doc.coverageReady, 1);
+  EXPECT_EQ(f.doc.showChannelCoverage, 1);
+  EXPECT_FALSE(f.doc.gridLevels.empty());
+  // The combined coverage covers much more of the picture than the markers did.
+  EXPECT_GT(f.InkPixels(), before);
+}
+
+TEST(PanelFlows, ReliabilityArrowWritesTheBoxes) {
+  PanesFixture f;
+  auto box = [&](int id) { return f.panel.ControlAs<QLineEdit>(id); };
+  ASSERT_NE(box(148), nullptr);
+  box(148)->setText("-90");
+  box(153)->setText("100");
+  f.Click(150);
+  EXPECT_FALSE(box(156)->text().isEmpty());
+  EXPECT_FALSE(box(151)->text().isEmpty());
+  EXPECT_EQ(f.doc.panel.reliabilityThresholdDbm, -90.0f);
+}
+
+TEST(PanelFlows, ColourPathButtonOpensItsRangeAndColoursThePath) {
+  PanesFixture f;
+  f.ui.rangeDialogs.push_back([](int id, CRangeTexts& t) {
+    EXPECT_EQ(id, 507);
+    t.maxText = "30";
+    return true;
+  });
+  f.Click(263);
+  EXPECT_EQ(f.doc.pathModePoints, 1);
+  EXPECT_EQ(f.doc.pointsRangeMax, 30);
+  EXPECT_EQ(f.doc.showLegend, 1);
+  EXPECT_EQ(f.panel.ControlAs<CBitCheckButton>(263)->GetCheckState(), 1);
+  // The legend window stands in the graph's top-right corner.
+  f.InkPixels();
+  EXPECT_TRUE(f.view.LegendWindow()->isVisible());
+  EXPECT_EQ(f.view.LegendWindow()->geometry().right(), f.view.ClientWidth() - 1);
+  EXPECT_EQ(f.view.LegendWindow()->geometry().top(), 0);
+}
