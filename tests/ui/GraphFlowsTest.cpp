@@ -302,6 +302,7 @@ struct PanesFixture {
     view.resize(400, 300);
     panel.show();
     view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
     panel.RebuildTree();
     panel.RefreshFromDocument();
   }
@@ -368,4 +369,69 @@ TEST(PanelFlows, ColourPathButtonOpensItsRangeAndColoursThePath) {
   EXPECT_TRUE(f.view.LegendWindow()->isVisible());
   EXPECT_EQ(f.view.LegendWindow()->geometry().right(), f.view.ClientWidth() - 1);
   EXPECT_EQ(f.view.LegendWindow()->geometry().top(), 0);
+}
+
+#include "support/TempDir.h"
+#include "tools/SurveySimulator.h"
+
+TEST(PanelFlows, GpsProjectFromNewProjectToDoneWithASplitOnTheWay) {
+  CTempDir dir;
+  CSimulatedSurvey survey;
+  std::string error;
+  ASSERT_TRUE(SimulateSurvey(SurveyKind::Gps, SurveyScale::Small, 1, dir.Path().string(), survey, error)) << error;
+  PaneUi ui;
+  CTesselDoc doc(ui);
+  CControlView panel(doc);
+  CTesselView view(doc);
+  ui.panel = &panel;
+  ui.view = &view;
+  panel.resize(237, 1400);
+  view.resize(400, 300);
+  panel.show();
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  doc.OnNewDocument();  // the start-up request asks nothing
+  ui.dataFileDialogs.push_back([&](CDataFilePicker& m) {
+    m.files.emplace_back(survey.logs[0], dir.File(survey.logs[0]), kFileKlf, 1);
+    m.gpsData = 1;
+    return true;
+  });
+  ASSERT_TRUE(doc.OnNewDocument());
+  ASSERT_EQ(ui.workersStarted, 1);
+  ASSERT_FALSE(doc.baseStations.empty());
+  EXPECT_EQ(doc.showRawReadings, 1);
+  EXPECT_EQ(doc.canSelectPoints, 1);
+  view.Invalidate();
+  view.repaint();
+
+  // Split the first station by a rectangle over the left half of the graph.
+  doc.panel.selectedBsIndex = 0;
+  const size_t stations = doc.baseStations.size();
+  ASSERT_TRUE(view.OnCommand(32812));
+  ui.names.push_back(std::string("west"));
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(1, 1));
+  QTest::mouseMove(&view, QPoint(view.ClientWidth() / 2, view.ClientHeight() - 2));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(view.ClientWidth() / 2, view.ClientHeight() - 2));
+  ASSERT_EQ(doc.baseStations.size(), stations + 1);
+  EXPECT_EQ(doc.baseStations[1].name, "west");
+  EXPECT_EQ(doc.Edits().Stack().count(), 1);
+
+  // "Done": processed, and the history starts over.
+  ui.answers.push_back(MsgAnswer::Yes);
+  panel.RefreshFromDocument();
+  QWidget* done = panel.Control(234);
+  ASSERT_TRUE(done->isVisible());
+  QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
+  EXPECT_EQ(ui.workersStarted, 2);
+  EXPECT_EQ(doc.resultsValid, 1);
+  EXPECT_EQ(doc.showRawReadings, 0);
+  EXPECT_EQ(doc.Edits().Stack().count(), 0);
+  // The processed graph shows the walk path: some pixels are not white.
+  view.Invalidate();
+  view.repaint();
+  const QImage image = view.ScreenImage();
+  int ink = 0;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) ink += image.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(ink, 50);
 }
