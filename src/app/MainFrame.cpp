@@ -478,9 +478,11 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
 void CMainFrame::UpdateCommandStates() {
   for (auto it = actions_.begin(); it != actions_.end(); ++it) {
     if (std::optional<bool> enabled = CommandEnabled(it.key())) it.value()->setEnabled(*enabled);
-    std::optional<bool> checked = graphView_ ? graphView_->CommandChecked(it.key()) : std::nullopt;
-    it.value()->setCheckable(checked.has_value());
-    if (checked) it.value()->setChecked(*checked);
+    // The graph's modes and toggles show their state; other checkable entries keep theirs.
+    if (std::optional<bool> checked = graphView_ ? graphView_->CommandChecked(it.key()) : std::nullopt) {
+      it.value()->setCheckable(true);
+      it.value()->setChecked(*checked);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include "document/TesselDoc.h"
 #include "support/ScriptedUi.h"
 #include "views/graph/GraphDialogs.h"
+#include "render/Legend.h"
 #include "views/graph/TesselView.h"
 
 namespace {
@@ -434,4 +435,76 @@ TEST(PanelFlows, GpsProjectFromNewProjectToDoneWithASplitOnTheWay) {
   for (int y = 0; y < image.height(); y += 3)
     for (int x = 0; x < image.width(); x += 3) ink += image.pixel(x, y) != qRgb(255, 255, 255);
   EXPECT_GT(ink, 50);
+}
+
+TEST(GraphDialogs, RangeBoxLeftEmptyHandsBackAnEmptyString) {
+  CDialogRangePath dialog(509);
+  dialog.maxText = " 10";
+  dialog.minText = "  1";
+  dialog.thirdText = " 90";
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(dialog.MaxBox()->text(), " 10");
+    dialog.MinBox()->clear();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+  });
+  ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_EQ(dialog.minText, "");
+  EXPECT_EQ(dialog.maxText, " 10");
+  EXPECT_EQ(dialog.thirdText, " 90");
+  EXPECT_EQ(dialog.windowTitle(), "Set Up Plot Range");
+  // The points dialog has no third box.
+  CDialogRangePath points(507);
+  EXPECT_EQ(points.ThirdBox(), nullptr);
+}
+
+TEST(GraphDialogs, PictureSquaresExcludeTheirRightAndBottomEdges) {
+  CDialogBspic dialog;
+  dialog.pictureIndex = 2;
+  dialog.pictureIcon = 258;
+  dialog.show();
+  const QRect first = CDialogBspic::PictureRect(0);
+  // On the right edge line of picture 0 (x + 32): between squares, nothing changes.
+  QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(first.x() + 32, first.y() + 5));
+  EXPECT_EQ(dialog.pictureIndex, 2);
+  QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(first.x() + 5, first.y() + 32));
+  EXPECT_EQ(dialog.pictureIndex, 2);
+  QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(first.x() + 31, first.y() + 31));
+  EXPECT_EQ(dialog.pictureIndex, 0);
+  EXPECT_EQ(dialog.pictureIcon, 185);
+  // The chosen picture is framed in RGB(20, 20, 20).
+  const QImage shot = dialog.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(first.x(), first.y() + 10), QColor(20, 20, 20));
+}
+
+TEST(GraphFlows, InformationWindowBesideTheMouse) {
+  GraphFixture f;
+  f.AddStation(20);
+  f.doc.resultsValid = 1;
+  f.doc.baseStations[0].isSelected = 1;
+  ASSERT_TRUE(f.view.OnCommand(32797));
+  EXPECT_TRUE(f.view.InfoWindowEnabled());
+  f.view.ShowInfoAt(QPoint(10, 10));
+  ASSERT_TRUE(f.view.InfoWindow()->isVisible());
+  const QString text = f.view.InfoWindow()->Text();
+  EXPECT_TRUE(text.startsWith("X(m) = 10.000, Y(m) = 190.000 \n")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("\n No selected channel covers this point\n")) << text.toStdString();
+  EXPECT_EQ(f.view.InfoWindow()->size(), InfoWindowSize(text));
+  EXPECT_EQ(f.view.InfoWindow()->pos(), QPoint(11, 11));
+  // Near the right and bottom edges it turns to the left and upwards.
+  f.view.resize(600, 600);
+  f.view.ShowInfoAt(QPoint(595, 595));
+  const QRect r = f.view.InfoWindow()->geometry();
+  EXPECT_EQ(r.right(), 595 - 2);
+  EXPECT_EQ(r.bottom(), 595 - 2);
+  // Switching the window off hides it.
+  f.view.OnCommand(32797);
+  EXPECT_FALSE(f.view.InfoWindow()->isVisible());
+}
+
+TEST(GraphDialogs, MapInformationShowsItsSixFields) {
+  CMapInfoDlg dialog("45.10000 N", "45.00000 N", "7.10000 E", "7.00000 E", "11119.49 m", "7862.52 m");
+  EXPECT_EQ(dialog.windowTitle(), "Map Information");
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("North")->text(), "45.10000 N");
+  EXPECT_EQ(dialog.findChild<QLineEdit*>("Width (Lon)")->text(), "7862.52 m");
+  EXPECT_TRUE(dialog.findChild<QLineEdit*>("West")->isReadOnly());
 }
