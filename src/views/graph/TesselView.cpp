@@ -382,8 +382,7 @@ bool CTesselView::OnCommand(int id) {
       break;
     }
     case kDirections: {
-      const CGraphFrame frame = CGraphFrame::Make(doc_, view_.visibleWindow, ClientWidth(), ClientHeight());
-      (void)frame;
+      // The compass picture is rebuilt before the repaint that shows it.
       if (doc_.ToggleDirections(view_.showDirections)) view_.compassBitmap = BuildCompass(doc_);
       Invalidate();
       break;
