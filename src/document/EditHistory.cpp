@@ -9,7 +9,16 @@
 // What the hand edits change: the station lists and the state that follows them. A
 // copy is cheap next to the work that rebuilds it, and restoring a copy cannot drift.
 struct CStationEditState {
+  // What a station's copy leaves behind (its own picture, marker and work grid) is kept
+  // beside it, so a restored station has its own again.
+  struct COwnParts {
+    std::vector<double> workValues;
+    int32_t markerIcon = 0;
+    int32_t markerState = 0;
+    std::unique_ptr<CRaster> coverageBitmap;
+  };
   std::vector<CAPInfo> baseStations;
+  std::vector<COwnParts> ownParts;
   std::vector<CChanInfo> channels;
   std::vector<CApFile> apFiles;
   int32_t colourSeed = 0;
@@ -31,6 +40,14 @@ struct CStationEditState {
   static std::unique_ptr<CStationEditState> Take(const CTesselDoc& d) {
     auto s = std::make_unique<CStationEditState>();
     s->baseStations = d.baseStations;
+    for (const CAPInfo& bs : d.baseStations) {
+      COwnParts own;
+      own.workValues = bs.workValues;
+      own.markerIcon = bs.markerIcon;
+      own.markerState = bs.markerState;
+      if (bs.coverageBitmap) own.coverageBitmap = std::make_unique<CRaster>(*bs.coverageBitmap);
+      s->ownParts.push_back(std::move(own));
+    }
     s->channels = d.channels;
     s->apFiles = d.apFiles;
     s->colourSeed = d.colourSeed;
@@ -56,6 +73,13 @@ struct CStationEditState {
 
   void Restore(CTesselDoc& d) const {
     d.baseStations = baseStations;
+    for (size_t i = 0; i < d.baseStations.size() && i < ownParts.size(); ++i) {
+      CAPInfo& bs = d.baseStations[i];
+      bs.workValues = ownParts[i].workValues;
+      bs.markerIcon = ownParts[i].markerIcon;
+      bs.markerState = ownParts[i].markerState;
+      bs.coverageBitmap = ownParts[i].coverageBitmap ? std::make_unique<CRaster>(*ownParts[i].coverageBitmap) : nullptr;
+    }
     d.channels = channels;
     d.apFiles = apFiles;
     d.colourSeed = colourSeed;

@@ -382,6 +382,15 @@ QString InformationText(CTesselDoc& doc, const CGraphFrame& frame, int mx, int m
       LocalToGeo(doc, x, y, lon, lat, quiet);
       text += QString::asprintf("Lon = %3.5f, Lat = %3.5f \n", lon, lat);
       altitudeLine(false);
+    } else if (path.kind == kDataCsd && path.index / 2 < doc.csdLocations.size()) {
+      // Even points start a walked segment, odd points end it.
+      const LOCATIONBLOCK& b = doc.csdLocations[path.index / 2].block;
+      const bool end = path.index % 2 == 1;
+      auto two = [](int v) { return QString::asprintf(v < 10 ? "0%d" : "%d", v); };
+      text += QString("%1:%2:%3, %4/%5/%6 \n")
+                  .arg(two(end ? b.endHour : b.startHour), two(end ? b.endMinute : b.startMinute),
+                       two(end ? b.endSecond : b.startSecond), two(b.month), two(b.day),
+                       QString::number(b.year + 1980));
     }
     channelLine(true);
     text += "\n  RSSI     CH       FREQ(MHz)     NAME\n";

@@ -177,3 +177,32 @@ TEST(EditHistory, SavedIsCleanAndARebuildForgets) {
   f.doc.FinishClustering();
   EXPECT_EQ(f.stack.count(), 0);
 }
+
+TEST(EditHistory, RestoredStationsKeepTheirOwnPictureMarkerAndGrid) {
+  // A station's copy leaves these behind; an undo must still give each station its own.
+  Fixture f;
+  f.AddStation(900, 10);
+  f.AddStation(1800, 4);
+  f.doc.baseStations[1].markerIcon = 259;
+  f.doc.baseStations[1].markerState = 3;
+  f.doc.baseStations[1].workValues = {-70, -80};
+  f.doc.baseStations[1].coverageBitmap = std::make_unique<CRaster>(3, 2, 0x123456u);
+  f.ui.names.push_back(std::string("piece"));
+  ASSERT_TRUE(f.doc.Edits().SplitStation(0, 20, 0, 40, 60));
+  ASSERT_EQ(f.doc.baseStations.size(), 3u);
+  EXPECT_EQ(f.doc.baseStations[2].markerIcon, 259);
+  f.stack.undo();
+  ASSERT_EQ(f.doc.baseStations.size(), 2u);
+  const CAPInfo& second = f.doc.baseStations[1];
+  EXPECT_EQ(second.markerIcon, 259);
+  EXPECT_EQ(second.markerState, 3);
+  EXPECT_EQ(second.workValues, (std::vector<double>{-70, -80}));
+  ASSERT_NE(second.coverageBitmap, nullptr);
+  EXPECT_EQ(second.coverageBitmap->width, 3);
+  EXPECT_EQ(f.doc.baseStations[0].markerIcon, 185);
+  EXPECT_EQ(f.doc.baseStations[0].coverageBitmap, nullptr);
+  f.stack.redo();
+  ASSERT_EQ(f.doc.baseStations.size(), 3u);
+  EXPECT_EQ(f.doc.baseStations[2].markerIcon, 259);
+  ASSERT_NE(f.doc.baseStations[2].coverageBitmap, nullptr);
+}

@@ -229,3 +229,42 @@ TEST(GraphInteraction, RulerReadingsAndCalculation) {
   EXPECT_DOUBLE_EQ(RulerDistance(true, 0, 0, 3, 4), 5.0);
   EXPECT_NEAR(RulerDistance(false, 0, 0, 0, 1), 111319.49, 0.005);
 }
+
+TEST(GraphInteraction, InformationTextOfAWalkedSegmentAndOfStations) {
+  Fixture f;
+  f.doc.dataKind = kDataCsd;
+  f.doc.showWalkPath = 1;
+  LOCATIONBLOCK b;
+  b.month = 2, b.day = 3, b.year = 28;
+  b.startHour = 7, b.startMinute = 5, b.startSecond = 9;
+  b.endHour = 12, b.endMinute = 30, b.endSecond = 45;
+  f.doc.csdLocations.emplace_back(b);
+  f.doc.readingsAll = {CData(50, 50, -70, 1), CData(50, 80, -70, 1)};
+  // The segment's end point (index 1) carries the end time.
+  QString text = InformationText(f.doc, f.Frame(), 80, 50);
+  EXPECT_TRUE(text.startsWith("X(m) = 80.000, Y(m) = 50.000 \n12:30:45, 02/03/2008 \n")) << text.toStdString();
+  text = InformationText(f.doc, f.Frame(), 50, 50);
+  EXPECT_TRUE(text.contains("07:05:09, 02/03/2008 \n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("\n  RSSI     CH       FREQ(MHz)     NAME\n"));
+
+  // Two selected stations over the point: -90 dBm is listed, -125 dBm is not.
+  f.doc.showWalkPath = 0;
+  f.doc.dataKind = kDataGps;
+  for (double level : {-90.0, -125.0}) {
+    CAPInfo bs;
+    bs.isSelected = 1;
+    bs.frequencyMHz = 900;
+    bs.name = "S";
+    bs.points.resize(30, CData(0, 0, -80, 1));
+    bs.coverageOrigin = {0, 0};
+    bs.coverageExtent = {100, 100};
+    bs.gridRows = bs.gridCols = 2;
+    f.doc.baseStations.push_back(bs);
+    f.doc.baseStations.back().workValues.assign(4, level);  // a copy leaves its grid behind
+    f.doc.channels.emplace_back();
+  }
+  text = InformationText(f.doc, f.Frame(), 30, 30);
+  EXPECT_TRUE(text.contains("\n -90 dBm  0   900.0000   S\n")) << "[" << text.toStdString() << "]";
+  EXPECT_FALSE(text.contains("-125"));
+  EXPECT_TRUE(text.endsWith("\n 1 selected channel covers this point \n"));
+}
