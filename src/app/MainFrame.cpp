@@ -350,7 +350,9 @@ void CMainFrame::SetDocumentPath(const QString& path, bool addToRecentFiles) {
 void CMainFrame::UpdateWindowTitle() {
   // The star marks edits since the last save (or since the project was built).
   const QString mark = isWindowModified() ? "*" : "";
-  setWindowTitle(documentTitle_.isEmpty() ? mark + kWindowTitle : documentTitle_ + mark + " - " + kWindowTitle);
+  // The table window names itself after the document.
+  const QString title = tableShown_ ? documentTitle_ + " (Table View)" : documentTitle_;
+  setWindowTitle(title.isEmpty() ? mark + kWindowTitle : title + mark + " - " + kWindowTitle);
 }
 
 // ---- Views --------------------------------------------------------------------------------
@@ -406,6 +408,7 @@ void CMainFrame::ShowTableWindow() {
   graphView_ = nullptr;
   ReplaceRightPane(new CTableView(d));
   SetStatusPaneText(QString::asprintf("%d Channels", int(d.baseStations.size())));
+  UpdateWindowTitle();
   UpdateCommandStates();
 }
 
@@ -426,6 +429,7 @@ void CMainFrame::ShowGraphWindow() {
   graphView_ = new CTesselView(d);
   ConnectGraph();
   ReplaceRightPane(graphView_);
+  UpdateWindowTitle();
   d.graph.showMap = savedShowMap;
   graphView_->ResetZoom();
   UpdateCommandStates();

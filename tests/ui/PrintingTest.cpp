@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "support/ScriptedUi.h"
 #include "tools/ProjectFixtures.h"
 #include "views/table/TableSaveOptionsDialog.h"
+#include "views/table/TableView.h"
 
 namespace {
 
@@ -178,4 +180,31 @@ TEST(EditMenu, UndoAndRedoDriveTheDocumentAndTheTitleMark) {
   undo->trigger();
   EXPECT_EQ(doc.baseStations[0].name, "B");
   frame.SetWorkerRunning(false);
+}
+
+TEST(TableWindow, TitleChannelCountAndItsCommands) {
+  CMainFrame frame;
+  CTesselDoc& doc = frame.Document();
+  CProjectFixtureOptions options;
+  FillSampleProject(doc, options);
+  doc.dataKind = kDataMixed;
+  doc.resultsValid = 1;
+  doc.needsReprocess = 0;
+  frame.SetDocumentTitle("survey.vws");
+  frame.UpdateCommandStates();
+  EXPECT_FALSE(frame.Action(32808)->isEnabled());
+  frame.Action(32811)->trigger();
+  ASSERT_NE(frame.TableWidget(), nullptr);
+  EXPECT_EQ(frame.windowTitle(), "survey.vws (Table View) - Veltrano Analyzer");
+  EXPECT_EQ(frame.StatusPaneText(), QString("%1 Channels").arg(doc.baseStations.size()));
+  EXPECT_TRUE(frame.Action(32808)->isEnabled());
+  EXPECT_TRUE(frame.Action(57609)->isEnabled());
+  // Columns of the mixed kind, as wide as their characters.
+  CTableView* table = frame.TableWidget();
+  ASSERT_EQ(table->columnCount(), 6);
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Freq(MHz)");
+  const int x = table->horizontalHeader()->fontMetrics().horizontalAdvance('X');
+  EXPECT_EQ(table->columnWidth(1), 10 * x);
+  frame.Action(32810)->trigger();
+  EXPECT_EQ(frame.windowTitle(), "survey.vws - Veltrano Analyzer");
 }
