@@ -167,10 +167,10 @@ void CTesselView::Invalidate() {
 }
 
 int CTesselView::ClientWidth() const {
-  return std::max(1, width() - (vBar_->isVisible() ? vBar_->sizeHint().width() : 0));
+  return std::max(1, width() - (!vBar_->isHidden() ? vBar_->sizeHint().width() : 0));
 }
 int CTesselView::ClientHeight() const {
-  return std::max(1, height() - (hBar_->isVisible() ? hBar_->sizeHint().height() : 0));
+  return std::max(1, height() - (!hBar_->isHidden() ? hBar_->sizeHint().height() : 0));
 }
 
 bool CTesselView::Inside(const QPoint& p) const {
@@ -196,7 +196,7 @@ void CTesselView::ApplyScrollBars() {
   const int hh = hBar_->sizeHint().height();
   vBar_->setGeometry(width() - vw, 0, vw, height() - (shown ? hh : 0));
   hBar_->setGeometry(0, height() - hh, width() - (shown ? vw : 0), hh);
-  if (vBar_->isVisible() != shown) {
+  if (!vBar_->isHidden() != shown) {
     vBar_->setVisible(shown);
     hBar_->setVisible(shown);
     dirty_ = true;
@@ -264,7 +264,7 @@ void CTesselView::paintEvent(QPaintEvent*) {
     } else {
       legend_->hide();
     }
-    if (vBar_->isVisible() != view_.scrollBarsShown) QMetaObject::invokeMethod(this, [this] {
+    if (!vBar_->isHidden() != view_.scrollBarsShown) QMetaObject::invokeMethod(this, [this] {
         ApplyScrollBars();
         Invalidate();
       }, Qt::QueuedConnection);
@@ -288,7 +288,7 @@ void CTesselView::paintEvent(QPaintEvent*) {
       over.drawImage(mouse_ - QPoint(16, 16), MarkerIcon(doc_.baseStations[size_t(hitBsIndex_)].markerIcon));
   }
   painter.drawImage(0, 0, screen_);
-  if (vBar_->isVisible()) painter.fillRect(QRect(w, h, width() - w, height() - h), palette().window());
+  if (!vBar_->isHidden()) painter.fillRect(QRect(w, h, width() - w, height() - h), palette().window());
 }
 
 // ---- Modes and commands ----------------------------------------------------------------------
