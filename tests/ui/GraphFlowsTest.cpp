@@ -508,3 +508,24 @@ TEST(GraphDialogs, MapInformationShowsItsSixFields) {
   EXPECT_EQ(dialog.findChild<QLineEdit*>("Width (Lon)")->text(), "7862.52 m");
   EXPECT_TRUE(dialog.findChild<QLineEdit*>("West")->isReadOnly());
 }
+
+TEST(GraphFlows, FitCommandsWithoutStationsOrWithOnePosition) {
+  GraphFixture f;
+  // No stations and no readings: the window stays, nothing divides by nothing.
+  ASSERT_TRUE(f.view.OnCommand(32806));
+  ASSERT_TRUE(f.view.OnCommand(32786));
+  EXPECT_TRUE(std::isfinite(f.doc.viewSpan.x) && std::isfinite(f.doc.viewSpan.y));
+  // A survey of one position: a world window of some size around it, and a readout.
+  f.doc.readingsAll = {CData(10, 20, -70, 1)};
+  f.AddStation(1);
+  f.view.OnCommand(32806);
+  EXPECT_GT(f.doc.viewSpan.x, 0);
+  EXPECT_GT(f.doc.viewSpan.y, 0);
+  QString text;
+  QObject::connect(&f.view, &CTesselView::positionText, [&](const QString& t) { text = t; });
+  QTest::mouseMove(&f.view, QPoint(100, 100));
+  EXPECT_TRUE(text.startsWith("(X = ")) << text.toStdString();
+  EXPECT_FALSE(text.contains("nan")) << text.toStdString();
+  f.At(QPoint(100, 100));  // paints
+  EXPECT_FALSE(f.view.ScreenImage().isNull());
+}
