@@ -7,20 +7,25 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "app/Icons.h"
+#include "app/Printing.h"
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
+#include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "export/BitmapExport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
+#include "export/TableExport.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
+#include "views/table/TableSaveOptionsDialog.h"
 #include "views/table/TableView.h"
 
 namespace {
@@ -97,6 +102,10 @@ bool IsDocumentCommand(int id) {
 
 bool IsFrameCommand(int id) {
   switch (id) {
+    case 57607:
+    case 57609:
+    case 57606:
+    case 32808:
     case 32810:
     case 32811:
     case 32801:
@@ -119,6 +128,7 @@ CMainFrame::CMainFrame() {
   splitter_->setChildrenCollapsible(false);
   controlView_ = new CControlView(*doc_, splitter_);
   graphView_ = new CTesselView(*doc_, splitter_);
+  ConnectGraph();
   splitter_->addWidget(controlView_);
   splitter_->addWidget(graphView_);
   splitter_->setStretchFactor(0, 0);
@@ -206,6 +216,8 @@ void CMainFrame::CreateMenus() {
     UpdateCommandStates();
   });
 
+  CreateEditMenu();
+
   QMenu* view = menuBar()->addMenu("&View");
   QAction* toolbarEntry = AddEntry(view, "&Toolbar", 59392, {}, true);
   toolbarEntry->setCheckable(true);
@@ -238,6 +250,39 @@ void CMainFrame::CreateMenus() {
   connect(previousPane, &QAction::triggered, nextPane, &QAction::trigger);
   addAction(nextPane);
   addAction(previousPane);
+}
+
+void CMainFrame::ConnectGraph() {
+  connect(graphView_, &CTesselView::positionText, this, &CMainFrame::SetStatusPaneText);
+}
+
+void CMainFrame::CreateEditMenu() {
+  QUndoStack& stack = doc_->Edits().Stack();
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  undoAction_ = edit->addAction("&Undo");
+  undoAction_->setShortcut(QKeySequence::Undo);
+  redoAction_ = edit->addAction("&Redo");
+  redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  // A worker owns the document until it ends: no edit may be undone under it.
+  connect(undoAction_, &QAction::triggered, this, [this, &stack] {
+    if (!workerRunning_) stack.undo();
+  });
+  connect(redoAction_, &QAction::triggered, this, [this, &stack] {
+    if (!workerRunning_) stack.redo();
+  });
+  auto texts = [this, &stack] {
+    undoAction_->setEnabled(stack.canUndo() && !workerRunning_);
+    redoAction_->setEnabled(stack.canRedo() && !workerRunning_);
+    undoAction_->setText(stack.canUndo() ? "&Undo " + stack.undoText() : "&Undo");
+    redoAction_->setText(stack.canRedo() ? "&Redo " + stack.redoText() : "&Redo");
+  };
+  connect(&stack, &QUndoStack::indexChanged, this, texts);
+  connect(&stack, &QUndoStack::cleanChanged, this, [this](bool clean) {
+    setWindowModified(!clean);
+    UpdateWindowTitle();
+  });
+  connect(edit, &QMenu::aboutToShow, this, texts);
+  texts();
 }
 
 void CMainFrame::CreateToolBar() {
@@ -303,7 +348,11 @@ void CMainFrame::SetDocumentPath(const QString& path, bool addToRecentFiles) {
 }
 
 void CMainFrame::UpdateWindowTitle() {
-  setWindowTitle(documentTitle_.isEmpty() ? QString(kWindowTitle) : documentTitle_ + " - " + kWindowTitle);
+  // The star marks edits since the last save (or since the project was built).
+  const QString mark = isWindowModified() ? "*" : "";
+  // The table window names itself after the document.
+  const QString title = tableShown_ ? documentTitle_ + " (Table View)" : documentTitle_;
+  setWindowTitle(title.isEmpty() ? mark + kWindowTitle : title + mark + " - " + kWindowTitle);
 }
 
 // ---- Views --------------------------------------------------------------------------------
@@ -312,7 +361,7 @@ void CMainFrame::UpdateAllViews() {
   if (workerRunning_) return;
   UpdateCommandStates();
   controlView_->RefreshFromDocument();
-  if (graphView_) graphView_->update();
+  if (graphView_) graphView_->Invalidate();
 }
 
 void CMainFrame::SetWorkerRunning(bool running) {
@@ -322,6 +371,9 @@ void CMainFrame::SetWorkerRunning(bool running) {
   toolBar_->setEnabled(!running);
   controlView_->SetDocumentBusy(running);
   if (graphView_) graphView_->SetDocumentBusy(running);
+  QUndoStack& stack = doc_->Edits().Stack();
+  undoAction_->setEnabled(!running && stack.canUndo());
+  redoAction_->setEnabled(!running && stack.canRedo());
   if (!running) UpdateAllViews();
 }
 
@@ -355,6 +407,8 @@ void CMainFrame::ShowTableWindow() {
   controlView_->show();
   graphView_ = nullptr;
   ReplaceRightPane(new CTableView(d));
+  SetStatusPaneText(QString::asprintf("%d Channels", int(d.baseStations.size())));
+  UpdateWindowTitle();
   UpdateCommandStates();
 }
 
@@ -373,7 +427,9 @@ void CMainFrame::ShowGraphWindow() {
   controlView_->repaint();
   // A new graph starts from its initial state: the whole world window, no click mode.
   graphView_ = new CTesselView(d);
+  ConnectGraph();
   ReplaceRightPane(graphView_);
+  UpdateWindowTitle();
   d.graph.showMap = savedShowMap;
   graphView_->ResetZoom();
   UpdateCommandStates();
@@ -399,11 +455,12 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
     case 57665:
     case 59392:
     case 59393: return true;
-    // Graph commands of the right pane, printing and Map Info come with the graph's
-    // interaction and the exports; until then they stay disabled.
+    // Printing: the graph's last picture or the table.
     case 57607:
-    case 57609:
-    case 57606:
+    case 57609: return TableWidget() != nullptr || (graphView_ && !d.graphSnapshot.isNull());
+    case 57606: return true;
+    case 32808: return TableWidget() != nullptr;
+    // The graph's own commands: disabled while the table is shown.
     case 32813:
     case 32816:
     case 32812:
@@ -415,7 +472,9 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
     case 32783:
     case 32784:
     case 32786:
-    case 32806: return false;
+    case 32806:
+      if (!graphView_) return false;
+      return graphView_->CommandEnabled(id).value_or(false);
     default: return std::nullopt;  // commands wired elsewhere keep their own state
   }
 }
@@ -423,6 +482,11 @@ std::optional<bool> CMainFrame::CommandEnabled(int id) const {
 void CMainFrame::UpdateCommandStates() {
   for (auto it = actions_.begin(); it != actions_.end(); ++it) {
     if (std::optional<bool> enabled = CommandEnabled(it.key())) it.value()->setEnabled(*enabled);
+    // The graph's modes and toggles show their state; other checkable entries keep theirs.
+    if (std::optional<bool> checked = graphView_ ? graphView_->CommandChecked(it.key()) : std::nullopt) {
+      it.value()->setCheckable(true);
+      it.value()->setChecked(*checked);
+    }
   }
 }
 
@@ -431,6 +495,7 @@ QString CMainFrame::CommandHandler(int id) const {
   if (enabled && !*enabled) return {};
   if (controlView_->Control(id)) return "panel";
   if (IsDocumentCommand(id)) return "document";
+  if (graphView_ && graphView_->CommandEnabled(id)) return "graph";
   if (IsFrameCommand(id)) return "frame";
   return {};
 }
@@ -446,7 +511,15 @@ bool CMainFrame::OnCommand(int id) {
     UpdateCommandStates();
     return true;
   }
+  if (graphView_ && graphView_->OnCommand(id)) {
+    UpdateCommandStates();
+    return true;
+  }
   switch (id) {
+    case 57607: PrintPane(this, Printer(), *doc_, TableWidget() != nullptr); return true;
+    case 57609: PreviewPane(this, Printer(), *doc_, TableWidget() != nullptr); return true;
+    case 57606: SetUpPrinter(this, Printer()); return true;
+    case 32808: SaveTable(); return true;
     case 32810: ShowGraphWindow(); return true;
     case 32811: ShowTableWindow(); return true;
     case 57664: ShowAbout(); return true;
@@ -454,6 +527,17 @@ bool CMainFrame::OnCommand(int id) {
     case 57665: close(); return true;
     default: return false;  // 59392 and 59393 toggle through their check
   }
+}
+
+QPrinter& CMainFrame::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+bool CMainFrame::SaveTable() {
+  CTableSaveOptionsDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  return SaveTableAs(*doc_, dialog.options, documentTitle_.toStdString());
 }
 
 void CMainFrame::ShowAbout() {

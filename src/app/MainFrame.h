@@ -22,6 +22,7 @@ class QSplitter;
 class QAction;
 class QMenu;
 class QToolBar;
+class QPrinter;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -60,6 +61,8 @@ class CMainFrame : public QMainWindow {
   std::optional<bool> CommandEnabled(int id) const;
   void UpdateCommandStates();
   QAction* Action(int id) const { return actions_.value(id); }
+  QAction* UndoAction() const { return undoAction_; }
+  QAction* RedoAction() const { return redoAction_; }
 
   // The right pane.
   void ShowTableWindow();
@@ -73,6 +76,11 @@ class CMainFrame : public QMainWindow {
   // Start-up: the project named on the command line, else (or when it cannot be
   // opened) an empty project.
   void StartProject(const QString& path);
+
+  // The printer of the print commands (its setup is kept between them).
+  QPrinter& Printer();
+  // "Save Table As...": the options, then the file.
+  bool SaveTable();
 
   void ShowAbout();
   void ShowHelp();
@@ -95,6 +103,8 @@ class CMainFrame : public QMainWindow {
   QAction* AddEntry(QMenu* menu, const QString& text, int id, const QKeySequence& key = {}, bool enabled = false);
   QAction* CommandAction(int id, const QString& text);
   void CreateMenus();
+  void CreateEditMenu();
+  void ConnectGraph();
   void CreateToolBar();
   void CreateStatusBar();
   void FillRecentMenu();
@@ -111,6 +121,8 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QAction* recentAnchor_ = nullptr;
+  QAction* undoAction_ = nullptr;
+  QAction* redoAction_ = nullptr;
   QList<QAction*> recentActions_;
   QLabel* positionPane_ = nullptr;
   QHash<int, QAction*> actions_;
@@ -118,5 +130,6 @@ class CMainFrame : public QMainWindow {
   bool workerRunning_ = false;
   bool tableShown_ = false;
   CSplash splash_;
+  std::unique_ptr<QPrinter> printer_;
   IGraphView noGraph_;
 };

@@ -1,6 +1,7 @@
 #include "app/QtUiServices.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "app/AppDialogs.h"
 #include "app/DataFileDialog.h"
 #include "app/ExportDialogs.h"
+#include "views/graph/GraphDialogs.h"
 #include "app/MainFrame.h"
 #include "app/ProgressDialog.h"
 #include "views/graph/TesselView.h"
@@ -130,6 +132,28 @@ std::optional<std::string> CQtUiServices::AskName(const std::string& initial) {
                                          QString::fromStdString(initial), &ok);
     if (!ok) return std::nullopt;
     return name.toStdString();
+  });
+}
+
+bool CQtUiServices::RunRangeDialog(int dialogId, CRangeTexts& texts) {
+  return OnUiThread([&] {
+    CDialogRangePath dialog(dialogId, &frame_);
+    dialog.maxText = QString::fromStdString(texts.maxText);
+    dialog.minText = QString::fromStdString(texts.minText);
+    dialog.thirdText = QString::fromStdString(texts.thirdText);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    texts = {dialog.maxText.toStdString(), dialog.minText.toStdString(), dialog.thirdText.toStdString()};
+    return true;
+  });
+}
+
+std::optional<unsigned> CQtUiServices::AskColour(unsigned initial) {
+  return OnUiThread([&]() -> std::optional<unsigned> {
+    // Red is in the lowest byte of a stored colour.
+    const QColor start(int(initial & 0xff), int((initial >> 8) & 0xff), int((initial >> 16) & 0xff));
+    const QColor chosen = QColorDialog::getColor(start, &frame_, "Color");
+    if (!chosen.isValid()) return std::nullopt;
+    return unsigned(chosen.red()) | unsigned(chosen.green()) << 8 | unsigned(chosen.blue()) << 16;
   });
 }
 

@@ -37,6 +37,8 @@ class CQtUiServices : public QObject, public IUiServices {
   bool RunFileNotesDialog(CFileNotesModel& model) override;
   bool RunAntennaDialog(CAntennaModel& model) override;
   std::optional<std::string> AskKmlDescription() override;
+  bool RunRangeDialog(int dialogId, CRangeTexts& texts) override;
+  std::optional<unsigned> AskColour(unsigned initial) override;
   void OpenReport(const std::string& path) override;
 
   bool WorkerRunning() const { return workers_ > 0; }

@@ -7,6 +7,7 @@
 #include "analysis/Fitting.h"
 #include "analysis/Placing.h"
 #include "analysis/StationGrids.h"
+#include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "mapping/WorldWindow.h"
 
@@ -87,6 +88,7 @@ void CTesselDoc::FinishClustering() {
     showCoverageOverlay = 0;
     showMultipleContours = 0;
     showWalkPath = 1;
+    Edits().Clear();
     ui.StartWorker([this] { return RunPostProcessing(); });
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "analysis/Averaging.h"
 #include "analysis/Placing.h"
+#include "document/EditHistory.h"
 #include "mapping/WorldWindow.h"
 #include "readers/LogReaders.h"
 
@@ -35,9 +36,12 @@ class CDeferredFeedback : public IFeedback {
 
 CLogReaderTable::CLogReaderTable() : csd(ReadCsdFile), klf(ReadKlfFile), tlf(ReadTlfFile) {}
 
-CTesselDoc::CTesselDoc(IUiServices& services) : ui(services) {}
+CTesselDoc::CTesselDoc(IUiServices& services) : ui(services), edits_(std::make_unique<CEditHistory>(*this)) {}
+
+CTesselDoc::~CTesselDoc() = default;
 
 void CTesselDoc::StartLoad() {
+  edits_->Clear();
   ui.StartWorker([this] { return LoadProject(); });
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,12 @@ struct CReliabilityBoxes {
   std::string cell;
 };
 
+class CEditHistory;
+
 class CTesselDoc : public CTesselData {
  public:
   explicit CTesselDoc(IUiServices& ui);
+  ~CTesselDoc() override;
 
   IUiServices& ui;
   CLogReaderTable logReaders;
@@ -55,6 +59,9 @@ class CTesselDoc : public CTesselData {
   CPicture mapPicture;
   std::array<CPicture, CMapSetData::kSlots> mapSetPictures;
   QImage graphSnapshot;  // copy of the last painted graph
+
+  // The undoable hand edits; the views make them through here.
+  CEditHistory& Edits() { return *edits_; }
 
   // The New command; false when nothing was started.
   bool OnNewDocument();
@@ -153,6 +160,22 @@ class CTesselDoc : public CTesselData {
   // "<-": radius and cell reliability from the threshold and boundary reliability boxes.
   void RadiusFromReliability(CReliabilityBoxes& boxes);
 
+  // ---- Control panel commands --------------------------------------------------------
+  // A colour-path button (262, 266, 263, 264, 265) now checked or unchecked.
+  void ColourPathCommand(int buttonId, bool checked);
+  // "Multiple contours" (141) and "Coverage overlay" (183) with their new check.
+  void MultipleContoursCommand(bool checked);
+  void CoverageOverlayCommand(bool checked);
+  // The contour range control released (thumb 1 the low one, 2 the high one): the
+  // threshold areas at that level. False when there is no coverage to cut.
+  bool ContourRangeReleased(int low, int high, int thumb);
+  // The transparency control released at a percentage.
+  void TransparencyReleased(int low, int high, int thumb);
+  // The tree's icons: a left click chooses own or group colours (item -1 is the root), a
+  // right click opens the colour chooser on the station's or the group's colour.
+  void TreeIconClicked(int item);
+  void TreeIconRightClicked(int item);
+
   // ---- Graph view toggles ------------------------------------------------------------
   // The compass flag and the visible window belong to the graph view; it passes them in.
   // "Show directions" (32815): enabled on a geo-referenced map with results or raw readings.
@@ -171,9 +194,15 @@ class CTesselDoc : public CTesselData {
       "not projected correctly.";
 
  private:
+  std::unique_ptr<CEditHistory> edits_;
   // Rebuilds the coverage display of a station with a grid: its bitmap for GPS data, its
   // level geometry otherwise.
   void RebuildStationCoverage(int station);
+  // The coverage pictures of one station (or all, -1) that qualify after a colour change.
+  void RebuildTreeColourPictures(int station);
+  void AfterTreeColourChange();
+  // The contour range control's bounds and values, remembered in the panel state.
+  void ShowContourRange(int low, int high);
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);
   void FinishLoad();
   bool ChooseSavePath();

@@ -21,6 +21,13 @@ struct CFileChoice {
   std::string name;   // file name with its extension
 };
 
+// The three boxes of a range dialog.
+struct CRangeTexts {
+  std::string maxText;
+  std::string minText;
+  std::string thirdText;
+};
+
 // Buttons of the control panel that the flows enable and disable by name.
 enum class PanelButton {
   WalkPath,
@@ -30,6 +37,7 @@ enum class PanelButton {
   ColourPathPoints,
   ColourPathReliability,
   ColourPathMargin,
+  LineWidth,
 };
 
 // Notifications every UI object accepts. The defaults only report the event, so a
@@ -137,6 +145,18 @@ class IUiServices : public IFeedback {
   virtual bool RunAntennaDialog(CAntennaModel& model) {
     (void)model;
     return false;
+  }
+  // A colour-path range dialog (507 points, 508 reliability, 509 variation) opened on the
+  // three texts; true on OK with the boxes' texts in them (the third unused by 507).
+  virtual bool RunRangeDialog(int dialogId, CRangeTexts& texts) {
+    (void)dialogId;
+    (void)texts;
+    return false;
+  }
+  // The colour chooser, fully expanded, on a 0x00BBGGRR colour; nothing when cancelled.
+  virtual std::optional<unsigned> AskColour(unsigned initial) {
+    (void)initial;
+    return std::nullopt;
   }
   // "KML File Description"; nothing when cancelled.
   virtual std::optional<std::string> AskKmlDescription() { return std::nullopt; }

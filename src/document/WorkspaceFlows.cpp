@@ -1,6 +1,7 @@
 // Saving and opening workspaces.
 #include <cmath>
 
+#include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "mapping/GroundDistance.h"
 #include "mapping/MapSet.h"
@@ -42,6 +43,7 @@ bool CTesselDoc::WriteWorkspace(bool variantG) {
                    MsgIcon::Error);
     return false;
   }
+  Edits().MarkSaved();
   return true;
 }
 
@@ -191,6 +193,7 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
   const int previousPlotMin = plotMinDbm;
   const int previousPlotMax = plotMaxDbm;
   static_cast<CTesselData&>(*this) = std::move(fresh);
+  Edits().Clear();
   mapPicture = std::move(map);
   mapSetPictures = std::move(setPictures);
   RestoreAfterOpen(variantG, previousPlotMin, previousPlotMax);

@@ -58,6 +58,23 @@ std::optional<std::string> CScriptedUi::AskName(const std::string&) {
   return name;
 }
 
+bool CScriptedUi::RunRangeDialog(int dialogId, CRangeTexts& texts) {
+  events.push_back("RangeDialog " + std::to_string(dialogId));
+  rangesShown.push_back(texts);
+  if (rangeDialogs.empty()) return false;
+  auto script = rangeDialogs.front();
+  rangeDialogs.pop_front();
+  return script(dialogId, texts);
+}
+
+std::optional<unsigned> CScriptedUi::AskColour(unsigned initial) {
+  events.push_back("AskColour " + std::to_string(initial));
+  if (colours.empty()) return std::nullopt;
+  auto colour = colours.front();
+  colours.pop_front();
+  return colour;
+}
+
 void CScriptedUi::StartWorker(std::function<int()> procedure) {
   ++workersStarted;
   events.push_back("StartWorker");

@@ -54,6 +54,11 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   std::deque<std::function<bool(CFileNotesModel&)>> fileNotesDialogs;
   std::deque<std::function<bool(CAntennaModel&)>> antennaDialogs;
   std::deque<std::optional<std::string>> kmlDescriptions;
+  // Range dialogs: each script sees the dialog id and the texts, edits them and returns
+  // OK (true); none queued answers Cancel. The texts shown are recorded.
+  std::deque<std::function<bool(int, CRangeTexts&)>> rangeDialogs;
+  std::vector<CRangeTexts> rangesShown;
+  std::deque<std::optional<unsigned>> colours;
   std::vector<std::string> openedReports;
   std::vector<std::string> saveInitialNames;
   std::vector<std::string> saveFilters;
@@ -88,6 +93,8 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   bool RunFileNotesDialog(CFileNotesModel& model) override;
   bool RunAntennaDialog(CAntennaModel& model) override;
   std::optional<std::string> AskKmlDescription() override;
+  bool RunRangeDialog(int dialogId, CRangeTexts& texts) override;
+  std::optional<unsigned> AskColour(unsigned initial) override;
   void OpenReport(const std::string& path) override;
   void Notify(const std::string& event) override { events.push_back(event); }
 

@@ -90,7 +90,8 @@ TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {
   EXPECT_EQ(frame.windowTitle(), "Veltrano Analyzer");
   QStringList menus;
   for (QAction* a : frame.menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, (QStringList{"&File", "&View", "Window", "&Help"}));
+  // Undo and redo have their own menu after File.
+  EXPECT_EQ(menus, (QStringList{"&File", "&Edit", "&View", "Window", "&Help"}));
   auto* splitter = qobject_cast<QSplitter*>(frame.centralWidget());
   ASSERT_NE(splitter, nullptr);
   EXPECT_EQ(splitter->count(), 2);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/PanelButtons.h"
@@ -801,6 +802,7 @@ void CControlView::EnableButton(PanelButton button, bool enabled) {
     case PanelButton::ColourPathPoints: id = 263; break;
     case PanelButton::ColourPathReliability: id = 264; break;
     case PanelButton::ColourPathMargin: id = 265; break;
+    case PanelButton::LineWidth: id = 218; break;
   }
   OnUiThread([this, id, enabled] {
     if (QWidget* w = Control(id)) w->setEnabled(enabled);
@@ -971,15 +973,28 @@ bool CControlView::OnCommand(int id) {
         input.firstCoordinate = QString::asprintf("%.17g", at.y / unit).toStdString();
         input.secondCoordinate = QString::asprintf("%.17g", at.x / unit).toStdString();
       }
-      d.StoreStationInput(input);
+      d.Edits().StoreStationInput(input);
       return true;
     }
-    case 235: d.MergeStations(); return true;
+    case 235: d.Edits().MergeStations(); return true;
     case 234: d.FinishClustering(); return true;
-    default:
-      // The colour-path modes and the contour display options are wired with their
-      // dialogs; until then the buttons only keep their own check.
-      return Control(id) != nullptr;
+    case 262:
+    case 266:
+    case 263:
+    case 264:
+    case 265:
+      d.ColourPathCommand(id, checked());
+      Relayout();
+      return true;
+    case 141:
+      d.MultipleContoursCommand(checked());
+      Relayout();
+      return true;
+    case 183:
+      d.CoverageOverlayCommand(checked());
+      Relayout();
+      return true;
+    default: return Control(id) != nullptr;
   }
 }
 
@@ -988,11 +1003,11 @@ void CControlView::OnRange(int id, int low, int high) {
   auto* control = ControlAs<CRangeControl>(id);
   const int thumb = control ? control->dragState : 0;
   if (id == 136) {
-    if (thumb == 1) d.overlayAlpha = low * 255 / 100;
-    if (thumb == 2) d.overlayAlpha = high * 255 / 100;
-    d.ui.UpdateAllViews();
+    d.TransparencyReleased(low, high, thumb);
   } else if (id == 215) {
     d.PowerRangeReleased(low, high, thumb);
+  } else if (id == 140) {
+    d.ContourRangeReleased(low, high, thumb);
   }
 }
 
@@ -1011,7 +1026,7 @@ void CControlView::OnResolution(int id, double value) {
 void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
   if (busy_ || !item) return;
   if (code == CApTreeCtrl::kCheckClicked) {
-    doc_.SelectChannelInTree(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
+    doc_.Edits().SelectChannel(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
     // The selection may have changed beyond the clicked item: the ticks follow the document.
     bool any = false;
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
@@ -1023,5 +1038,11 @@ void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
     }
     if (tree_->topLevelItemCount()) tree_->topLevelItem(0)->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
     Relayout();
+  } else if (code == CApTreeCtrl::kIconClicked) {
+    doc_.TreeIconClicked(item->data(0, Qt::UserRole).toInt());
+    RefreshTreeIcons();
+  } else if (code == CApTreeCtrl::kIconRightClicked) {
+    doc_.TreeIconRightClicked(item->data(0, Qt::UserRole).toInt());
+    RefreshTreeIcons();
   }
 }

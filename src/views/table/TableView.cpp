@@ -33,5 +33,11 @@ void CTableView::Fill() {
       setItem(r, c, item);
     }
   }
-  resizeColumnsToContents();
+  // Each column is as many "X" wide as its definition says; the user may drag the dividers.
+  const int charWidth = horizontalHeader()->fontMetrics().horizontalAdvance('X');
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  for (int c = 0; c < columnCount(); ++c) {
+    setColumnWidth(c, table.columns[size_t(c)].widthChars * charWidth);
+    horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
+  }
 }
