@@ -20,9 +20,11 @@
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "export/BitmapExport.h"
+#include "export/GisExport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
 #include "export/TableExport.h"
+#include "views/analysis/StationAnalysisWindow.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
 #include "views/table/TableSaveOptionsDialog.h"
@@ -32,6 +34,10 @@ namespace {
 
 constexpr const char* kWindowTitle = "Veltrano Analyzer";
 constexpr int kRecentFiles = 4;
+// Commands of ours beyond the original menu.
+constexpr int kCmdExportGeoTiff = 33001;
+constexpr int kCmdExportGeoPackage = 33002;
+constexpr int kCmdStationAnalysis = 33003;
 
 // Status-bar prompts of the commands; the text after "\n" is also the tooltip.
 QString Prompt(int id) {
@@ -127,6 +133,7 @@ CMainFrame::CMainFrame() {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setChildrenCollapsible(false);
   controlView_ = new CControlView(*doc_, splitter_);
+  connect(controlView_, &CControlView::stationAnalysisRequested, this, [this](int s) { ShowStationAnalysis(s); });
   graphView_ = new CTesselView(*doc_, splitter_);
   ConnectGraph();
   splitter_->addWidget(controlView_);
@@ -202,6 +209,11 @@ void CMainFrame::CreateMenus() {
     CreateHtmlReport(*doc_, documentTitle_.toStdString(),
                      ReportDataFolder(QCoreApplication::applicationDirPath().toStdString()));
   });
+  // The numbers behind the coverage, for GIS tools.
+  QAction* geotiff = AddEntry(file, "Export Coverage as GeoTIFF...", kCmdExportGeoTiff, {}, true);
+  connect(geotiff, &QAction::triggered, this, [this] { ExportCoverageGeoTiff(*doc_); });
+  QAction* gpkg = AddEntry(file, "Export Results as GeoPackage...", kCmdExportGeoPackage, {}, true);
+  connect(gpkg, &QAction::triggered, this, [this] { ExportResultsGeoPackage(*doc_); });
   AddEntry(file, "Save &Table As...", 32808);
   file->addSeparator();
   AddEntry(file, "&Print...", 57607, QKeySequence("Ctrl+P"));
@@ -227,6 +239,8 @@ void CMainFrame::CreateMenus() {
   statusBarEntry->setChecked(true);
   view->addSeparator();
   AddEntry(view, "Map Info...", 32813);
+  QAction* analysis = AddEntry(view, "Station &Analysis...", kCmdStationAnalysis, {}, true);
+  connect(analysis, &QAction::triggered, this, [this] { ShowStationAnalysis(-1); });
 
   QMenu* window = menuBar()->addMenu("Window");
   AddEntry(window, "Graph Window", 32810);
@@ -362,6 +376,15 @@ void CMainFrame::UpdateAllViews() {
   UpdateCommandStates();
   controlView_->RefreshFromDocument();
   if (graphView_) graphView_->Invalidate();
+  // A run, a marker move or a typed position may have changed the models it plots.
+  if (stationAnalysis_) stationAnalysis_->ModelChanged();
+}
+
+void CMainFrame::ShowStationAnalysis(int station) {
+  if (!stationAnalysis_) stationAnalysis_ = new CStationAnalysisWindow(*doc_, this);
+  if (station < 0) station = stationAnalysis_->isVisible() ? stationAnalysis_->Station() : doc_->panel.selectedBsIndex;
+  if (station < 0) station = 0;
+  stationAnalysis_->ShowStation(station);
 }
 
 void CMainFrame::SetWorkerRunning(bool running) {
@@ -371,6 +394,15 @@ void CMainFrame::SetWorkerRunning(bool running) {
   toolBar_->setEnabled(!running);
   controlView_->SetDocumentBusy(running);
   if (graphView_) graphView_->SetDocumentBusy(running);
+  // The plots paint from the document, which a worker is changing: out of sight until it ends.
+  if (stationAnalysis_) {
+    if (running) {
+      analysisWasShown_ = stationAnalysis_->isVisible();
+      stationAnalysis_->hide();
+    } else if (analysisWasShown_) {
+      stationAnalysis_->show();
+    }
+  }
   QUndoStack& stack = doc_->Edits().Stack();
   undoAction_->setEnabled(!running && stack.canUndo());
   redoAction_->setEnabled(!running && stack.canRedo());

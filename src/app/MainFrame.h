@@ -24,6 +24,8 @@ class QMenu;
 class QToolBar;
 class QPrinter;
 
+class CStationAnalysisWindow;
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
@@ -110,12 +112,16 @@ class CMainFrame : public QMainWindow {
   void FillRecentMenu();
   void UpdateWindowTitle();
   void ReplaceRightPane(QWidget* view);
+  // The station plots window, made on first use; station -1 keeps the one shown.
+  void ShowStationAnalysis(int station);
 
   std::unique_ptr<CQtUiServices> ui_;
   std::unique_ptr<CTesselDoc> doc_;
   QSplitter* splitter_ = nullptr;
   CControlView* controlView_ = nullptr;
   CTesselView* graphView_ = nullptr;
+  CStationAnalysisWindow* stationAnalysis_ = nullptr;
+  bool analysisWasShown_ = false;
   CProgressDialog* panelProgress_ = nullptr;
   CProgressDialog* graphProgress_ = nullptr;
   QToolBar* toolBar_ = nullptr;

@@ -252,3 +252,30 @@ TEST(MainFrame, AboutAndHelpShowTheirWindows) {
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(help.findChild<QTextBrowser*>()->toPlainText().contains("Plot Contour"));
 }
+
+TEST(MainFrame, StationAnalysisOpensFromTheViewMenuAndTheTreesTextMenu) {
+  CMainFrame frame;
+  QAction* entry = nullptr;
+  for (QAction* a : frame.findChildren<QAction*>())
+    if (a->text() == "Station &Analysis...") entry = a;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->isEnabled());
+  entry->trigger();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == "Station Analysis" && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr);
+  window->hide();
+  // The tree's request (its text's context menu) shows the window again.
+  emit frame.findChild<CControlView*>()->stationAnalysisRequested(0);
+  EXPECT_TRUE(window->isVisible());
+  window->hide();
+}
+
+TEST(MainFrame, TheGisExportsAreOfferedInTheFileMenu) {
+  CMainFrame frame;
+  QStringList texts;
+  for (QAction* a : frame.findChildren<QAction*>()) texts << a->text();
+  EXPECT_TRUE(texts.contains("Export Coverage as GeoTIFF..."));
+  EXPECT_TRUE(texts.contains("Export Results as GeoPackage..."));
+}

@@ -62,6 +62,7 @@ void CApTreeCtrl::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QTreeWidget::mousePressEvent(event);
+  if (part == Part::Label && event->button() == Qt::RightButton) emit notification(id_, kLabelRightClicked, item);
   if (part != Part::Icon) return;
   if (event->button() == Qt::LeftButton) emit notification(id_, kIconClicked, item);
   if (event->button() == Qt::RightButton) emit notification(id_, kIconRightClicked, item);

@@ -1,5 +1,6 @@
 // The base-station tree: a tree with check boxes and 16 x 16 icons that reports a left
-// press on an item's check box (100) or icon (101) and a right press on its icon (102).
+// press on an item's check box (100) or icon (101), a right press on its icon (102) and a
+// right press on its text (103).
 #pragma once
 
 #include <QTreeWidget>
@@ -7,7 +8,7 @@
 class CApTreeCtrl : public QTreeWidget {
   Q_OBJECT
  public:
-  enum Code { kCheckClicked = 100, kIconClicked = 101, kIconRightClicked = 102 };
+  enum Code { kCheckClicked = 100, kIconClicked = 101, kIconRightClicked = 102, kLabelRightClicked = 103 };
   enum class Part { None, CheckBox, Icon, Label };
 
   CApTreeCtrl(int id, QWidget* parent);

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1044,5 +1045,11 @@ void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
   } else if (code == CApTreeCtrl::kIconRightClicked) {
     doc_.TreeIconRightClicked(item->data(0, Qt::UserRole).toInt());
     RefreshTreeIcons();
+  } else if (code == CApTreeCtrl::kLabelRightClicked) {
+    const int station = item->data(0, Qt::UserRole).toInt();
+    if (station < 0 || size_t(station) >= doc_.baseStations.size()) return;
+    QMenu menu(this);
+    QAction* analysis = menu.addAction("Station Analysis...");
+    if (menu.exec(QCursor::pos()) == analysis) emit stationAnalysisRequested(station);
   }
 }

@@ -78,6 +78,10 @@ class CControlView : public QWidget, public IControlPanel {
  public slots:
   void RefreshFromDocument();
 
+ signals:
+  // The station's plots were asked for from the tree's context menu.
+  void stationAnalysisRequested(int station);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
