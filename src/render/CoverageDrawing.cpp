@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "document/TesselDoc.h"
@@ -193,10 +194,11 @@ bool ListsOf(const CTesselDoc& d, int kind, CKindLists& l) {
 void DrawArea(QPainter& surface, const CData_Area& area, const CGraphFrame& frame) {
   const int n = std::clamp(area.vertexCount, 0, int(area.xs.size()));
   if (n == 0) return;
-  QPolygon polygon(n);
+  // At most four vertices: kept on the stack, tens of thousands are drawn per paint.
+  std::array<QPoint, std::tuple_size_v<decltype(area.xs)>> points;
   for (int v = 0; v < n; ++v)
-    polygon.setPoint(v, frame.ToPixelX(area.xs[size_t(v)]), frame.ToPixelY(area.ys[size_t(v)]));
-  surface.drawPolygon(polygon);
+    points[size_t(v)] = QPoint(frame.ToPixelX(area.xs[size_t(v)]), frame.ToPixelY(area.ys[size_t(v)]));
+  surface.drawPolygon(points.data(), n);
 }
 
 void DrawContour(QPainter& surface, const CData_Contour& c, const CGraphFrame& frame) {
