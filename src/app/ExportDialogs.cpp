@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -29,6 +30,22 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return buttons;
+}
+
+
+// Prev and Next under the fields, then OK and Cancel; `step` keeps what was typed and
+// shows the previous (false) or next (true) entry.
+void AddStepButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void(bool)> step) {
+  auto* row = new QHBoxLayout;
+  auto* prev = new QPushButton("Prev", dialog);
+  auto* next = new QPushButton("Next", dialog);
+  row->addWidget(prev);
+  row->addWidget(next);
+  row->addStretch();
+  layout->addLayout(row);
+  layout->addWidget(OkCancel(dialog));
+  QObject::connect(prev, &QPushButton::clicked, dialog, [step] { step(false); });
+  QObject::connect(next, &QPushButton::clicked, dialog, [step] { step(true); });
 }
 
 }  // namespace
@@ -88,22 +105,9 @@ CFileNotesDialog::CFileNotesDialog(CFileNotesModel& model, QWidget* parent) : QD
   layout->addWidget(new QLabel("Notes:", this));
   notes_ = new QPlainTextEdit(this);
   layout->addWidget(notes_);
-  auto* row = new QHBoxLayout;
-  auto* prev = new QPushButton("Prev", this);
-  auto* next = new QPushButton("Next", this);
-  row->addWidget(prev);
-  row->addWidget(next);
-  row->addStretch();
-  layout->addLayout(row);
-  layout->addWidget(OkCancel(this));
-  connect(prev, &QPushButton::clicked, this, [this] {
+  AddStepButtons(this, layout, [this](bool forward) {
     Store();
-    model_.Prev();
-    Show();
-  });
-  connect(next, &QPushButton::clicked, this, [this] {
-    Store();
-    model_.Next();
+    forward ? model_.Next() : model_.Prev();
     Show();
   });
   Show();
@@ -149,22 +153,9 @@ CAntennaDialog::CAntennaDialog(CAntennaModel& model, QWidget* parent) : QDialog(
   form->addRow("Direction (Deg):", direction_);
   form->addRow("Notes:", notes_);
   layout->addLayout(form);
-  auto* row = new QHBoxLayout;
-  auto* prev = new QPushButton("Prev", this);
-  auto* next = new QPushButton("Next", this);
-  row->addWidget(prev);
-  row->addWidget(next);
-  row->addStretch();
-  layout->addLayout(row);
-  layout->addWidget(OkCancel(this));
-  connect(prev, &QPushButton::clicked, this, [this] {
+  AddStepButtons(this, layout, [this](bool forward) {
     Store();
-    model_.Prev();
-    Show();
-  });
-  connect(next, &QPushButton::clicked, this, [this] {
-    Store();
-    model_.Next();
+    forward ? model_.Next() : model_.Prev();
     Show();
   });
   Show();
