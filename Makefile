@@ -1,6 +1,7 @@
 # Top-level commands. Each one installs any missing Debian packages first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -8,7 +9,7 @@ CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # Our own builds treat warnings as errors; a plain cmake configure does not.
 WERROR     := -DVELTRANO_WERROR=ON
 
-.PHONY: all run test asan bench fuzz clean deps build
+.PHONY: all run test asan tsan bench fuzz clean deps build
 
 all: build
 
@@ -33,6 +34,16 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# The window, its workers and the document under ThreadSanitizer: the UI tests, which drive
+# the real window with real worker threads. Qt's own locking is invisible to TSan (Debian's
+# Qt is not instrumented); scripts/tsan.supp says which reports that leaves and why.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TSAN=ON $(WERROR)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ui_tests
+	cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan.supp die_after_fork=0 halt_on_error=1 report_signal_unsafe=0" \
+	  ./tests/ui_tests
+
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVELTRANO_BENCH=ON $(WERROR)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
@@ -45,4 +56,4 @@ fuzz:
 	@./scripts/run-fuzzers.sh $(FUZZ_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -30,6 +30,7 @@ class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
   MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
     return MsgAnswer::Yes;
   }
+  SaveChoice AskSaveChanges(const std::string&) override { return SaveChoice::Discard; }
   std::optional<CFileChoice> AskOpenFile(const std::string&, const std::string&) override { return {}; }
   std::optional<CFileChoice> AskSaveFile(const std::string&, const std::string&, const std::string&) override {
     return {};
@@ -37,6 +38,7 @@ class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
   bool RunDataFileDialog(CDataFilePicker&) override { return false; }
   bool RunProjectionFileDialog(CProjectionFilePicker&) override { return false; }
   std::optional<std::string> AskName(const std::string&) override { return {}; }
+  using IUiServices::StartWorker;
   void StartWorker(std::function<int()> procedure) override { procedure(); }
   IProgress& PanelProgress() override { return progress_; }
   IProgress& GraphProgress() override { return progress_; }

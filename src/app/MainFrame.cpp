@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/Commands.h"
 #include "app/Icons.h"
 #include "app/Printing.h"
 #include "app/ProgressDialog.h"
@@ -34,94 +35,6 @@ namespace {
 
 constexpr const char* kWindowTitle = "Veltrano Analyzer";
 constexpr int kRecentFiles = 4;
-// Commands of ours beyond the original menu.
-constexpr int kCmdExportGeoTiff = 33001;
-constexpr int kCmdExportGeoPackage = 33002;
-constexpr int kCmdStationAnalysis = 33003;
-
-// Status-bar prompts of the commands; the text after "\n" is also the tooltip.
-QString Prompt(int id) {
-  switch (id) {
-    case 57600: return "Create a new document\nNew";
-    case 57601: return "Open an existing document\nOpen";
-    case 57603: return "Save the active document\nSave";
-    case 57604: return "Save the active document with a new name\nSave As";
-    case 32798: return "Save the graph as a bitmap file";
-    case 32808: return "Save the measurement table as a text file";
-    case 57607: return "Print the active document\nPrint";
-    case 57609: return "Display full pages\nPrint Preview";
-    case 57606: return "Change the printer and printing options\nPrint Setup";
-    case 57665: return "Quit the application\nExit";
-    case 59392: return "Show or hide the toolbar\nToggle ToolBar";
-    case 59393: return "Show or hide the status bar\nToggle StatusBar";
-    case 32813: return "Show the information of the map";
-    case 32810: return "Show the graph window";
-    case 32811: return "Show the table window";
-    case 57664: return "Display program information and version\nAbout";
-    case 32801: return "Open the help of Veltrano Analyzer";
-    case 32774: return "Load the map of the measured area";
-    case 32817: return "Load multiple projection files";
-    case 32816: return "Show the geo-code map";
-    case 32812: return "Select points";
-    case 32794: return "Select the metric";
-    case 32815: return "Show directions";
-    case 32797: return "Information Window";
-    case 32804: return "Show Legend";
-    case 32814: return "Move base station";
-    case 32775: return "Ruler";
-    case 32783: return "Zoom in";
-    case 32784: return "Zoom out";
-    case 32786: return "Fit in the window";
-    case 32806: return "Fit in the map/path";
-    case 32791: return "Create a Kml file";
-    case 32803: return "Create a Html report";
-    default: return {};
-  }
-}
-
-// Commands the document carries out.
-bool RunDocumentCommand(CTesselDoc& doc, int id) {
-  switch (id) {
-    case 57600: doc.OnNewDocument(); return true;
-    case 57601: doc.OpenWorkspace(); return true;
-    case 57603: doc.SaveWorkspace(); return true;
-    case 57604: doc.SaveWorkspaceAs(); return true;
-    case 32774: doc.OnLoadMap(); return true;
-    case 32817: doc.LoadMapSet(); return true;
-    case 32794: doc.SelectMetric(); return true;
-    default: return false;
-  }
-}
-
-bool IsDocumentCommand(int id) {
-  switch (id) {
-    case 57600:
-    case 57601:
-    case 57603:
-    case 57604:
-    case 32774:
-    case 32817:
-    case 32794: return true;
-    default: return false;
-  }
-}
-
-bool IsFrameCommand(int id) {
-  switch (id) {
-    case 57607:
-    case 57609:
-    case 57606:
-    case 32808:
-    case 32810:
-    case 32811:
-    case 32801:
-    case 57664:
-    case 57665:
-    case 59392:
-    case 59393: return true;
-    default: return false;
-  }
-}
 
 }  // namespace
 
@@ -155,7 +68,19 @@ CMainFrame::CMainFrame() {
   resize(1200, 800);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The document and its undo stack go before the title and the widgets they would
+  // report to: take the frame off the stack's signals and close the views that read the
+  // document while it is still whole.
+  QObject::disconnect(&doc_->Edits().Stack(), nullptr, this, nullptr);
+  delete stationAnalysis_;
+  stationAnalysis_ = nullptr;
+  graphView_ = nullptr;
+  controlView_ = nullptr;
+  delete splitter_;
+  splitter_ = nullptr;
+  doc_.reset();
+}
 
 IGraphView& CMainFrame::GraphView() {
   if (graphView_) return *graphView_;
@@ -166,63 +91,38 @@ CTableView* CMainFrame::TableWidget() const { return qobject_cast<CTableView*>(R
 
 QWidget* CMainFrame::RightPane() const { return splitter_->widget(1); }
 
-QAction* CMainFrame::CommandAction(int id, const QString& text) {
+QAction* CMainFrame::CommandAction(int id) {
   QAction* action = actions_.value(id);
-  if (!action) {
-    action = new QAction(text, this);
-    action->setData(id);
-    action->setIcon(CommandIcon(id));
-    const QString prompt = Prompt(id);
-    action->setStatusTip(prompt.section('\n', 0, 0));
-    action->setToolTip(prompt.contains('\n') ? prompt.section('\n', 1) : prompt);
-    action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    actions_.insert(id, action);
-  } else if (!text.isEmpty()) {
-    action->setText(text);
-  }
+  if (action) return action;
+  const CCommand* command = FindCommand(id);
+  Q_ASSERT(command);
+  action = new QAction(command->text, this);
+  action->setData(id);
+  action->setIcon(CommandIcon(id));
+  const QString& prompt = command->prompt;
+  action->setStatusTip(prompt.section('\n', 0, 0));
+  action->setToolTip(prompt.contains('\n') ? prompt.section('\n', 1) : prompt);
+  if (!command->key.isEmpty()) action->setShortcut(command->key);
+  action->setEnabled(false);
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  actions_.insert(id, action);
   return action;
 }
 
-QAction* CMainFrame::AddEntry(QMenu* menu, const QString& text, int id, const QKeySequence& key, bool enabled) {
-  QAction* action = CommandAction(id, text);
-  menu->addAction(action);
-  if (!key.isEmpty()) action->setShortcut(key);
-  action->setEnabled(enabled);
-  return action;
+void CMainFrame::FillMenu(QMenu* menu, const std::vector<int>& layout) {
+  for (int id : layout) {
+    if (id == 0)
+      menu->addSeparator();
+    else
+      menu->addAction(CommandAction(id));
+  }
 }
 
 void CMainFrame::CreateMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   fileMenu_ = file;
-  AddEntry(file, "&New Project", 57600, QKeySequence("Ctrl+N"), true);
-  AddEntry(file, "&Open Existing Project ", 57601, QKeySequence("Ctrl+O"), true);
-  AddEntry(file, "&Save Project", 57603, QKeySequence("Ctrl+S"), true);
-  AddEntry(file, "Save Project &As...", 57604, {}, true);
-  file->addSeparator();
-  QAction* saveGraph = AddEntry(file, "Save Graph Image...", 32798, {}, true);
-  connect(saveGraph, &QAction::triggered, this, [this] { SaveGraphImage(*doc_); });
-  QAction* kml = AddEntry(file, "Create a Kml file", 32791, {}, true);
-  connect(kml, &QAction::triggered, this, [this] { ExportKml(*doc_, documentTitle_.toStdString()); });
-  QAction* report = AddEntry(file, "Create a Html report", 32803, {}, true);
-  connect(report, &QAction::triggered, this, [this] {
-    CreateHtmlReport(*doc_, documentTitle_.toStdString(),
-                     ReportDataFolder(QCoreApplication::applicationDirPath().toStdString()));
-  });
-  // The numbers behind the coverage, for GIS tools.
-  QAction* geotiff = AddEntry(file, "Export Coverage as GeoTIFF...", kCmdExportGeoTiff, {}, true);
-  connect(geotiff, &QAction::triggered, this, [this] { ExportCoverageGeoTiff(*doc_); });
-  QAction* gpkg = AddEntry(file, "Export Results as GeoPackage...", kCmdExportGeoPackage, {}, true);
-  connect(gpkg, &QAction::triggered, this, [this] { ExportResultsGeoPackage(*doc_); });
-  AddEntry(file, "Save &Table As...", 32808);
-  file->addSeparator();
-  AddEntry(file, "&Print...", 57607, QKeySequence("Ctrl+P"));
-  AddEntry(file, "Print Pre&view", 57609);
-  AddEntry(file, "P&rint Setup...", 57606);
-  file->addSeparator();
-  recentAnchor_ = AddEntry(file, "Recent File", 57616);
-  file->addSeparator();
-  AddEntry(file, "E&xit", 57665, {}, true);
+  FillMenu(file, kFileMenuLayout);
+  recentAnchor_ = actions_.value(command::kRecentFile);
   connect(file, &QMenu::aboutToShow, this, [this] {
     FillRecentMenu();
     UpdateCommandStates();
@@ -231,25 +131,19 @@ void CMainFrame::CreateMenus() {
   CreateEditMenu();
 
   QMenu* view = menuBar()->addMenu("&View");
-  QAction* toolbarEntry = AddEntry(view, "&Toolbar", 59392, {}, true);
-  toolbarEntry->setCheckable(true);
-  toolbarEntry->setChecked(true);
-  QAction* statusBarEntry = AddEntry(view, "&Status Bar", 59393, {}, true);
-  statusBarEntry->setCheckable(true);
-  statusBarEntry->setChecked(true);
-  view->addSeparator();
-  AddEntry(view, "Map Info...", 32813);
-  QAction* analysis = AddEntry(view, "Station &Analysis...", kCmdStationAnalysis, {}, true);
-  connect(analysis, &QAction::triggered, this, [this] { ShowStationAnalysis(-1); });
+  FillMenu(view, kViewMenuLayout);
+  for (int id : {command::kToggleToolBar, command::kToggleStatusBar}) {
+    actions_.value(id)->setCheckable(true);
+    actions_.value(id)->setChecked(true);
+  }
+  connect(view, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 
   QMenu* window = menuBar()->addMenu("Window");
-  AddEntry(window, "Graph Window", 32810);
-  AddEntry(window, "Table Window", 32811);
+  FillMenu(window, kWindowMenuLayout);
   connect(window, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 
   QMenu* help = menuBar()->addMenu("&Help");
-  AddEntry(help, "&About Veltrano...", 57664, {}, true);
-  AddEntry(help, "Help Using Veltrano...", 32801, {}, true);
+  FillMenu(help, kHelpMenuLayout);
 
   // F6 and Shift+F6 move the focus between the panes.
   auto* nextPane = new QAction(this);
@@ -278,23 +172,23 @@ void CMainFrame::CreateEditMenu() {
   redoAction_ = edit->addAction("&Redo");
   redoAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
   // A worker owns the document until it ends: no edit may be undone under it.
-  connect(undoAction_, &QAction::triggered, this, [this, &stack] {
-    if (!workerRunning_) stack.undo();
+  // Nor while a marker is being dragged: the drop would land in another state.
+  connect(undoAction_, &QAction::triggered, this, [this] {
+    if (!workerRunning_) doc_->Edits().Undo();
   });
-  connect(redoAction_, &QAction::triggered, this, [this, &stack] {
-    if (!workerRunning_) stack.redo();
+  connect(redoAction_, &QAction::triggered, this, [this] {
+    if (!workerRunning_) doc_->Edits().Redo();
   });
   auto texts = [this, &stack] {
-    undoAction_->setEnabled(stack.canUndo() && !workerRunning_);
-    redoAction_->setEnabled(stack.canRedo() && !workerRunning_);
+    const bool dragging = doc_->Edits().MoveInProgress();
+    undoAction_->setEnabled(stack.canUndo() && !workerRunning_ && !dragging);
+    redoAction_->setEnabled(stack.canRedo() && !workerRunning_ && !dragging);
     undoAction_->setText(stack.canUndo() ? "&Undo " + stack.undoText() : "&Undo");
     redoAction_->setText(stack.canRedo() ? "&Redo " + stack.redoText() : "&Redo");
   };
   connect(&stack, &QUndoStack::indexChanged, this, texts);
-  connect(&stack, &QUndoStack::cleanChanged, this, [this](bool clean) {
-    setWindowModified(!clean);
-    UpdateWindowTitle();
-  });
+  connect(&stack, &QUndoStack::indexChanged, this, &CMainFrame::UpdateWindowTitle);
+  connect(&stack, &QUndoStack::cleanChanged, this, &CMainFrame::UpdateWindowTitle);
   connect(edit, &QMenu::aboutToShow, this, texts);
   texts();
 }
@@ -306,20 +200,15 @@ void CMainFrame::CreateToolBar() {
   toolBar_->setMovable(true);
   toolBar_->setFloatable(true);
   toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
-  const int layout[] = {57600, 32774, 32817, 32816, 32812, 32794, 0,     57601, 57603, 57607, 0,
-                        32815, 32797, 32804, 32814, 0,     32775, 32783, 32784, 32786, 32806, 0,
-                        32791, 32803, 57664};
-  for (int id : layout) {
-    if (id == 0) {
+  for (int id : kToolBarLayout) {
+    if (id == 0)
       toolBar_->addSeparator();
-      continue;
-    }
-    QAction* action = CommandAction(id, Prompt(id).section('\n', 0, 0));
-    toolBar_->addAction(action);
+    else
+      toolBar_->addAction(CommandAction(id));
   }
-  actions_.value(57664)->setToolTip("About");
+  actions_.value(command::kAbout)->setToolTip("About");
   addToolBar(Qt::TopToolBarArea, toolBar_);
-  QAction* toolbarEntry = actions_.value(59392);
+  QAction* toolbarEntry = actions_.value(command::kToggleToolBar);
   connect(toolbarEntry, &QAction::toggled, toolBar_, &QWidget::setVisible);
   connect(toolBar_, &QToolBar::visibilityChanged, toolbarEntry, &QAction::setChecked);
 }
@@ -336,7 +225,7 @@ void CMainFrame::CreateStatusBar() {
     pane->setEnabled(false);
     statusBar()->addPermanentWidget(pane);
   }
-  QAction* statusBarEntry = actions_.value(59393);
+  QAction* statusBarEntry = actions_.value(command::kToggleStatusBar);
   connect(statusBarEntry, &QAction::toggled, statusBar(), &QWidget::setVisible);
 }
 
@@ -362,7 +251,8 @@ void CMainFrame::SetDocumentPath(const QString& path, bool addToRecentFiles) {
 }
 
 void CMainFrame::UpdateWindowTitle() {
-  // The star marks edits since the last save (or since the project was built).
+  // The star marks work not saved yet (edits, or a project built and not saved).
+  setWindowModified(doc_ && doc_->IsModified());
   const QString mark = isWindowModified() ? "*" : "";
   // The table window names itself after the document.
   const QString title = tableShown_ ? documentTitle_ + " (Table View)" : documentTitle_;
@@ -374,6 +264,7 @@ void CMainFrame::UpdateWindowTitle() {
 void CMainFrame::UpdateAllViews() {
   if (workerRunning_) return;
   UpdateCommandStates();
+  UpdateWindowTitle();
   controlView_->RefreshFromDocument();
   if (graphView_) graphView_->Invalidate();
   // A run, a marker move or a typed position may have changed the models it plots.
@@ -406,7 +297,14 @@ void CMainFrame::SetWorkerRunning(bool running) {
   QUndoStack& stack = doc_->Edits().Stack();
   undoAction_->setEnabled(!running && stack.canUndo());
   redoAction_->setEnabled(!running && stack.canRedo());
-  if (!running) UpdateAllViews();
+  if (running) {
+    // Nothing may be chosen while the worker owns the document.
+    for (QAction* action : std::as_const(actions_)) action->setEnabled(false);
+    return;
+  }
+  // What the worker asked of the views, in its order, now that it has let go.
+  ui_->ApplyViewCalls();
+  UpdateAllViews();
 }
 
 void CMainFrame::ReplaceRightPane(QWidget* view) {
@@ -422,18 +320,9 @@ void CMainFrame::ShowTableWindow() {
   if (TableWidget()) return;
   CTesselDoc& d = *doc_;
   tableShown_ = true;
-  savedShowMap = d.graph.showMap;
+  // The document's flows refuse their commands while another view is active; the
+  // panel shows its closed state. No result or section flag of the project changes.
   d.activeViewKind = 1;
-  savedResultsValid = d.resultsValid;
-  savedCoverageReady = d.coverageReady;
-  d.resultsValid = 0;
-  d.coverageReady = 0;
-  savedViewOptionsExpanded = d.panel.viewOptionsExpanded;
-  savedChannelSectionExpanded = d.panel.channelSectionExpanded;
-  savedMeasurementInfoExpanded = d.panel.measurementInfoExpanded;
-  savedReliabilityExpanded = d.panel.reliabilityExpanded;
-  d.panel.viewOptionsExpanded = d.panel.channelSectionExpanded = 0;
-  d.panel.measurementInfoExpanded = d.panel.reliabilityExpanded = 0;
   controlView_->RefreshFromDocument();
   controlView_->repaint();
   controlView_->show();
@@ -449,12 +338,6 @@ void CMainFrame::ShowGraphWindow() {
   CTesselDoc& d = *doc_;
   tableShown_ = false;
   d.activeViewKind = 0;
-  d.resultsValid = savedResultsValid;
-  d.coverageReady = savedCoverageReady;
-  d.panel.viewOptionsExpanded = savedViewOptionsExpanded;
-  d.panel.channelSectionExpanded = savedChannelSectionExpanded;
-  d.panel.measurementInfoExpanded = savedMeasurementInfoExpanded;
-  d.panel.reliabilityExpanded = savedReliabilityExpanded;
   controlView_->RefreshFromDocument();
   controlView_->repaint();
   // A new graph starts from its initial state: the whole world window, no click mode.
@@ -462,7 +345,6 @@ void CMainFrame::ShowGraphWindow() {
   ConnectGraph();
   ReplaceRightPane(graphView_);
   UpdateWindowTitle();
-  d.graph.showMap = savedShowMap;
   graphView_->ResetZoom();
   UpdateCommandStates();
 }
@@ -470,48 +352,15 @@ void CMainFrame::ShowGraphWindow() {
 // ---- Commands -------------------------------------------------------------------------------
 
 std::optional<bool> CMainFrame::CommandEnabled(int id) const {
-  const CTesselDoc& d = *doc_;
-  const bool anyResults = savedResultsValid || d.resultsValid;
-  switch (id) {
-    case 32810: return graphView_ == nullptr && anyResults;
-    case 32811: return TableWidget() == nullptr && anyResults;
-    case 32794: return d.activeViewKind == 0;
-    case 57600:
-    case 57601:
-    case 57603:
-    case 57604:
-    case 32774:
-    case 32817:
-    case 57664:
-    case 32801:
-    case 57665:
-    case 59392:
-    case 59393: return true;
-    // Printing: the graph's last picture or the table.
-    case 57607:
-    case 57609: return TableWidget() != nullptr || (graphView_ && !d.graphSnapshot.isNull());
-    case 57606: return true;
-    case 32808: return TableWidget() != nullptr;
-    // The graph's own commands: disabled while the table is shown.
-    case 32813:
-    case 32816:
-    case 32812:
-    case 32815:
-    case 32797:
-    case 32804:
-    case 32814:
-    case 32775:
-    case 32783:
-    case 32784:
-    case 32786:
-    case 32806:
-      if (!graphView_) return false;
-      return graphView_->CommandEnabled(id).value_or(false);
-    default: return std::nullopt;  // commands wired elsewhere keep their own state
-  }
+  const CCommand* command = FindCommand(id);
+  if (!command) return std::nullopt;  // the panel's own controls keep their own state
+  if (workerRunning_) return false;
+  return !command->enabled || command->enabled(*this);
 }
 
 void CMainFrame::UpdateCommandStates() {
+  // The rules read the document, which a running worker owns: the window stays locked.
+  if (workerRunning_) return;
   for (auto it = actions_.begin(); it != actions_.end(); ++it) {
     if (std::optional<bool> enabled = CommandEnabled(it.key())) it.value()->setEnabled(*enabled);
     // The graph's modes and toggles show their state; other checkable entries keep theirs.
@@ -526,9 +375,13 @@ QString CMainFrame::CommandHandler(int id) const {
   std::optional<bool> enabled = CommandEnabled(id);
   if (enabled && !*enabled) return {};
   if (controlView_->Control(id)) return "panel";
-  if (IsDocumentCommand(id)) return "document";
-  if (graphView_ && graphView_->CommandEnabled(id)) return "graph";
-  if (IsFrameCommand(id)) return "frame";
+  const CCommand* command = FindCommand(id);
+  if (!command) return {};
+  switch (command->owner) {
+    case CommandOwner::Document: return "document";
+    case CommandOwner::Graph: return "graph";
+    case CommandOwner::Frame: return "frame";
+  }
   return {};
 }
 
@@ -536,30 +389,65 @@ bool CMainFrame::OnCommand(int id) {
   if (workerRunning_) return false;
   std::optional<bool> enabled = CommandEnabled(id);
   if (enabled && !*enabled) return false;
-  // The panel first: its own controls, then (through the right view, which passes on)
-  // the document.
-  if (controlView_->Control(id)) return controlView_->OnCommand(id);
-  if (RunDocumentCommand(*doc_, id)) {
-    UpdateCommandStates();
-    return true;
+  // A failure inside a command ends in a message, never in the loss of the project.
+  try {
+    // The panel first: its own controls, then (through the right view, which passes on)
+    // the document.
+    if (controlView_->Control(id)) return controlView_->OnCommand(id);
+    const CCommand* entry = FindCommand(id);
+    if (!entry) return false;
+    if (entry->run) {
+      entry->run(*this);
+    } else if (!graphView_ || !graphView_->OnCommand(id)) {
+      return false;
+    }
+    // The graph's toggles that the workspace keeps.
+    if (id == command::kGeoCodeMap || id == command::kLegend) doc_->SetModified();
+  } catch (const std::exception& e) {
+    ReportCommandFailure(e.what());
+  } catch (...) {
+    ReportCommandFailure("unknown error");
   }
-  if (graphView_ && graphView_->OnCommand(id)) {
-    UpdateCommandStates();
-    return true;
-  }
-  switch (id) {
-    case 57607: PrintPane(this, Printer(), *doc_, TableWidget() != nullptr); return true;
-    case 57609: PreviewPane(this, Printer(), *doc_, TableWidget() != nullptr); return true;
-    case 57606: SetUpPrinter(this, Printer()); return true;
-    case 32808: SaveTable(); return true;
-    case 32810: ShowGraphWindow(); return true;
-    case 32811: ShowTableWindow(); return true;
-    case 57664: ShowAbout(); return true;
-    case 32801: ShowHelp(); return true;
-    case 57665: close(); return true;
-    default: return false;  // 59392 and 59393 toggle through their check
-  }
+  UpdateCommandStates();
+  return true;
 }
+
+void CMainFrame::ReportCommandFailure(const std::string& reason) {
+  ui_->PanelProgress().Hide();
+  ui_->GraphProgress().Hide();
+  ui_->ShowMessage("The command failed: " + reason, "Veltrano", MsgIcon::Error, MsgButtons::Ok);
+  UpdateAllViews();
+}
+
+void CMainFrame::ExportGraphImage() {
+  if (!graphView_) return;
+  SaveGraphImage(*doc_, graphView_->ViewState().snapshot);
+}
+
+void CMainFrame::ExportKmlFile() {
+  if (!graphView_) return;
+  const CGraphViewState& view = graphView_->ViewState();
+  const KmlResult result = ExportKml(*doc_, view.snapshot, documentTitle_.toStdString(), view.visibleWindow);
+  // An enabled command says why it did nothing.
+  const char* why = nullptr;
+  switch (result) {
+    case KmlResult::NoGpsData: why = "A KML file needs the data of a GPS survey."; break;
+    case KmlResult::NoMapFrame: why = "A KML file needs positions in latitude and longitude."; break;
+    case KmlResult::NoPicture: why = "The graph has not been painted yet."; break;
+    default: break;
+  }
+  if (why) ui_->ShowMessage(why, "Create a Kml file", MsgIcon::Information, MsgButtons::Ok);
+}
+
+void CMainFrame::PrintActivePane(bool preview) {
+  const QImage snapshot = graphView_ ? graphView_->ViewState().snapshot : QImage();
+  if (preview)
+    PreviewPane(this, Printer(), *doc_, snapshot, TableWidget() != nullptr);
+  else
+    PrintPane(this, Printer(), *doc_, snapshot, TableWidget() != nullptr);
+}
+
+void CMainFrame::SetUpPrinter() { ::SetUpPrinter(this, Printer()); }
 
 QPrinter& CMainFrame::Printer() {
   if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -578,7 +466,8 @@ void CMainFrame::ShowAbout() {
 }
 
 void CMainFrame::ShowHelp() {
-  auto* help = new CHelpWindow(nullptr);
+  // A child of the frame, so it closes with the program; still a window of its own.
+  auto* help = new CHelpWindow(this);
   help->setAttribute(Qt::WA_DeleteOnClose);
   help->show();
 }
@@ -645,7 +534,9 @@ void CMainFrame::FillRecentMenu() {
 
 bool CMainFrame::OpenRecentFile(const QString& path) {
   if (workerRunning_) return false;
-  if (doc_->OpenDocument(path.toStdString())) {
+  // Cancel keeps the project and the list as they are.
+  if (!doc_->SaveModified()) return false;
+  if (doc_->OpenDocument(path.toStdString(), false)) {
     UpdateAllViews();
     return true;
   }
@@ -671,5 +562,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Unsaved work is asked about; Cancel keeps the window open.
+  if (!doc_->SaveModified()) {
+    event->ignore();
+    return;
+  }
+  if (stationAnalysis_) stationAnalysis_->close();
   QMainWindow::closeEvent(event);
 }

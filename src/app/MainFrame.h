@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/AppDialogs.h"
 #include "document/UiServices.h"
@@ -33,6 +35,8 @@ class CMainFrame : public QMainWindow {
   ~CMainFrame() override;
 
   CTesselDoc& Document() { return *doc_; }
+  const CTesselDoc& Document() const { return *doc_; }
+  QString DocumentTitle() const { return documentTitle_; }
   CQtUiServices& Ui() { return *ui_; }
   CControlView& ControlView() { return *controlView_; }
   // The graph in the right pane; while the table is shown, a view that ignores calls.
@@ -86,24 +90,26 @@ class CMainFrame : public QMainWindow {
 
   void ShowAbout();
   void ShowHelp();
+  // The station plots window, made on first use; station -1 keeps the one shown.
+  void ShowStationAnalysis(int station);
+  // The exports that start from the graph's last picture.
+  void ExportGraphImage();
+  void ExportKmlFile();
+  // Prints (or previews) the graph's last picture or the table, whichever is shown.
+  void PrintActivePane(bool preview);
+  void SetUpPrinter();
+  // A command ended on an error: the user is told, the window is unlocked and redrawn.
+  void ReportCommandFailure(const std::string& reason);
   // The splash over the frame for the given time; the wait keeps painting.
   void ShowSplashFor(int milliseconds);
-
-  // Values kept while the table is shown.
-  int savedShowMap = 0;
-  int savedResultsValid = 0;
-  int savedCoverageReady = 0;
-  int savedViewOptionsExpanded = 0;
-  int savedChannelSectionExpanded = 0;
-  int savedMeasurementInfoExpanded = 0;
-  int savedReliabilityExpanded = 0;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QAction* AddEntry(QMenu* menu, const QString& text, int id, const QKeySequence& key = {}, bool enabled = false);
-  QAction* CommandAction(int id, const QString& text);
+  // The action of a command of the table, made on first use.
+  QAction* CommandAction(int id);
+  void FillMenu(QMenu* menu, const std::vector<int>& layout);
   void CreateMenus();
   void CreateEditMenu();
   void ConnectGraph();
@@ -112,9 +118,6 @@ class CMainFrame : public QMainWindow {
   void FillRecentMenu();
   void UpdateWindowTitle();
   void ReplaceRightPane(QWidget* view);
-  // The station plots window, made on first use; station -1 keeps the one shown.
-  void ShowStationAnalysis(int station);
-
   std::unique_ptr<CQtUiServices> ui_;
   std::unique_ptr<CTesselDoc> doc_;
   QSplitter* splitter_ = nullptr;

@@ -21,9 +21,9 @@ QRect PageRect(QPrinter& printer) {
 
 }  // namespace
 
-void PrintGraphPages(QPrinter& printer, const CTesselDoc& doc) {
+void PrintGraphPages(QPrinter& printer, const QImage& snapshot) {
   QPainter painter(&printer);
-  PrintGraph(painter, doc.graphSnapshot, PageRect(printer));
+  PrintGraph(painter, snapshot, PageRect(printer));
 }
 
 bool PrintTablePages(QPrinter& printer, const CTesselDoc& doc) {
@@ -50,22 +50,22 @@ bool PrintTablePages(QPrinter& printer, const CTesselDoc& doc) {
   return true;
 }
 
-void PrintPane(QWidget* parent, QPrinter& printer, const CTesselDoc& doc, bool table) {
+void PrintPane(QWidget* parent, QPrinter& printer, const CTesselDoc& doc, const QImage& snapshot, bool table) {
   QPrintDialog dialog(&printer, parent);
   if (dialog.exec() != QDialog::Accepted) return;
   if (table)
     PrintTablePages(printer, doc);
   else
-    PrintGraphPages(printer, doc);
+    PrintGraphPages(printer, snapshot);
 }
 
-void PreviewPane(QWidget* parent, QPrinter& printer, const CTesselDoc& doc, bool table) {
+void PreviewPane(QWidget* parent, QPrinter& printer, const CTesselDoc& doc, const QImage& snapshot, bool table) {
   QPrintPreviewDialog preview(&printer, parent);
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc, table](QPrinter* p) {
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&doc, &snapshot, table](QPrinter* p) {
     if (table)
       PrintTablePages(*p, doc);
     else
-      PrintGraphPages(*p, doc);
+      PrintGraphPages(*p, snapshot);
   });
   preview.exec();
 }

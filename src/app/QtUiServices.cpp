@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
+#include <memory>
 #include <type_traits>
 
 #include "app/AppDialogs.h"
@@ -35,7 +36,10 @@ QString QtFilterFromText(const std::string& filter) {
   return filters.join(";;");
 }
 
-CQtUiServices::CQtUiServices(CMainFrame& frame) : frame_(frame) {}
+CQtUiServices::CQtUiServices(CMainFrame& frame)
+    : frame_(frame),
+      panel_(viewCalls_, [&frame]() -> IControlPanel& { return frame.ControlView(); }),
+      graph_(viewCalls_, [&frame]() -> IGraphView& { return frame.GraphView(); }) {}
 
 template <class F>
 auto CQtUiServices::OnUiThread(F&& f) -> decltype(f()) {
@@ -70,6 +74,23 @@ MsgAnswer CQtUiServices::ShowMessage(const std::string& text, const std::string&
       case QMessageBox::No: return MsgAnswer::No;
       case QMessageBox::Cancel: return MsgAnswer::Cancel;
       default: return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    }
+  });
+}
+
+IUiServices::SaveChoice CQtUiServices::AskSaveChanges(const std::string& name) {
+  return OnUiThread([&]() -> SaveChoice {
+    QMessageBox box(&frame_);
+    box.setWindowTitle("Veltrano Analyzer");
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QString::fromStdString("Save changes to " + name + "?"));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+      case QMessageBox::Save: return SaveChoice::Save;
+      case QMessageBox::Discard: return SaveChoice::Discard;
+      default: return SaveChoice::Cancel;
     }
   });
 }
@@ -157,16 +178,24 @@ std::optional<unsigned> CQtUiServices::AskColour(unsigned initial) {
   });
 }
 
-void CQtUiServices::StartWorker(std::function<int()> procedure) {
+void CQtUiServices::StartWorker(std::function<int()> procedure) { StartWorker(std::move(procedure), nullptr); }
+
+void CQtUiServices::StartWorker(std::function<int()> procedure, std::function<void(int)> finished) {
   // The window is locked against edits, and the views stop reading the document,
   // until the worker has finished.
   ++workers_;
   frame_.SetWorkerRunning(true);
+  auto result = std::make_shared<int>(1);
   // The window is unlocked however the worker ends: a procedure that throws ends its
   // thread like one that returns.
-  QThread* thread = QThread::create([this, procedure = std::move(procedure)] {
+  QThread* thread = QThread::create([this, result, procedure = std::move(procedure)] {
     try {
-      procedure();
+      *result = procedure();
+    } catch (const std::exception& e) {
+      frame_.PanelProgress().Hide();
+      frame_.GraphProgress().Hide();
+      ShowMessage(std::string("The work stopped on an unexpected error; its results are incomplete.\n") + e.what(),
+                  "Veltrano", MsgIcon::Error, MsgButtons::Ok);
     } catch (...) {
       frame_.PanelProgress().Hide();
       frame_.GraphProgress().Hide();
@@ -174,17 +203,19 @@ void CQtUiServices::StartWorker(std::function<int()> procedure) {
                   MsgIcon::Error, MsgButtons::Ok);
     }
   });
-  connect(thread, &QThread::finished, this, [this, thread] {
+  // The result was written before the thread finished; the finished signal orders it.
+  connect(thread, &QThread::finished, this, [this, thread, result, finished = std::move(finished)] {
     thread->deleteLater();
     if (--workers_ == 0) frame_.SetWorkerRunning(false);
+    if (finished) finished(*result);
   });
   thread->start();
 }
 
 IProgress& CQtUiServices::PanelProgress() { return frame_.PanelProgress(); }
 IProgress& CQtUiServices::GraphProgress() { return frame_.GraphProgress(); }
-IControlPanel& CQtUiServices::ControlPanel() { return frame_.ControlView(); }
-IGraphView& CQtUiServices::GraphView() { return frame_.GraphView(); }
+IControlPanel& CQtUiServices::ControlPanel() { return panel_; }
+IGraphView& CQtUiServices::GraphView() { return graph_; }
 
 void CQtUiServices::SetTitle(const std::string& title) {
   OnUiThread([&] { frame_.SetDocumentTitle(QString::fromStdString(title)); });

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "app/DeferredViews.h"
 #include "document/UiServices.h"
 
 class CMainFrame;
@@ -18,6 +19,7 @@ class CQtUiServices : public QObject, public IUiServices {
 
   MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
                         MsgButtons buttons) override;
+  SaveChoice AskSaveChanges(const std::string& name) override;
   std::optional<CFileChoice> AskOpenFile(const std::string& filter, const std::string& title) override;
   std::optional<CFileChoice> AskSaveFile(const std::string& defaultExtension, const std::string& filter,
                                          const std::string& title) override;
@@ -26,6 +28,7 @@ class CQtUiServices : public QObject, public IUiServices {
   int AskUnit(int unitIndex) override;
   std::optional<std::string> AskName(const std::string& initial) override;
   void StartWorker(std::function<int()> procedure) override;
+  void StartWorker(std::function<int()> procedure, std::function<void(int)> finished) override;
   IProgress& PanelProgress() override;
   IProgress& GraphProgress() override;
   IControlPanel& ControlPanel() override;
@@ -42,6 +45,8 @@ class CQtUiServices : public QObject, public IUiServices {
   void OpenReport(const std::string& path) override;
 
   bool WorkerRunning() const { return workers_ > 0; }
+  // What the workers asked of the views, carried out now on the user-interface thread.
+  int ApplyViewCalls() { return viewCalls_.ApplyPending(); }
 
  signals:
   void workerStateChanged(bool running);
@@ -53,6 +58,9 @@ class CQtUiServices : public QObject, public IUiServices {
 
   CMainFrame& frame_;
   int workers_ = 0;
+  CViewCallQueue viewCalls_;
+  CDeferredPanel panel_;
+  CDeferredGraph graph_;
 };
 
 // "desc|pattern|desc|pattern||" as a Qt name filter list.

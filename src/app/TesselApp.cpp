@@ -1,6 +1,8 @@
 #include "app/TesselApp.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <exception>
 #include <QSettings>
 
 void CTesselApp::SetIdentity() {
@@ -28,4 +30,15 @@ QString CTesselApp::ProjectArgument(const QStringList& arguments) {
     return arguments[i];
   }
   return {};
+}
+
+bool CGuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    QMessageBox::critical(activeWindow(), "Veltrano Analyzer", QString("The command failed: ") + e.what());
+  } catch (...) {
+    QMessageBox::critical(activeWindow(), "Veltrano Analyzer", "The command failed: unknown error");
+  }
+  return false;
 }

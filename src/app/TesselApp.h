@@ -1,6 +1,7 @@
 // The application object: the per-user settings and the start-up of the main window.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -20,4 +21,13 @@ class CTesselApp {
   void ReadSettings();
   // The workspace named on the command line (the first argument that is no option).
   static QString ProjectArgument(const QStringList& arguments);
+};
+
+// The application object. An exception that escapes a slot or an event handler (a
+// command on the user-interface thread) ends in a message instead of ending the
+// process with the user's unsaved work.
+class CGuardedApplication : public QApplication {
+ public:
+  CGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -7,7 +7,7 @@
 #include "app/TesselApp.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  CGuardedApplication app(argc, argv);
   CTesselApp::SetIdentity();
   QApplication::setWindowIcon(ApplicationIcon());
   CTesselApp settings;

@@ -398,6 +398,7 @@ class CBatchRun {
             !common.quiet && errIsTerminal),
         doc_(ui_) {
     doc_.OnNewDocument();  // the start-up request: an empty project
+    doc_.keepProjectOnFailedNew = false;
     ui_.repairCopyPath = [this] {
       const std::filesystem::path log(doc_.currentFilePath);
       if (log.empty()) return std::string();
@@ -705,7 +706,7 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
   for (const CAntennaEdit& a : e.antennas) CheckStation("--antenna", a.station);
   if (int status = MakeOutputFolders({&e.graphBmp, &e.kml, &e.htmlReport})) return status;
   EnsurePaintingApplication();
-  if (doc_.graphSnapshot.isNull()) doc_.graphSnapshot = PaintSnapshot(doc_);
+  const QImage snapshot = PaintSnapshot(doc_);
   const std::string title = std::filesystem::path(doc_.workspacePath.empty() ? "survey" : doc_.workspacePath)
                                 .filename()
                                 .string();
@@ -715,7 +716,7 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
     const int32_t view = doc_.activeViewKind;
     doc_.activeViewKind = 0;
     ui_.saveFiles = {e.graphBmp};
-    const bool saved = doc_.resultsValid && SaveGraphImage(doc_);
+    const bool saved = doc_.resultsValid && SaveGraphImage(doc_, snapshot);
     ui_.saveFiles.clear();
     doc_.activeViewKind = view;
     if (!saved)
@@ -727,7 +728,7 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
   if (!e.kml.empty()) {
     ui_.saveFiles = {e.kml, KmlPicturePath(e.kml)};
     ui_.kmlDescription = e.kmlDescription;
-    const KmlResult result = ExportKml(doc_, title, CVisibleWindow{}, std::time(nullptr), e.kmlName);
+    const KmlResult result = ExportKml(doc_, snapshot, title, CVisibleWindow{}, std::time(nullptr), e.kmlName);
     ui_.saveFiles.clear();
     switch (result) {
       case KmlResult::Written: break;

@@ -87,6 +87,9 @@ class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView 
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
   std::optional<std::string> AskName(const std::string& initial) override;
+  using IUiServices::StartWorker;
+  // A batch run never replaces a project it was asked to keep.
+  SaveChoice AskSaveChanges(const std::string&) override { return SaveChoice::Discard; }
   void StartWorker(std::function<int()> procedure) override;
   IProgress& PanelProgress() override { return progress_; }
   IProgress& GraphProgress() override { return progress_; }

@@ -87,6 +87,9 @@ void CTesselDoc::PlotContour() {
   coverageReady = 0;
   hasResults = 0;
   showChannelCoverage = 1;
+  // The combined results are about to be replaced.
+  ++combinedGeneration;
+  SetModified();
   ui.StartWorker([this] { return RunCombinedCoverage(); });
 }
 

@@ -1,14 +1,18 @@
 #include "document/EditHistory.h"
 
 #include <QUndoCommand>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "document/TesselDoc.h"
 
-// What the hand edits change: the station lists and the state that follows them. A
-// copy is cheap next to the work that rebuilds it, and restoring a copy cannot drift.
+// What a hand edit changes. A command keeps only what its edit can change: the ticks
+// for a tick, one station for a marker move, the station lists for a split, a merge or
+// typed details. The combined coverage is never copied: a state records which combined
+// results were current, and a restore into other results marks the coverage not ready.
 struct CStationEditState {
+  enum class Scope { Ticks, OneStation, AllStations };
   // What a station's copy leaves behind (its own picture, marker and work grid) is kept
   // beside it, so a restored station has its own again.
   struct COwnParts {
@@ -17,6 +21,9 @@ struct CStationEditState {
     int32_t markerState = 0;
     std::unique_ptr<CRaster> coverageBitmap;
   };
+  Scope scope = Scope::AllStations;
+  int station = -1;  // the station of a one-station state
+  std::vector<uint8_t> ticks;
   std::vector<CAPInfo> baseStations;
   std::vector<COwnParts> ownParts;
   std::vector<CChanInfo> channels;
@@ -35,21 +42,49 @@ struct CStationEditState {
   int32_t showCoverageOverlay = 0;
   int32_t gridRows = 0;
   int32_t gridCols = 0;
+  uint64_t combinedGeneration = 0;
   CDataGeo dataOrigin, dataExtent, viewOrigin, viewSpan;
 
-  static std::unique_ptr<CStationEditState> Take(const CTesselDoc& d) {
+  static COwnParts OwnParts(const CAPInfo& bs) {
+    COwnParts own;
+    own.workValues = bs.workValues;
+    own.markerIcon = bs.markerIcon;
+    own.markerState = bs.markerState;
+    if (bs.coverageBitmap) own.coverageBitmap = std::make_unique<CRaster>(*bs.coverageBitmap);
+    return own;
+  }
+  static void PutOwnParts(CAPInfo& bs, const COwnParts& own) {
+    bs.workValues = own.workValues;
+    bs.markerIcon = own.markerIcon;
+    bs.markerState = own.markerState;
+    bs.coverageBitmap = own.coverageBitmap ? std::make_unique<CRaster>(*own.coverageBitmap) : nullptr;
+  }
+
+  static std::unique_ptr<CStationEditState> Take(const CTesselDoc& d, Scope scope = Scope::AllStations,
+                                                 int station = -1) {
     auto s = std::make_unique<CStationEditState>();
-    s->baseStations = d.baseStations;
-    for (const CAPInfo& bs : d.baseStations) {
-      COwnParts own;
-      own.workValues = bs.workValues;
-      own.markerIcon = bs.markerIcon;
-      own.markerState = bs.markerState;
-      if (bs.coverageBitmap) own.coverageBitmap = std::make_unique<CRaster>(*bs.coverageBitmap);
-      s->ownParts.push_back(std::move(own));
+    // A one-station state needs the station and its channel; anything else is kept whole.
+    if (scope == Scope::OneStation &&
+        (station < 0 || size_t(station) >= d.baseStations.size() || d.channels.size() < d.baseStations.size()))
+      scope = Scope::AllStations;
+    s->scope = scope;
+    s->station = station;
+    switch (scope) {
+      case Scope::Ticks:
+        for (const CAPInfo& bs : d.baseStations) s->ticks.push_back(bs.isSelected);
+        break;
+      case Scope::OneStation:
+        s->baseStations.push_back(d.baseStations[size_t(station)]);
+        s->ownParts.push_back(OwnParts(d.baseStations[size_t(station)]));
+        s->channels.push_back(d.channels[size_t(station)]);
+        break;
+      case Scope::AllStations:
+        s->baseStations = d.baseStations;
+        for (const CAPInfo& bs : d.baseStations) s->ownParts.push_back(OwnParts(bs));
+        s->channels = d.channels;
+        s->apFiles = d.apFiles;
+        break;
     }
-    s->channels = d.channels;
-    s->apFiles = d.apFiles;
     s->colourSeed = d.colourSeed;
     s->selectedBsIndex = d.panel.selectedBsIndex;
     s->analysedChannel = d.analysedChannel;
@@ -64,6 +99,7 @@ struct CStationEditState {
     s->showCoverageOverlay = d.showCoverageOverlay;
     s->gridRows = d.gridRows;
     s->gridCols = d.gridCols;
+    s->combinedGeneration = d.combinedGeneration;
     s->dataOrigin = d.dataOrigin;
     s->dataExtent = d.dataExtent;
     s->viewOrigin = d.viewOrigin;
@@ -71,17 +107,28 @@ struct CStationEditState {
     return s;
   }
 
-  void Restore(CTesselDoc& d) const {
-    d.baseStations = baseStations;
-    for (size_t i = 0; i < d.baseStations.size() && i < ownParts.size(); ++i) {
-      CAPInfo& bs = d.baseStations[i];
-      bs.workValues = ownParts[i].workValues;
-      bs.markerIcon = ownParts[i].markerIcon;
-      bs.markerState = ownParts[i].markerState;
-      bs.coverageBitmap = ownParts[i].coverageBitmap ? std::make_unique<CRaster>(*ownParts[i].coverageBitmap) : nullptr;
+  // Puts the state back without telling the views.
+  void RestoreQuietly(CTesselDoc& d) const {
+    switch (scope) {
+      case Scope::Ticks:
+        for (size_t i = 0; i < d.baseStations.size() && i < ticks.size(); ++i) d.baseStations[i].isSelected = ticks[i];
+        break;
+      case Scope::OneStation:
+        if (size_t(station) < d.baseStations.size() && size_t(station) < d.channels.size()) {
+          CAPInfo& bs = d.baseStations[size_t(station)];
+          bs = baseStations[0];
+          PutOwnParts(bs, ownParts[0]);
+          d.channels[size_t(station)] = channels[0];
+        }
+        break;
+      case Scope::AllStations:
+        d.baseStations = baseStations;
+        for (size_t i = 0; i < d.baseStations.size() && i < ownParts.size(); ++i)
+          PutOwnParts(d.baseStations[i], ownParts[i]);
+        d.channels = channels;
+        d.apFiles = apFiles;
+        break;
     }
-    d.channels = channels;
-    d.apFiles = apFiles;
     d.colourSeed = colourSeed;
     d.panel.selectedBsIndex = selectedBsIndex;
     d.analysedChannel = analysedChannel;
@@ -100,6 +147,26 @@ struct CStationEditState {
     d.dataExtent = dataExtent;
     d.viewOrigin = viewOrigin;
     d.viewSpan = viewSpan;
+    // The combined results of this state have been replaced since (a later Plot Contour):
+    // what the document holds was computed for other stations, so it is not offered as
+    // current; the display goes back to each station's own coverage.
+    if (combinedGeneration != d.combinedGeneration && (d.coverageReady || d.hasResults)) {
+      d.coverageReady = 0;
+      d.hasResults = 0;
+      d.showMultipleContours = 0;
+      d.showCoverageOverlay = 0;
+      d.showCellRadius = 0;
+      if (!d.AnyPathMode()) d.showChannelCoverage = 1;
+    }
+  }
+
+  CDataGeo StationPosition(int s) const {
+    if (scope == Scope::OneStation) return baseStations[0].position;
+    return size_t(s) < baseStations.size() ? baseStations[size_t(s)].position : CDataGeo();
+  }
+
+  void Restore(CTesselDoc& d) const {
+    RestoreQuietly(d);
     IControlPanel& controls = d.ui.ControlPanel();
     controls.RebuildTreeIcons();
     controls.RebuildTree();
@@ -113,8 +180,8 @@ namespace {
 // The edit has already been made when the command is pushed: its first redo does nothing.
 class CStationEditCommand : public QUndoCommand {
  public:
-  CStationEditCommand(CTesselDoc& doc, const QString& text, std::unique_ptr<CStationEditState> before,
-                      std::unique_ptr<CStationEditState> after)
+  CStationEditCommand(CTesselDoc& doc, const QString& text, std::shared_ptr<const CStationEditState> before,
+                      std::shared_ptr<const CStationEditState> after)
       : QUndoCommand(text), doc_(doc), before_(std::move(before)), after_(std::move(after)) {}
 
   void undo() override { before_->Restore(doc_); }
@@ -128,8 +195,8 @@ class CStationEditCommand : public QUndoCommand {
 
  private:
   CTesselDoc& doc_;
-  std::unique_ptr<CStationEditState> before_;
-  std::unique_ptr<CStationEditState> after_;
+  std::shared_ptr<const CStationEditState> before_;
+  std::shared_ptr<const CStationEditState> after_;
   bool done_ = true;
 };
 
@@ -142,11 +209,27 @@ std::vector<int32_t> Selection(const CTesselDoc& d) {
 
 }  // namespace
 
-CEditHistory::CEditHistory(CTesselDoc& doc) : doc_(doc) {}
+CEditHistory::CEditHistory(CTesselDoc& doc) : doc_(doc) {
+  // Older edits go first once the history is this long.
+  stack_.setUndoLimit(kUndoLimit);
+}
 CEditHistory::~CEditHistory() = default;
 
-void CEditHistory::Push(const char* text, std::unique_ptr<CStationEditState> before) {
-  stack_.push(new CStationEditCommand(doc_, text, std::move(before), CStationEditState::Take(doc_)));
+void CEditHistory::Push(const char* text, std::shared_ptr<const CStationEditState> before) {
+  auto after = CStationEditState::Take(doc_, before->scope, before->station);
+  stack_.push(new CStationEditCommand(doc_, text, std::move(before), std::move(after)));
+}
+
+bool CEditHistory::Undo() {
+  if (MoveInProgress() || !stack_.canUndo()) return false;
+  stack_.undo();
+  return true;
+}
+
+bool CEditHistory::Redo() {
+  if (MoveInProgress() || !stack_.canRedo()) return false;
+  stack_.redo();
+  return true;
 }
 
 bool CEditHistory::SplitStation(int station, double yMax, double yMin, double xMin, double xMax) {
@@ -172,7 +255,7 @@ void CEditHistory::StoreStationInput(const CStationInput& input) {
 }
 
 void CEditHistory::SelectChannel(int item, bool checked) {
-  auto before = CStationEditState::Take(doc_);
+  auto before = CStationEditState::Take(doc_, CStationEditState::Scope::Ticks);
   const std::vector<int32_t> ticks = Selection(doc_);
   doc_.SelectChannelInTree(item, checked);
   if (Selection(doc_) != ticks) Push(checked ? "Tick" : "Untick", std::move(before));
@@ -181,7 +264,7 @@ void CEditHistory::SelectChannel(int item, bool checked) {
 void CEditHistory::BeginStationMove(int station) {
   if (station < 0 || size_t(station) >= doc_.baseStations.size()) return;
   moveStation_ = station;
-  moveBefore_ = CStationEditState::Take(doc_);
+  moveBefore_ = CStationEditState::Take(doc_, CStationEditState::Scope::OneStation, station);
   // The refusal puts the station back here.
   doc_.lastGoodPosition = doc_.baseStations[size_t(station)].position;
 }
@@ -191,29 +274,42 @@ void CEditHistory::CancelStationMove() {
   const int s = moveStation_;
   moveStation_ = -1;
   auto before = std::move(moveBefore_);
-  if (size_t(s) < doc_.baseStations.size() && before && size_t(s) < before->baseStations.size())
-    doc_.baseStations[size_t(s)].position = before->baseStations[size_t(s)].position;
-  doc_.ui.UpdateAllViews();
+  // Everything the drag cleared comes back with the station's position.
+  if (before && size_t(s) < doc_.baseStations.size()) before->Restore(doc_);
+  else doc_.ui.UpdateAllViews();
 }
 
 bool CEditHistory::EndStationMove(const CDataGeo& position) {
   if (moveStation_ < 0) return false;
   const int s = moveStation_;
   moveStation_ = -1;
-  auto before = std::move(moveBefore_);
+  std::shared_ptr<const CStationEditState> before = std::move(moveBefore_);
   if (size_t(s) >= doc_.baseStations.size()) return false;
   doc_.baseStations[size_t(s)].position = position;
-  if (doc_.resultsValid) {
-    doc_.RecalculateStation(s);
-    // A refused position has been put back by the recalculation.
-    const CDataGeo now = doc_.baseStations[size_t(s)].position;
-    const CDataGeo old = before->baseStations[size_t(s)].position;
-    if (now.y == old.y && now.x == old.x) return false;
-  } else {
+  if (!doc_.resultsValid) {
     doc_.ui.UpdateAllViews();
+    Push("Move Base Station", before);
+    return true;
   }
-  Push("Move Base Station", std::move(before));
-  return true;
+  // The refit runs on a worker; the move becomes a command, or is put back with every
+  // flag the drag cleared, once it has ended.
+  auto accepted = std::make_shared<std::optional<bool>>();
+  doc_.ui.StartWorker([this, s] { return doc_.RefitMovedStation(s); },
+                      [this, s, before, accepted](int result) {
+                        doc_.FinishStationRefit(result);
+                        const CDataGeo now = doc_.baseStations.size() > size_t(s) ? doc_.baseStations[size_t(s)].position
+                                                                                  : CDataGeo();
+                        const CDataGeo old = before->StationPosition(s);
+                        if (now.y == old.y && now.x == old.x) {
+                          before->Restore(doc_);
+                          *accepted = false;
+                          return;
+                        }
+                        Push("Move Base Station", before);
+                        *accepted = true;
+                      });
+  // A worker that ran at once has answered; one still running was started.
+  return accepted->value_or(true);
 }
 
 void CEditHistory::Clear() {

@@ -23,6 +23,11 @@ class CEditHistory {
 
   // The stack behind the Edit menu; its clean state is "saved".
   QUndoStack& Stack() { return stack_; }
+  // How many edits can be taken back.
+  static constexpr int kUndoLimit = 100;
+  // Undo and redo; refused (false) while a marker is being dragged or with nothing to do.
+  bool Undo();
+  bool Redo();
 
   // The document's operations, recorded. Each answers as the operation does.
   bool SplitStation(int station, double yMax, double yMin, double xMin, double xMax);
@@ -31,8 +36,9 @@ class CEditHistory {
   void SelectChannel(int item, bool checked);
 
   // A marker drag: Begin remembers the station and its position (before the view parks
-  // it out of sight), End drops it at the new position and recalculates when results
-  // are valid; a refused move leaves no command. Cancel puts the remembered position back.
+  // it out of sight), End drops it at the new position and refits it on a worker when
+  // results are valid; a refused move leaves no command and puts back everything the
+  // drag changed, as Cancel does.
   void BeginStationMove(int station);
   bool EndStationMove(const CDataGeo& position);
   void CancelStationMove();
@@ -45,7 +51,7 @@ class CEditHistory {
   void MarkSaved();
 
  private:
-  void Push(const char* text, std::unique_ptr<CStationEditState> before);
+  void Push(const char* text, std::shared_ptr<const CStationEditState> before);
 
   CTesselDoc& doc_;
   QUndoStack stack_;

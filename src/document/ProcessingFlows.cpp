@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/ScopeGuards.h"
 #include "analysis/Averaging.h"
 #include "analysis/Fitting.h"
 #include "analysis/Placing.h"
@@ -89,6 +90,8 @@ void CTesselDoc::FinishClustering() {
     showMultipleContours = 0;
     showWalkPath = 1;
     Edits().Clear();
+    // A new history, but the results are not saved yet.
+    SetModified();
     ui.StartWorker([this] { return RunPostProcessing(); });
     return;
   }
@@ -331,11 +334,13 @@ bool CTesselDoc::SplitStationByRectangle(int station, double yMax, double yMin, 
   return true;
 }
 
-bool CTesselDoc::RecalculateStation(int station) {
-  if (!ValidStation(*this, station)) return false;
+bool CTesselDoc::RecalculateStation(int station) { return FinishStationRefit(RefitMovedStation(station)); }
+
+int CTesselDoc::RefitMovedStation(int station) {
+  if (!ValidStation(*this, station)) return kRefitNotDone;
   if (channels.size() < baseStations.size()) channels.resize(baseStations.size());
   CAPInfo& bs = baseStations[size_t(station)];
-  if (bs.points.size() < kMinimumCoveragePoints) return false;
+  if (bs.points.size() < kMinimumCoveragePoints) return kRefitNotDone;
 
   IProgress& progress = ui.GraphProgress();
   progress.ResetCancelled();
@@ -343,20 +348,15 @@ bool CTesselDoc::RecalculateStation(int station) {
   progress.Show();
   progress.SetText("Re-Calculating...");
 
-  // 1.
   const CModelFit fit = FitStationModel(*this, bs, bs.position);
   meanLevelDbm = fit.meanLevel;
-  // 2.
+  // A position that gives no falling model is refused: the station goes back.
   if (!(fit.slope < -10)) {
     progress.Hide();
-    ui.ShowMessage("This BS position results in wrong progation parameters.", "Invalid Position", MsgIcon::Error,
-                   MsgButtons::OkCancel);
     bs.position = lastGoodPosition;
-    ui.UpdateAllViews();
     FitWorldWindow(*this, 0, 0, false);
-    return false;
+    return kRefitRefused;
   }
-  // 3.
   lastGoodPosition = bs.position;
   bs.pathLossSlopeDb = fit.slope;
   bs.pathLossInterceptDb = fit.intercept;
@@ -366,13 +366,13 @@ bool CTesselDoc::RecalculateStation(int station) {
   // The grid is rebuilt over the station's own size; a station without a grid has none
   // to rebuild.
   if (bs.gridRows > 0 && bs.gridCols > 0) {
-    const int32_t rows = gridRows;
-    const int32_t cols = gridCols;
-    gridRows = bs.gridRows;
-    gridCols = bs.gridCols;
-    BuildGpsStationGrid(*this, station, bs.position);
-    gridRows = rows;
-    gridCols = cols;
+    {
+      // The project's grid size stands in for the station's during the build; it comes
+      // back however the build ends.
+      CRestoreOnExit keepRows(gridRows, bs.gridRows);
+      CRestoreOnExit keepCols(gridCols, bs.gridCols);
+      BuildGpsStationGrid(*this, station, bs.position);
+    }
     progress.SetPosition(50);
     if (StationGridBuilt(*this, station)) {
       CAPInfo& moved = baseStations[size_t(station)];
@@ -385,12 +385,22 @@ bool CTesselDoc::RecalculateStation(int station) {
       baseStations[size_t(station)].colour = own;
     }
   }
-  progress.SetPosition(80);
   progress.SetPosition(100);
   progress.Hide();
-  if (panel.reliabilityExpanded) ui.ControlPanel().ClearReliabilityResults();
   FitWorldWindow(*this, 0, 0, false);
   showChannelCoverage = 1;
+  return kRefitDone;
+}
+
+bool CTesselDoc::FinishStationRefit(int result) {
+  if (result == kRefitRefused) {
+    ui.ShowMessage("This BS position results in wrong progation parameters.", "Invalid Position", MsgIcon::Error,
+                   MsgButtons::OkCancel);
+    ui.UpdateAllViews();
+    return false;
+  }
+  if (result != kRefitDone) return false;
+  if (panel.reliabilityExpanded) ui.ControlPanel().ClearReliabilityResults();
   ui.UpdateAllViews();
   return true;
 }

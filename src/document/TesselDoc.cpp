@@ -40,8 +40,63 @@ CTesselDoc::CTesselDoc(IUiServices& services) : ui(services), edits_(std::make_u
 
 CTesselDoc::~CTesselDoc() = default;
 
+// Everything a failed New must give back: the project itself is moved aside whole (a
+// project is never copied), and the inputs the new load starts from are copied back.
+struct CTesselDoc::CProjectBackup {
+  CTesselData data;
+  CPicture map;
+  std::array<CPicture, CMapSetData::kSlots> mapSet;
+  bool modified = false;
+};
+
+std::shared_ptr<CTesselDoc::CProjectBackup> CTesselDoc::TakeBackup() {
+  auto b = std::make_shared<CProjectBackup>();
+  b->modified = IsModified();
+  b->map = mapPicture;
+  b->mapSet = mapSetPictures;
+  CTesselData& self = *this;
+  b->data = std::move(self);
+  // What a moved project leaves behind is its settings; the map, the file lists and the
+  // texts come back by copy, as the new project starts from them.
+  const CTesselData& old = b->data;
+  dataFiles = old.dataFiles;
+  projectionPath = old.projectionPath;
+  mapImageBytes = old.mapImageBytes;
+  mapSetFiles = old.mapSetFiles;
+  mapSet = old.mapSet;
+  fileTimeText = old.fileTimeText;
+  currentFilePath = old.currentFilePath;
+  workspacePath = old.workspacePath;
+  distanceAxisLabel = old.distanceAxisLabel;
+  kmlPath = old.kmlPath;
+  surveyNote = old.surveyNote;
+  textPoints = old.textPoints;
+  return b;
+}
+
+void CTesselDoc::RestoreBackup(CProjectBackup& b) {
+  CTesselData& self = *this;
+  self = std::move(b.data);
+  mapPicture = std::move(b.map);
+  mapSetPictures = std::move(b.mapSet);
+  changedSinceSave_ = b.modified;
+  // New cleared the title; the project's name comes back with it.
+  if (!workspacePath.empty()) ui.SetPathName(workspacePath, false);
+  // The panel is rebuilt from the whole project again.
+  IControlPanel& controls = ui.ControlPanel();
+  controls.ResetSelection();
+  controls.RebuildTreeIcons();
+  controls.RebuildTree();
+  controls.ShowSections();
+  EnableDataKindButtons();
+  ui.GraphView().ResetZoom();
+  ui.UpdateAllViews();
+}
+
 void CTesselDoc::StartLoad() {
   edits_->Clear();
+  // A new project from logs is work not yet saved.
+  changedSinceSave_ = true;
   ui.StartWorker([this] { return LoadProject(); });
 }
 
@@ -56,12 +111,16 @@ bool CTesselDoc::OnNewDocument() {
     ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
     return false;
   }
+  if (!SaveModified()) return false;
   // 3.
   CDataFilePicker picker;
   picker.mapKind = mapKind;
   picker.files = dataFiles;
   picker.merge = 1;
   if (!ui.RunDataFileDialog(picker)) return false;
+  // The open project stays until the new one has loaded: a log that turns out invalid
+  // gives it back as it was.
+  std::shared_ptr<CProjectBackup> backup = keepProjectOnFailedNew ? TakeBackup() : nullptr;
   // 4.
   dataFiles = picker.files;
   mergeData = picker.merge;
@@ -95,9 +154,18 @@ bool CTesselDoc::OnNewDocument() {
     }
   }
   // 7.
-  if (dataKind == kDataCsd && !mapLoaded) return false;
+  if (dataKind == kDataCsd && !mapLoaded) {
+    if (backup) RestoreBackup(*backup);
+    return false;
+  }
   // 8.
-  StartLoad();
+  edits_->Clear();
+  changedSinceSave_ = true;
+  ui.StartWorker([this] { return LoadProject(); },
+                 [this, backup](int result) {
+                   // A log was rejected: the previous project comes back whole.
+                   if (result != 0 && backup) RestoreBackup(*backup);
+                 });
   // 9.
   ui.SetTitle("");
   return true;
@@ -184,25 +252,34 @@ int CTesselDoc::LoadProject() {
 
 void CTesselDoc::FinishLoad() {
   showWalkPath = 0;
+  // A new project starts with every section of the panel closed.
+  panel.viewOptionsExpanded = panel.channelSectionExpanded = panel.reliabilityExpanded = 0;
   panel.selectedBsIndex = -1;
   IControlPanel& controls = ui.ControlPanel();
   controls.RebuildTreeIcons();
   controls.RebuildTree();
   showRawReadings = 1;
+  // The raw readings hide the coverage composite.
+  overlayAlpha = 0;
   canSelectPoints = 1;
   if (mapLoaded) graph.showMap = 1;
   if (FitWorldWindow(*this, 0, 0, false)) ui.GraphView().ResetZoom();
 
   // 8.
   if (mapKind == kMapFloorPlan) latLonAxes = 0;
-  controls.EnableButton(PanelButton::WalkPath, mapKind != kMapFloorPlan);
-  bool gpsOnly = dataKind != kDataCsd && dataKind != kDataMixed;
-  controls.EnableButton(PanelButton::MultipleContours, gpsOnly);
-  controls.EnableButton(PanelButton::CoverageOverlay, gpsOnly);
-  controls.EnableButton(PanelButton::PathWithoutGps, dataKind != kDataCsd);
+  EnableDataKindButtons();
   controls.CollapseSections();
   ui.GraphView().Redraw();
   controls.Redraw();
+}
+
+void CTesselDoc::EnableDataKindButtons() {
+  IControlPanel& controls = ui.ControlPanel();
+  controls.EnableButton(PanelButton::WalkPath, mapKind != kMapFloorPlan);
+  const bool gpsOnly = dataKind != kDataCsd && dataKind != kDataMixed;
+  controls.EnableButton(PanelButton::MultipleContours, gpsOnly);
+  controls.EnableButton(PanelButton::CoverageOverlay, gpsOnly);
+  controls.EnableButton(PanelButton::PathWithoutGps, dataKind != kDataCsd);
 }
 
 bool CTesselDoc::ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad) {

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,13 +59,27 @@ class CTesselDoc : public CTesselData {
   // Pictures the document owns.
   CPicture mapPicture;
   std::array<CPicture, CMapSetData::kSlots> mapSetPictures;
-  QImage graphSnapshot;  // copy of the last painted graph
+
+  // Counts the combined coverage runs: a restored edit state knows whether the combined
+  // results it saw are still the ones the document holds.
+  uint64_t combinedGeneration = 0;
+
+  // The project differs from what was last saved or opened: an edit of the history or
+  // anything else the user did since ("Done" starts a new history, yet the work is unsaved).
+  bool IsModified() const;
+  void SetModified() { changedSinceSave_ = true; }
+  // Before anything replaces or closes a modified project: "Save changes to <name>?".
+  // True when the project may go (saved, or discarded); false on Cancel or a failed save.
+  bool SaveModified();
 
   // The undoable hand edits; the views make them through here.
   CEditHistory& Edits() { return *edits_; }
 
   // The New command; false when nothing was started.
   bool OnNewDocument();
+  // A New whose logs cannot be loaded gives the open project back. The batch program,
+  // which has no project to lose, keeps the failed load's state to say which log failed.
+  bool keepProjectOnFailedNew = true;
   // The load worker: reads every used file, places and averages. 1 when a file was rejected.
   int LoadProject();
   // Starts LoadProject on a worker thread.
@@ -105,8 +120,9 @@ class CTesselDoc : public CTesselData {
   void SaveWorkspace();
   // True when a workspace was written.
   bool SaveWorkspaceAs();
-  // Opening other than through File Open (recent files, the command line).
-  bool OpenDocument(const std::string& path);
+  // Opening other than through File Open (recent files, the command line). Unsaved work is
+  // asked about first unless the caller has asked already.
+  bool OpenDocument(const std::string& path, bool askToSave = true);
   // The framework's save entry: workspaces are written only by the save commands.
   bool SaveDocument(const std::string&) { return true; }
   // Writes the project to workspacePath; false (after a message) when it could not be written.
@@ -129,6 +145,13 @@ class CTesselDoc : public CTesselData {
   // After the station's marker was moved to its new position: refit and rebuild its grid,
   // or refuse the move. False when refused or not done.
   bool RecalculateStation(int station);
+  // Its two halves: the refit, which tells nobody (it runs on a worker), and what the
+  // user and the views are told of it (on the user-interface thread).
+  static constexpr int kRefitDone = 0;
+  static constexpr int kRefitRefused = 1;  // the position gives no usable model; put back
+  static constexpr int kRefitNotDone = 2;  // no such station, or too few points
+  int RefitMovedStation(int station);
+  bool FinishStationRefit(int result);
   // The program sets the power range control: the values the runs use follow it.
   void ShowPowerRange(int low, int high);
   // The user released a thumb of the power range control (thumb 1 the low one, 2 the
@@ -195,6 +218,11 @@ class CTesselDoc : public CTesselData {
 
  private:
   std::unique_ptr<CEditHistory> edits_;
+  bool changedSinceSave_ = false;
+  // The project as it stood before New, kept until the new one has loaded.
+  struct CProjectBackup;
+  std::shared_ptr<CProjectBackup> TakeBackup();
+  void RestoreBackup(CProjectBackup& backup);
   // Rebuilds the coverage display of a station with a grid: its bitmap for GPS data, its
   // level geometry otherwise.
   void RebuildStationCoverage(int station);
@@ -205,6 +233,8 @@ class CTesselDoc : public CTesselData {
   void ShowContourRange(int low, int high);
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);
   void FinishLoad();
+  // The panel buttons that depend on the kind of data and map.
+  void EnableDataKindButtons();
   bool ChooseSavePath();
   // With a map and survey data, asks before the map is replaced and drops it on Yes.
   // False when the user keeps the current map.

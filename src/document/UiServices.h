@@ -60,6 +60,8 @@ class IControlPanel : public virtual IUiNotifications {
   }
   // Give the three section buttons their collapsed images.
   virtual void CollapseSections() { Notify("panel.CollapseSections"); }
+  // Give the three section buttons the images of the document's open and closed sections.
+  virtual void ShowSections() { Notify("panel.ShowSections"); }
   // The power range control shows these values (no repaint).
   virtual void SetPowerRange(int low, int high) {
     Notify("panel.SetPowerRange " + std::to_string(low) + " " + std::to_string(high));
@@ -112,6 +114,9 @@ class IUiServices : public IFeedback {
     (void)initialName;
     return AskSaveFile(defaultExtension, filter, title);
   }
+  // "Save changes to <name>?" with Save, Discard and Cancel.
+  enum class SaveChoice { Save, Discard, Cancel };
+  virtual SaveChoice AskSaveChanges(const std::string& name) = 0;
   virtual bool RunDataFileDialog(CDataFilePicker& model) = 0;
   virtual bool RunProjectionFileDialog(CProjectionFilePicker& model) = 0;
   // The metric dialog: opens on unit 0 (feet) or 1 (metres) and returns the unit
@@ -121,6 +126,16 @@ class IUiServices : public IFeedback {
   virtual std::optional<std::string> AskName(const std::string& initial) = 0;
   // Runs the procedure on a worker thread; the caller does not wait for it.
   virtual void StartWorker(std::function<int()> procedure) = 0;
+  // The same, then `finished` with the procedure's result on the user-interface thread,
+  // where it may show what the worker found (compute, then apply). Doubles that run
+  // workers inline call both in turn.
+  virtual void StartWorker(std::function<int()> procedure, std::function<void(int)> finished) {
+    StartWorker([procedure = std::move(procedure), finished = std::move(finished)] {
+      const int result = procedure();
+      finished(result);
+      return result;
+    });
+  }
   virtual IProgress& PanelProgress() = 0;
   virtual IProgress& GraphProgress() = 0;
   virtual IControlPanel& ControlPanel() = 0;

@@ -22,6 +22,21 @@ bool MagicAndType(const std::vector<uint8_t>& bytes, uint32_t& magic, int32_t& p
 
 }  // namespace
 
+bool CTesselDoc::IsModified() const { return changedSinceSave_ || !edits_->Stack().isClean(); }
+
+bool CTesselDoc::SaveModified() {
+  if (!IsModified()) return true;
+  const std::string name = workspacePath.empty() ? std::string("Untitled") : PathFileName(workspacePath);
+  switch (ui.AskSaveChanges(name)) {
+    case IUiServices::SaveChoice::Discard: return true;
+    case IUiServices::SaveChoice::Cancel: return false;
+    case IUiServices::SaveChoice::Save: break;
+  }
+  SaveWorkspace();
+  // Saved only when the file was written; a cancelled or failed save keeps the project.
+  return !IsModified();
+}
+
 bool CTesselDoc::ChooseSavePath() {
   auto choice = ui.AskSaveFile("", kSaveWorkspaceFilter, "Save work space");
   if (!choice) return false;
@@ -44,6 +59,9 @@ bool CTesselDoc::WriteWorkspace(bool variantG) {
     return false;
   }
   Edits().MarkSaved();
+  changedSinceSave_ = false;
+  // The title and the recent files name the file just written (after Save As, the new one).
+  ui.SetPathName(workspacePath, true);
   return true;
 }
 
@@ -76,6 +94,7 @@ void CTesselDoc::OpenWorkspace() {
     ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
     return;
   }
+  if (!SaveModified()) return;
   auto choice = ui.AskOpenFile(kOpenWorkspaceFilter, "Open a VWS file");
   if (!choice) return;
   std::vector<uint8_t> bytes;
@@ -95,11 +114,12 @@ void CTesselDoc::OpenWorkspace() {
   needsReprocess = 0;
 }
 
-bool CTesselDoc::OpenDocument(const std::string& path) {
+bool CTesselDoc::OpenDocument(const std::string& path, bool askToSave) {
   if (activeViewKind != 0) {
     ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
     return false;
   }
+  if (askToSave && !SaveModified()) return false;
   // The open project stays as it is until the file has been read in full.
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) {
@@ -194,6 +214,7 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
   const int previousPlotMax = plotMaxDbm;
   static_cast<CTesselData&>(*this) = std::move(fresh);
   Edits().Clear();
+  changedSinceSave_ = false;
   mapPicture = std::move(map);
   mapSetPictures = std::move(setPictures);
   RestoreAfterOpen(variantG, previousPlotMin, previousPlotMax);

@@ -144,11 +144,11 @@ std::string GraphImagePath(const std::string& chosen) {
   return (hasExtension ? chosen.substr(0, dot) : chosen) + ".bmp";
 }
 
-bool SaveGraphImage(CTesselDoc& doc) {
+bool SaveGraphImage(CTesselDoc& doc, const QImage& snapshot) {
   if (doc.activeViewKind != 0 || !doc.resultsValid) return false;
   auto choice = doc.ui.AskSaveFile("", kGraphImageFilter, kGraphImageTitle);
   if (!choice) return false;
-  auto block = BuildDib(doc.graphSnapshot);
+  auto block = BuildDib(snapshot);
   if (!block) return false;
   const std::string path = GraphImagePath(choice->path);
   // The dialog asked about the name as typed; a changed name may hit another file.

@@ -36,4 +36,4 @@ constexpr const char* kGraphImageFilter = "BMP - Bitmap picture (*.bmp)|";
 constexpr const char* kReplaceFileText = "%s already exists.\nDo you want to replace it?";
 // "Save Graph Image...": asks for the file and writes the graph's last picture. False when
 // cancelled, refused or not written (silently, as every export failure).
-bool SaveGraphImage(CTesselDoc& doc);
+bool SaveGraphImage(CTesselDoc& doc, const QImage& snapshot);

@@ -1,5 +1,8 @@
 #include "export/GisExport.h"
 
+#include <functional>
+#include <memory>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -757,26 +760,57 @@ bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std
 
 // ---- File-menu flows ----------------------------------------------------------------------------
 
+namespace {
+
+// The file is chosen on the calling thread; the writing, which reads the whole project,
+// runs on a worker behind the progress window while the window stays locked against
+// edits. What went wrong is shown once the worker has ended.
+bool ExportOnWorker(CTesselDoc& doc, const std::string& problem, const char* extension, const char* filter,
+                    const char* title, const char* progressText,
+                    std::function<bool(const CTesselData&, const std::string&, std::string&)> write) {
+  if (!problem.empty()) {
+    doc.ui.ShowMessage(problem, title, MsgIcon::Error);
+    return false;
+  }
+  auto choice = doc.ui.AskSaveFile(extension, filter, title);
+  if (!choice) return false;
+  auto error = std::make_shared<std::string>();
+  const std::string path = choice->path;
+  const std::string caption = title;
+  doc.ui.StartWorker(
+      [&doc, path, error, progressText, write = std::move(write)] {
+        IProgress& progress = doc.ui.GraphProgress();
+        progress.ResetCancelled();
+        progress.SetText(progressText);
+        progress.SetPosition(0);
+        progress.Show();
+        const bool written = write(doc, path, *error);
+        progress.SetPosition(100);
+        progress.Hide();
+        return written ? 0 : 1;
+      },
+      [&doc, error, caption](int result) {
+        if (result != 0) doc.ui.ShowMessage(*error, caption, MsgIcon::Error);
+      });
+  return true;
+}
+
+}  // namespace
+
 bool ExportCoverageGeoTiff(CTesselDoc& doc) {
   CGeoTiffOptions options;
-  std::string error = GeoTiffProblem(doc, options);
-  if (error.empty()) {
-    auto choice = doc.ui.AskSaveFile("tif", "GeoTIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||", "Export GeoTIFF");
-    if (!choice) return false;
-    if (WriteCoverageGeoTiff(doc, choice->path, options, error)) return true;
-  }
-  doc.ui.ShowMessage(error, "GeoTIFF Export", MsgIcon::Error);
-  return false;
+  return ExportOnWorker(doc, GeoTiffProblem(doc, options), "tif", "GeoTIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||",
+                        "GeoTIFF Export", "Writing GeoTIFF...",
+                        [options](const CTesselData& d, const std::string& path, std::string& error) {
+                          return WriteCoverageGeoTiff(d, path, options, error);
+                        });
 }
 
 bool ExportResultsGeoPackage(CTesselDoc& doc) {
-  std::string error = GeoPackageProblem(doc);
-  if (error.empty()) {
-    auto choice =
-        doc.ui.AskSaveFile("gpkg", "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "Export GeoPackage");
-    if (!choice) return false;
-    if (WriteResultsGeoPackage(doc, choice->path, error)) return true;
-  }
-  doc.ui.ShowMessage(error, "GeoPackage Export", MsgIcon::Error);
-  return false;
+  return ExportOnWorker(doc, GeoPackageProblem(doc), "gpkg",
+                        "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "GeoPackage Export",
+                        "Writing GeoPackage...",
+                        [](const CTesselData& d, const std::string& path, std::string& error) {
+                          return WriteResultsGeoPackage(d, path, error);
+                        });
 }

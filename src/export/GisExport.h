@@ -70,7 +70,7 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
                           std::string& error);
 bool WriteResultsGeoPackage(const CTesselData& doc, const std::string& path, std::string& error);
 
-// The File-menu commands: ask for the file through the UI services, write, and tell the
-// user when it did not work. False when cancelled or not written.
+// The File-menu commands: ask for the file through the UI services, then write on a worker
+// and tell the user when it did not work. True when the write was started.
 bool ExportCoverageGeoTiff(CTesselDoc& doc);
 bool ExportResultsGeoPackage(CTesselDoc& doc);

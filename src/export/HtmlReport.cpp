@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "model/ScopeGuards.h"
 #include "analysis/CombinedCoverage.h"
 #include "analysis/StationGrids.h"
 #include "document/TesselDoc.h"
@@ -374,10 +375,13 @@ void CReportWriter::SurveyCoverage() {
   Text("Draw Coverage of Selected BSs...");
   n_ = int(doc_.pathColours.size()) + 3;
   RebuildStationBitmaps();
-  const int32_t ready = doc_.coverageReady;
-  doc_.coverageReady = 0;
-  const QImage picture = RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, true, false, false);
-  doc_.coverageReady = ready;
+  QImage picture;
+  {
+    // The picture shows each station's own coverage; the project's flag comes back
+    // however the painting ends.
+    CRestoreOnExit<int32_t> notReady(doc_.coverageReady, 0);
+    picture = RenderSurveyPicture(doc_, kCoveragePower, doc_.mapLoaded != 0, true, false, false);
+  }
   const std::string ref = Picture(n_, picture);
   Put("\n <h3>Coverage of Channels </h3>");
   PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth);
@@ -572,6 +576,11 @@ void CReportWriter::CwCoverage() {
     selected.push_back(bs.isSelected);
     bs.isSelected = 0;
   }
+  // The user's selection comes back however the writing ends.
+  CScopeExit putBack([this, &selected] {
+    for (size_t i = 0; i < doc_.baseStations.size() && i < selected.size(); ++i)
+      doc_.baseStations[i].isSelected = selected[i];
+  });
   for (size_t i = 0; i < doc_.baseStations.size(); ++i) {
     if (!selected[i]) continue;
     CAPInfo& bs = doc_.baseStations[i];
@@ -587,7 +596,6 @@ void CReportWriter::CwCoverage() {
     bs.isSelected = 0;
   }
   Position(80);
-  for (size_t i = 0; i < doc_.baseStations.size(); ++i) doc_.baseStations[i].isSelected = selected[i];
 }
 
 int CReportWriter::Run() {

@@ -98,15 +98,15 @@ std::string ProposedExportName(const std::string& documentTitle) {
   return dot == std::string::npos ? documentTitle : documentTitle.substr(0, dot);
 }
 
-KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVisibleWindow& visible, std::time_t now,
+KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& documentTitle, const CVisibleWindow& visible, std::time_t now,
                     const std::string& name) {
   if (doc.dataKind != kDataGps) return KmlResult::NoGpsData;
-  if (doc.graphSnapshot.isNull()) return KmlResult::NoPicture;
+  if (snapshot.isNull()) return KmlResult::NoPicture;
   CSilentFeedback silent;
   auto box = KmlBox(doc, visible, silent);
   if (!box) return KmlResult::NoMapFrame;
 
-  auto block = BuildDib(doc.graphSnapshot);
+  auto block = BuildDib(snapshot);
   if (!block) return KmlResult::NotWritten;
   auto kml = doc.ui.AskSaveFileNamed("kml", kKmlFilter, "", ProposedExportName(documentTitle));
   if (!kml) return KmlResult::Cancelled;

@@ -41,5 +41,5 @@ enum class KmlResult { Written, Cancelled, NoGpsData, NoMapFrame, NoPicture, Not
 // "Create a Kml file": name, picture and description through the UI services. `visible` is
 // the part of the world window the picture shows; a non-empty name replaces the one taken
 // from the file name.
-KmlResult ExportKml(CTesselDoc& doc, const std::string& documentTitle, const CVisibleWindow& visible = {},
+KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& documentTitle, const CVisibleWindow& visible = {},
                     std::time_t now = std::time(nullptr), const std::string& name = {});

@@ -302,7 +302,7 @@ CFound FindNear(const std::vector<CData>& list, double x, double y, double tx, d
 
 }  // namespace
 
-QString InformationText(CTesselDoc& doc, const CGraphFrame& frame, int mx, int my) {
+QString InformationText(const CTesselDoc& doc, const CGraphFrame& frame, int mx, int my) {
   if (!frame.Valid()) return {};
   const CDataGeo p = ClientToWorld(frame, mx, my);
   const double x = p.x;
@@ -324,13 +324,13 @@ QString InformationText(CTesselDoc& doc, const CGraphFrame& frame, int mx, int m
   }
   // 3. The channel point under the mouse.
   int channelStation = -1;
-  CData* channel = nullptr;
+  const CData* channel = nullptr;
   if (doc.AnyPathMode()) {
     for (size_t s = 0; s < doc.baseStations.size() && !channel; ++s) {
-      CAPInfo& bs = doc.baseStations[s];
+      const CAPInfo& bs = doc.baseStations[s];
       if (!bs.isSelected) continue;
-      auto& list = doc.pathModeColour ? bs.rawReadings : bs.points;
-      for (CData& d : list) {
+      const auto& list = doc.pathModeColour ? bs.rawReadings : bs.points;
+      for (const CData& d : list) {
         if (std::fabs(y - d.y) < ty && std::fabs(x - d.x) < tx) {
           channel = &d;
           channelStation = int(s);
@@ -358,15 +358,15 @@ QString InformationText(CTesselDoc& doc, const CGraphFrame& frame, int mx, int m
   auto channelLine = [&](bool recompute) {
     if (!channel || doc.pathModeColour) return;
     const int n = channel->count;
+    // Worked out for the text only: hovering changes nothing of the project.
+    double reliability = channel->reliability;
     if (doc.pathModeReliability) {
-      if (recompute)
-        channel->reliability = 1 - ErfComplement(std::sqrt(double(n)) * doc.reliabilityVariationDb / 5.57 / 1.414);
-      text += QString::asprintf("N = %d, Reliability = %2.0f%%, Variance = %2.1f dB\n", n, channel->reliability * 100,
+      if (recompute) reliability = 1 - ErfComplement(std::sqrt(double(n)) * doc.reliabilityVariationDb / 5.57 / 1.414);
+      text += QString::asprintf("N = %d, Reliability = %2.0f%%, Variance = %2.1f dB\n", n, reliability * 100,
                                 doc.reliabilityVariationDb);
     } else if (doc.pathModeMargin) {
-      if (recompute && n > 0)
-        channel->reliability = 1.414 * InverseErf(doc.marginReliability) * 5.57 / std::sqrt(double(n));
-      text += QString::asprintf("N = %d, Variance = %2.1f, Reliability = %2.0f%%\n", n, channel->reliability,
+      if (recompute && n > 0) reliability = 1.414 * InverseErf(doc.marginReliability) * 5.57 / std::sqrt(double(n));
+      text += QString::asprintf("N = %d, Variance = %2.1f, Reliability = %2.0f%%\n", n, reliability,
                                 doc.marginReliability * 100);
     } else if ((doc.pathModeAveraged || doc.pathModePoints) && doc.dataKind > 0) {
       text += QString::asprintf("N = %d\n", n);

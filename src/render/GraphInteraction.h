@@ -58,4 +58,4 @@ double RulerDistance(bool planar, float y1, float x1, float y2, float x2);
 // The information window's text for the mouse at (mx, my). Recomputes and stores the
 // reliability or margin of the averaged point found under the mouse, as the path modes
 // show them.
-QString InformationText(CTesselDoc& doc, const CGraphFrame& frame, int mx, int my);
+QString InformationText(const CTesselDoc& doc, const CGraphFrame& frame, int mx, int my);

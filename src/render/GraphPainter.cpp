@@ -229,8 +229,7 @@ void DrawFixQualityRings(const CTesselDoc& doc, QPainter& screen, const CPixels&
   }
 }
 
-void DrawRawReadings(CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
-  doc.overlayAlpha = 0;
+void DrawRawReadings(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
   for (const CAPInfo& bs : doc.baseStations) {
     if (!bs.isSelected) continue;
     const CEllipseStamp dot(QPen(Rgb(bs.colour), 1), Qt::white, 2);
@@ -301,7 +300,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
   if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, px, true);
 }
 
-void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height) {
+void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   QImage screenImage(width, height, QImage::Format_RGB32);
@@ -331,7 +330,9 @@ void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int wi
 
   // 6. Raw readings; they hide the coverage composite.
   if (doc.showRawReadings && world) DrawRawReadings(doc, screen, frame);
-  else if (doc.showRawReadings) doc.overlayAlpha = 0;
+  // The command that shows the raw readings also sets the stored alpha to 0; a workspace
+  // saved otherwise still paints without the composite.
+  const int overlayAlpha = doc.showRawReadings ? 0 : doc.overlayAlpha;
 
   // 7. Coverage into the composite, its blend, the markers.
   if (stations && world) {
@@ -341,7 +342,7 @@ void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int wi
     if (doc.showCoverageOverlay && doc.coverageReady) DrawThresholdAreas(doc, surfaces, frame);
     if (doc.showMultipleContours && doc.coverageReady) DrawMultiLevelAreas(doc, surfaces, frame, doc.coverageKind);
   }
-  if (stations) BlendRect(screen, surfaces.composite, QRect(0, 0, width, height), doc.overlayAlpha);
+  if (stations) BlendRect(screen, surfaces.composite, QRect(0, 0, width, height), overlayAlpha);
   if (stations && world) DrawMarkers(doc, screen, frame);
 
   // 8. The walk path.
@@ -378,13 +379,13 @@ void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int wi
     QPainter snapshot(&screenImage);
     DrawLegend(snapshot, legend, view.legendRect);
   }
-  doc.graphSnapshot = std::move(screenImage);
+  view.snapshot = std::move(screenImage);
 }
 
-QImage PaintGraphImage(CTesselDoc& doc, CGraphViewState& view, int width, int height) {
+QImage PaintGraphImage(const CTesselDoc& doc, CGraphViewState& view, int width, int height) {
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   QPainter painter(&image);
   PaintGraph(doc, view, painter, width, height);
   painter.end();
-  return doc.graphSnapshot;
+  return view.snapshot;
 }

@@ -23,14 +23,16 @@ struct CGraphViewState {
   bool scrollBarsShown = false;
   bool legendShown = false;
   QRect legendRect;  // where the legend window goes
+  // The last paint with its legend drawn in: what printing and the picture exports use.
+  QImage snapshot;
 };
 
 // Paints the graph at width x height into the target (its top-left corner at 0, 0).
-// The document keeps the result in graphSnapshot; it also forces overlayAlpha to 0
-// while the raw readings are shown.
-void PaintGraph(CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height);
+// The picture, with the legend drawn in, is kept in the view state's snapshot; the
+// document is only read.
+void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height);
 // Paints into a fresh image and returns the snapshot (the picture plus the legend).
-QImage PaintGraphImage(CTesselDoc& doc, CGraphViewState& view, int width, int height);
+QImage PaintGraphImage(const CTesselDoc& doc, CGraphViewState& view, int width, int height);
 
 // Layers of the paint that the report pictures reuse.
 // The walk path of every data file, by the rules of the graph: a file's segments are

@@ -58,7 +58,7 @@ CLegendData UpdateLegend(const CTesselDoc& doc) {
   l.files = doc.dataFiles;
   l.pathColours = doc.pathColours;
   for (int i = 0; i < 10; ++i) l.levelColours[size_t(i)] = doc.colourScaleA[size_t(9 - i)];
-  l.alpha = doc.overlayAlpha;
+  l.alpha = doc.showRawReadings ? 0 : doc.overlayAlpha;
   l.showPath = doc.showWalkPath != 0;
   l.showScale = (doc.coverageReady && doc.showMultipleContours) || doc.AnyPathMode();
   l.showThreshold = doc.coverageReady && doc.showCoverageOverlay;

@@ -206,3 +206,87 @@ TEST(EditHistory, RestoredStationsKeepTheirOwnPictureMarkerAndGrid) {
   EXPECT_EQ(f.doc.baseStations[2].markerIcon, 259);
   ASSERT_NE(f.doc.baseStations[2].coverageBitmap, nullptr);
 }
+
+TEST(EditHistory, UndoAndRedoAreRefusedWhileAMarkerIsDragged) {
+  // The drop would move a station of another state and bring the undone edit back.
+  Fixture f;
+  f.AddStation(900, 5);
+  f.doc.Edits().SelectChannel(0, true);
+  ASSERT_EQ(f.stack.count(), 1);
+  f.doc.Edits().BeginStationMove(0);
+  EXPECT_FALSE(f.doc.Edits().Undo());
+  EXPECT_EQ(f.stack.index(), 1);
+  f.doc.Edits().CancelStationMove();
+  EXPECT_TRUE(f.doc.Edits().Undo());
+  EXPECT_EQ(f.stack.index(), 0);
+  f.doc.Edits().BeginStationMove(0);
+  EXPECT_FALSE(f.doc.Edits().Redo());
+  f.doc.Edits().CancelStationMove();
+  EXPECT_TRUE(f.doc.Edits().Redo());
+}
+
+TEST(EditHistory, AnAbandonedOrRefusedDragRestoresEveryFlagItCleared) {
+  struct Case {
+    const char* name;
+    double slope;  // -8 gives a model the move refuses
+    bool drop;
+  };
+  for (const Case& c : {Case{"abandoned", -30, false}, Case{"refused", -8, true}}) {
+    Fixture f;
+    f.AddStation(900, 25, c.slope, 60, 150);
+    CTesselDoc& d = f.doc;
+    d.resultsValid = d.hasResults = d.coverageReady = 1;
+    d.showMultipleContours = d.showCoverageOverlay = 1;
+    d.baseStations[0].position = CDataGeo(5, 6);
+    d.Edits().BeginStationMove(0);
+    // What the graph clears when a drag starts.
+    d.hasResults = d.coverageReady = d.showMultipleContours = 0;
+    d.showCoverageOverlay = d.showCellRadius = d.showChannelCoverage = 0;
+    d.baseStations[0].position = CDataGeo(-1e7, -1e7);
+    if (c.drop)
+      EXPECT_FALSE(d.Edits().EndStationMove(CDataGeo(60, 150))) << c.name;
+    else
+      d.Edits().CancelStationMove();
+    EXPECT_EQ(d.baseStations[0].position, CDataGeo(5, 6)) << c.name;
+    EXPECT_TRUE(d.hasResults && d.coverageReady) << c.name;
+    EXPECT_TRUE(d.showMultipleContours && d.showCoverageOverlay) << c.name;
+    EXPECT_EQ(f.stack.count(), 0) << c.name;
+  }
+}
+
+TEST(EditHistory, UndoNeverOffersCombinedResultsOfAnotherState) {
+  Fixture f;
+  f.AddStation(900, 10);
+  f.AddStation(1800, 10);
+  CTesselDoc& d = f.doc;
+  for (CAPInfo& bs : d.baseStations) bs.isSelected = 1;
+  // A combined run for both stations is current.
+  d.combinedGeneration = 1;
+  d.hasResults = d.coverageReady = d.showMultipleContours = 1;
+  d.Edits().SelectChannel(1, false);
+  EXPECT_EQ(d.coverageReady, 0);
+  // Undo straight away: the combined results are still those of both stations.
+  ASSERT_TRUE(d.Edits().Undo());
+  EXPECT_EQ(d.baseStations[1].isSelected, 1);
+  EXPECT_TRUE(d.coverageReady && d.hasResults);
+  ASSERT_TRUE(d.Edits().Redo());
+
+  // A new combined run for the one station replaces them; undoing the untick must not
+  // call those results current for two stations.
+  ++d.combinedGeneration;
+  d.hasResults = d.coverageReady = d.showMultipleContours = 1;
+  d.showChannelCoverage = 0;
+  ASSERT_TRUE(d.Edits().Undo());
+  EXPECT_EQ(d.baseStations[1].isSelected, 1);
+  EXPECT_EQ(d.coverageReady, 0);
+  EXPECT_EQ(d.hasResults, 0);
+  EXPECT_EQ(d.showMultipleContours, 0);
+  EXPECT_EQ(d.showChannelCoverage, 1);  // each station's own coverage again
+}
+
+TEST(EditHistory, TheHistoryHasALimit) {
+  Fixture f;
+  f.AddStation(900, 5);
+  for (int k = 0; k < CEditHistory::kUndoLimit + 20; ++k) f.doc.Edits().SelectChannel(0, k % 2 == 0);
+  EXPECT_EQ(f.stack.count(), CEditHistory::kUndoLimit);
+}

@@ -61,6 +61,7 @@ TEST(LoadProject, TenFilesMoveTheProgressThroughItsMarks) {
   EXPECT_EQ(f.doc.dataFiles[3].timeText, "time of " + f.doc.dataFiles[3].filePath);
   EXPECT_EQ(f.doc.needsReprocess, 0);
   EXPECT_EQ(f.doc.showRawReadings, 1);
+  EXPECT_EQ(f.doc.overlayAlpha, 0);  // set with the raw readings, not by a paint
   EXPECT_EQ(f.doc.canSelectPoints, 1);
   EXPECT_EQ(f.doc.projectStarted, 1);
   EXPECT_TRUE(f.ui.HasEvent("panel.RebuildTree"));

@@ -247,8 +247,10 @@ TEST_F(MapFlows, TheNewFlowAsksForAMapWithoutStartingASecondLoad) {
   ui.openFiles.push_back(ChoiceFor(planPath));
   EXPECT_TRUE(doc.OnNewDocument());
   EXPECT_EQ(ui.messages.at(0).text, "This type of data file(s) need a projected map for processing.");
-  EXPECT_EQ(doc.mapKind, kMapFloorPlan);
   EXPECT_EQ(ui.workersStarted, 1);
+  // The walk itself cannot be read: the project, its map included, is as before New.
+  EXPECT_EQ(doc.mapKind, kMapNone);
+  EXPECT_EQ(doc.baseStations.size(), 2u);
 }
 
 // ---- Map sets --------------------------------------------------------------------------

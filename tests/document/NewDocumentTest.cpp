@@ -1,9 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "document/TesselDoc.h"
 #include "support/ScriptedUi.h"
 
 namespace {
+
+// A log file that exists (its content is the reader's business).
+struct CTempFileForNew {
+  std::string path;
+  explicit CTempFileForNew(const std::string& name = "veltrano-new-document.klf")
+      : path(std::filesystem::temp_directory_path() / name) {
+    std::ofstream(path) << "LOG";
+  }
+  ~CTempFileForNew() { std::filesystem::remove(path); }
+};
 
 // A document past its start-up request, with loads that succeed at once.
 struct Fixture {
@@ -39,8 +52,11 @@ TEST(NewDocument, TheFirstRequestAsksNothing) {
 }
 
 TEST(NewDocument, DataKindFollowsTheUsedFiles) {
-  CDataFile klf("a", "/a.klf", kFileKlf), boa("b", "/b.boa", kFileBoa), csd("c", "/c.csd", kFileCsd),
-      tlf("t", "/t.tlf", kFileTlf);
+  // Logs that exist: one that cannot be opened would end the load and give the open
+  // project back.
+  const CTempFileForNew a("veltrano-a.klf"), b("veltrano-b.boa"), c("veltrano-c.csd"), t("veltrano-t.tlf");
+  CDataFile klf("a", a.path, kFileKlf), boa("b", b.path, kFileBoa), csd("c", c.path, kFileCsd),
+      tlf("t", t.path, kFileTlf);
   CDataFile boaOff = boa;
   boaOff.isUsed = 0;
   CDataFile klfOff = klf, csdOff = csd;
@@ -114,21 +130,54 @@ TEST(NewDocument, CsdLogsWithoutAFloorPlanAskForAMap) {
     return true;
   });
   EXPECT_FALSE(f.doc.OnNewDocument());  // no map came of it
-  EXPECT_EQ(f.doc.dataKind, kDataCsd);
   ASSERT_FALSE(f.ui.messages.empty());
   EXPECT_EQ(f.ui.messages[0].text, "This type of data file(s) need a projected map for processing.");
   EXPECT_EQ(f.ui.messages[0].title, "Please Input Projection File");
   EXPECT_EQ(f.ui.messages[0].icon, MsgIcon::Information);
-  EXPECT_TRUE(f.doc.baseStations.empty());
-  EXPECT_EQ(f.doc.dataFiles.size(), 1u);  // already replaced
+  // Nothing was loaded: the open project is as it was.
+  EXPECT_EQ(f.doc.baseStations.size(), 2u);
+  EXPECT_TRUE(f.doc.dataFiles.empty());
   EXPECT_EQ(f.ui.workersStarted, 0);
+}
+
+TEST(NewDocument, AnInvalidLogGivesTheOpenProjectBack) {
+  Fixture f;
+  f.doc.mapKind = kMapGeo;
+  f.doc.mapLoaded = 1;
+  f.doc.dataKind = kDataGps;
+  f.doc.dataFiles = {CDataFile("old", "/old.klf", kFileKlf)};
+  CAPInfo bs;
+  bs.name = "kept";
+  bs.points.resize(30);
+  bs.coverageBitmap = std::make_unique<CRaster>(2, 2, 0x445566u);
+  f.doc.baseStations.push_back(std::move(bs));
+  f.doc.channels.emplace_back();
+  f.doc.apFiles.emplace_back();
+  f.doc.resultsValid = 1;
+  f.doc.panel.channelSectionExpanded = 1;
+  f.doc.logReaders.klf = [](CTesselData& d, CBinaryFile&, IFeedback&) {
+    d.baseStations.clear();  // a reader that got half way
+    return false;
+  };
+  CTempFileForNew log;
+  f.PickFiles({CDataFile("bad", log.path, kFileKlf)});
+  EXPECT_TRUE(f.doc.OnNewDocument());
+  EXPECT_TRUE(f.ui.HasEvent("message: Invalid File: File is not a valid KLF or BOA file: \"" + log.path + "\"."));
+  ASSERT_EQ(f.doc.baseStations.size(), 1u);
+  EXPECT_EQ(f.doc.baseStations[0].name, "kept");
+  ASSERT_NE(f.doc.baseStations[0].coverageBitmap, nullptr);
+  EXPECT_EQ(f.doc.resultsValid, 1);
+  EXPECT_EQ(f.doc.panel.channelSectionExpanded, 1);
+  ASSERT_EQ(f.doc.dataFiles.size(), 1u);
+  EXPECT_EQ(f.doc.dataFiles[0].fileName, "old");
 }
 
 TEST(NewDocument, CsdLogsOnAFloorPlanLoadAtOnce) {
   Fixture f;
   f.doc.mapKind = kMapFloorPlan;
   f.doc.mapLoaded = 1;
-  f.PickFiles({CDataFile("w", "/w.csd", kFileCsd)});
+  const CTempFileForNew walk("veltrano-w.csd");
+  f.PickFiles({CDataFile("w", walk.path, kFileCsd)});
   EXPECT_TRUE(f.doc.OnNewDocument());
   EXPECT_EQ(f.doc.dataKind, kDataCsd);
   EXPECT_TRUE(f.ui.messages.empty() || f.ui.messages[0].title != "Please Input Projection File");

@@ -114,10 +114,8 @@ namespace {
 struct GraphDoc {
   CScriptedUi ui;
   CTesselDoc doc{ui};
-  GraphDoc() {
-    doc.resultsValid = 1;
-    doc.graphSnapshot = Gradient(20, 10, QImage::Format_RGB32);
-  }
+  QImage snapshot = Gradient(20, 10, QImage::Format_RGB32);
+  GraphDoc() { doc.resultsValid = 1; }
 };
 
 }  // namespace
@@ -129,7 +127,7 @@ TEST(GraphImage, ANewNameThatBecomesAnExistingBitmapIsAskedAbout) {
     GraphDoc t;
     t.ui.saveFiles.push_back(ChoiceFor(dir.File("graph.png")));
     t.ui.answers.push_back(MsgAnswer::No);
-    EXPECT_FALSE(SaveGraphImage(t.doc));
+    EXPECT_FALSE(SaveGraphImage(t.doc, t.snapshot));
     ASSERT_EQ(t.ui.messages.size(), 1u);
     EXPECT_EQ(t.ui.messages[0].text, "graph.bmp already exists.\nDo you want to replace it?");
     EXPECT_EQ(ReadFileBytes(existing), (std::vector<uint8_t>{1, 2, 3}));
@@ -139,7 +137,7 @@ TEST(GraphImage, ANewNameThatBecomesAnExistingBitmapIsAskedAbout) {
     GraphDoc t;
     t.ui.saveFiles.push_back(ChoiceFor(dir.File("graph.png")));
     t.ui.answers.push_back(MsgAnswer::Yes);
-    EXPECT_TRUE(SaveGraphImage(t.doc));
+    EXPECT_TRUE(SaveGraphImage(t.doc, t.snapshot));
     EXPECT_EQ(QImage(QString::fromStdString(existing)).size(), QSize(20, 10));
     EXPECT_FALSE(std::filesystem::exists(dir.File("graph.png")));
   }
@@ -147,7 +145,7 @@ TEST(GraphImage, ANewNameThatBecomesAnExistingBitmapIsAskedAbout) {
     // The name the overwrite prompt already asked about is not asked again.
     GraphDoc t;
     t.ui.saveFiles.push_back(ChoiceFor(existing));
-    EXPECT_TRUE(SaveGraphImage(t.doc));
+    EXPECT_TRUE(SaveGraphImage(t.doc, t.snapshot));
     EXPECT_TRUE(t.ui.messages.empty());
   }
 }
@@ -155,9 +153,9 @@ TEST(GraphImage, ANewNameThatBecomesAnExistingBitmapIsAskedAbout) {
 TEST(GraphImage, CancelOrTheTableWindowWritesNothing) {
   CTempDir dir;
   GraphDoc t;
-  EXPECT_FALSE(SaveGraphImage(t.doc));  // cancelled
+  EXPECT_FALSE(SaveGraphImage(t.doc, t.snapshot));  // cancelled
   t.doc.activeViewKind = 1;
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("g.bmp")));
-  EXPECT_FALSE(SaveGraphImage(t.doc));
+  EXPECT_FALSE(SaveGraphImage(t.doc, t.snapshot));
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }

@@ -2,6 +2,8 @@
 // node values, and the GeoPackage's layers, against the document they were written from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -593,12 +595,14 @@ TEST(GisExportFlows, AskThePathWriteAndTellWhenNothingCanBeWritten) {
   EXPECT_EQ(p.ui.saveFilters.size(), dialogs);
 }
 
-// A write that fails (the folder is gone) is told after the dialog.
+// A write that fails (the folder is gone) is told after the dialog, once the worker
+// that writes has ended.
 TEST(GisExportFlows, AFailedWriteIsTold) {
   CRotatedMapProject p;
   CTempDir out;
   p.ui.saveFiles.push_back(ChoiceFor(out.File("missing/menu.tif")));
-  EXPECT_FALSE(ExportCoverageGeoTiff(p.doc));
+  EXPECT_TRUE(ExportCoverageGeoTiff(p.doc));  // the write was started
+  EXPECT_EQ(std::count(p.ui.events.begin(), p.ui.events.end(), "StartWorker"), 1);
   ASSERT_EQ(p.ui.messages.size(), 1u);
   EXPECT_NE(p.ui.messages[0].text.find("menu.tif"), std::string::npos) << p.ui.messages[0].text;
   EXPECT_TRUE(std::filesystem::is_empty(out.Path()));

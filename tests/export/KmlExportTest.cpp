@@ -101,13 +101,13 @@ namespace {
 struct KmlDoc {
   CScriptedUi ui;
   CTesselDoc doc{ui};
+  QImage snapshot{40, 30, QImage::Format_RGB32};
   KmlDoc() {
     doc.dataKind = kDataGps;
     doc.resultsValid = 1;
     doc.viewOrigin = CDataGeo(45.0, -74.0);
     doc.viewSpan = CDataGeo(0.5, 1.0);
-    doc.graphSnapshot = QImage(40, 30, QImage::Format_RGB32);
-    doc.graphSnapshot.fill(Qt::green);
+    snapshot.fill(Qt::green);
   }
 };
 
@@ -119,7 +119,7 @@ TEST(KmlExport, AcceptedPictureNameIsWrittenBesideTheKmlWithABareHref) {
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("Area.KML")));
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("Area.bmp")));
   t.ui.kmlDescriptions.push_back(std::string("first & second"));
-  ASSERT_EQ(ExportKml(t.doc, "Area.vws"), KmlResult::Written);
+  ASSERT_EQ(ExportKml(t.doc, t.snapshot, "Area.vws"), KmlResult::Written);
   EXPECT_EQ(t.ui.saveInitialNames, (std::vector<std::string>{"Area", dir.File("Area.bmp")}));
   EXPECT_EQ(t.doc.kmlPath, dir.File("Area.KML"));
   auto values = ParseKml(ReadText(dir.File("Area.KML")));
@@ -138,7 +138,7 @@ TEST(KmlExport, AnotherPictureNameGivesAnAbsoluteHref) {
   const std::string other = (dir.Path() / "pictures" / "overlay.bmp").string();
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
   t.ui.saveFiles.push_back(ChoiceFor(other));
-  ASSERT_EQ(ExportKml(t.doc, "area"), KmlResult::Written);
+  ASSERT_EQ(ExportKml(t.doc, t.snapshot, "area"), KmlResult::Written);
   EXPECT_EQ(ParseKml(ReadText(dir.File("area.kml")))["href"], " " + other + " ");
   EXPECT_TRUE(std::filesystem::exists(other));
 }
@@ -148,7 +148,7 @@ TEST(KmlExport, CancellingTheNameEndsTheExportAndKeepsThePreviousFile) {
   KmlDoc t;
   const std::string previous = dir.Write("old.kml", {'x'});
   t.doc.kmlPath = previous;
-  EXPECT_EQ(ExportKml(t.doc, "area"), KmlResult::Cancelled);
+  EXPECT_EQ(ExportKml(t.doc, t.snapshot, "area"), KmlResult::Cancelled);
   EXPECT_EQ(ReadFileBytes(previous), std::vector<uint8_t>{'x'});
   EXPECT_FALSE(std::filesystem::exists(dir.File("old.bmp")));
 }
@@ -158,7 +158,7 @@ TEST(KmlExport, ThePictureNeverTakesTheKmlsOwnPath) {
   KmlDoc t;
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
-  ASSERT_EQ(ExportKml(t.doc, "area"), KmlResult::Written);
+  ASSERT_EQ(ExportKml(t.doc, t.snapshot, "area"), KmlResult::Written);
   EXPECT_EQ(ParseKml(ReadText(dir.File("area.kml")))["href"], " area.bmp ");
   EXPECT_TRUE(std::filesystem::exists(dir.File("area.bmp")));
 }
@@ -183,17 +183,17 @@ TEST(KmlExport, RefusesWithoutGpsDataPictureOrMapFrame) {
   {
     KmlDoc t;
     t.doc.dataKind = kDataCsd;
-    EXPECT_EQ(ExportKml(t.doc, "a"), KmlResult::NoGpsData);
+    EXPECT_EQ(ExportKml(t.doc, t.snapshot, "a"), KmlResult::NoGpsData);
   }
   {
     KmlDoc t;
-    t.doc.graphSnapshot = QImage();
-    EXPECT_EQ(ExportKml(t.doc, "a"), KmlResult::NoPicture);
+    t.snapshot = QImage();
+    EXPECT_EQ(ExportKml(t.doc, t.snapshot, "a"), KmlResult::NoPicture);
   }
   {
     KmlDoc t;
     t.doc.planarPositions = 1;  // local metres without a map to turn them into degrees
-    EXPECT_EQ(ExportKml(t.doc, "a"), KmlResult::NoMapFrame);
+    EXPECT_EQ(ExportKml(t.doc, t.snapshot, "a"), KmlResult::NoMapFrame);
   }
 }
 

@@ -70,7 +70,9 @@ const COLORREF kGreen = MakeRgb(0, 160, 0);
 
 }  // namespace
 
-TEST(GraphPainter, RawReadingsAreRingsInTheStationColourAndForceTheOverlayAlphaToZero) {
+// The composite is hidden under raw readings by the paint itself; the document's stored
+// alpha is set by the command that shows the readings, never by painting.
+TEST(GraphPainter, RawReadingsAreRingsInTheStationColourAndThePaintLeavesTheDocumentAlone) {
   CGraphFixture f;
   f.doc.showRawReadings = 1;
   f.doc.overlayAlpha = 192;
@@ -83,7 +85,7 @@ TEST(GraphPainter, RawReadingsAreRingsInTheStationColourAndForceTheOverlayAlphaT
   EXPECT_EQ(image.pixelColor(98, 50), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(100, 50), kWhite);  // white fill
   EXPECT_EQ(image.pixelColor(202, 50), kWhite);  // not selected
-  EXPECT_EQ(f.doc.overlayAlpha, 0);
+  EXPECT_EQ(f.doc.overlayAlpha, 192);
 }
 
 TEST(GraphPainter, RawReadingsHideTheCoverageComposite) {
@@ -103,7 +105,7 @@ TEST(GraphPainter, RawReadingsHideTheCoverageComposite) {
   f.AddStation(kGreen).rawReadings = {At(10, 10)};
   const QImage image = f.Paint();
   EXPECT_EQ(image.pixelColor(150, 100), kWhite);
-  EXPECT_EQ(f.doc.overlayAlpha, 0);
+  EXPECT_EQ(f.doc.overlayAlpha, 255);
 }
 
 TEST(GraphPainter, FixQualityRingsFollowTheFixOfEachPoint) {
@@ -279,7 +281,7 @@ TEST(GraphPainter, WithoutStationsOnlyTheLogoIsAdded) {
   EXPECT_FALSE(f.view.legendShown);
   EXPECT_EQ(image.copy(kW - kLogoWidth, kH - kLogoHeight, kLogoWidth, kLogoHeight),
             LogoImage().convertToFormat(QImage::Format_RGB32));
-  EXPECT_EQ(f.doc.graphSnapshot, image);
+  EXPECT_EQ(f.view.snapshot, image);
 }
 
 TEST(GraphPainter, WithStationsTheCompassAndTheLegendAreShown) {
@@ -312,9 +314,9 @@ TEST(GraphPainter, SnapshotIsThePaintedGraphWithTheLegendDrawnIn) {
     QPainter p(&expected);
     DrawLegend(p, UpdateLegend(f.doc), f.view.legendRect);
   }
-  EXPECT_EQ(f.doc.graphSnapshot, expected);
-  EXPECT_NE(f.doc.graphSnapshot, target);  // the legend covers part of the path
-  EXPECT_EQ(f.doc.graphSnapshot.size(), QSize(kW, kH));
+  EXPECT_EQ(f.view.snapshot, expected);
+  EXPECT_NE(f.view.snapshot, target);  // the legend covers part of the path
+  EXPECT_EQ(f.view.snapshot.size(), QSize(kW, kH));
 }
 
 TEST(GraphPainter, OnlyAStrictlySmallerExtentCountsAsZoomed) {

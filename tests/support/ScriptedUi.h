@@ -45,6 +45,9 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   std::deque<std::optional<CFileChoice>> openFiles;
   std::deque<std::optional<CFileChoice>> saveFiles;
   std::deque<std::optional<std::string>> names;
+  // "Save changes to <name>?": the names asked about, and the answers (default Discard).
+  std::vector<std::string> saveChangesAsked;
+  std::deque<SaveChoice> saveChangesAnswers;
   // Dialog scripts: each receives the model and returns OK (true) or Cancel.
   std::deque<std::function<bool(CDataFilePicker&)>> dataFileDialogs;
   std::deque<std::function<bool(CProjectionFilePicker&)>> projectionDialogs;
@@ -71,6 +74,14 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   int workersStarted = 0;
   std::vector<int> workerResults;
 
+  SaveChoice AskSaveChanges(const std::string& name) override {
+    saveChangesAsked.push_back(name);
+    events.push_back("AskSaveChanges " + name);
+    if (saveChangesAnswers.empty()) return SaveChoice::Discard;
+    const SaveChoice answer = saveChangesAnswers.front();
+    saveChangesAnswers.pop_front();
+    return answer;
+  }
   MsgAnswer ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
                         MsgButtons buttons) override;
   std::optional<CFileChoice> AskOpenFile(const std::string& filter, const std::string& title) override;
@@ -81,6 +92,7 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
   std::optional<std::string> AskName(const std::string& initial) override;
+  using IUiServices::StartWorker;
   void StartWorker(std::function<int()> procedure) override;
   IProgress& PanelProgress() override { return panelProgress; }
   IProgress& GraphProgress() override { return graphProgress; }

@@ -66,15 +66,15 @@ TEST(Printing, GraphAndTableToPdf) {
   doc.needsReprocess = 0;
   doc.dataKind = kDataCsd;
   CGraphViewState view;
-  doc.graphSnapshot = PaintGraphImage(doc, view, 800, 600);
-  ASSERT_FALSE(doc.graphSnapshot.isNull());
+  const QImage snapshot = PaintGraphImage(doc, view, 800, 600);
+  ASSERT_FALSE(snapshot.isNull());
 
   const QString graphPdf = dir.filePath("graph.pdf");
   {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(graphPdf);
-    PrintGraphPages(printer, doc);
+    PrintGraphPages(printer, snapshot);
   }
   const QString tablePdf = dir.filePath("table.pdf");
   int pages = 0;

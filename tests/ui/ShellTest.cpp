@@ -104,11 +104,14 @@ TEST(MainFrame, CommandsAreEnabledAndRoutedByTheRules) {
   EXPECT_EQ(frame.ToolBar()->actions().size(), 25);  // 21 buttons and 4 separators
 }
 
-TEST(MainFrame, TheTableWindowAndBackRestoresTheProjectsState) {
+// Showing the table is a view's business: no flag of the project changes, and the way
+// back to the graph is always open (a project reloaded meanwhile must not trap the user).
+TEST(MainFrame, TheTableWindowAndBackLeaveTheProjectsFlagsAlone) {
   CMainFrame frame;
   CTesselDoc& doc = frame.Document();
   doc.resultsValid = 1;
   doc.coverageReady = 1;
+  doc.hasResults = 1;
   doc.graph.showMap = 1;
   doc.panel.channelSectionExpanded = 1;
   doc.panel.reliabilityExpanded = 1;
@@ -120,29 +123,63 @@ TEST(MainFrame, TheTableWindowAndBackRestoresTheProjectsState) {
   ASSERT_NE(frame.TableWidget(), nullptr);
   EXPECT_EQ(frame.GraphWidget(), nullptr);
   EXPECT_EQ(doc.activeViewKind, 1);
-  EXPECT_EQ(doc.resultsValid, 0);
-  EXPECT_EQ(doc.coverageReady, 0);
-  EXPECT_EQ(doc.panel.channelSectionExpanded, 0);
-  EXPECT_EQ(doc.panel.reliabilityExpanded, 0);
+  EXPECT_EQ(doc.resultsValid, 1);
+  EXPECT_EQ(doc.coverageReady, 1);
+  EXPECT_EQ(doc.hasResults, 1);
+  EXPECT_EQ(doc.panel.channelSectionExpanded, 1);
+  EXPECT_EQ(doc.panel.reliabilityExpanded, 1);
   EXPECT_TRUE(frame.Action(32810)->isEnabled());
   EXPECT_FALSE(frame.Action(32811)->isEnabled());
   EXPECT_FALSE(frame.Action(32794)->isEnabled());  // the metric only with the graph
+  EXPECT_FALSE(frame.Action(32774)->isEnabled());  // nor a new map
   EXPECT_EQ(frame.CommandHandler(32794), "");
   EXPECT_TRUE(frame.ControlView().PaintedLabels().isEmpty());
   frame.GraphView().Redraw();  // workers may still call the graph: nothing happens
-  doc.graph.showMap = 0;
+
+  // The results went away while the table was shown (a new load): the graph is still
+  // reachable.
+  doc.resultsValid = 0;
+  frame.UpdateCommandStates();
+  EXPECT_TRUE(frame.Action(32810)->isEnabled());
 
   frame.Action(32810)->trigger();
   ASSERT_NE(frame.GraphWidget(), nullptr);
   EXPECT_EQ(frame.TableWidget(), nullptr);
   EXPECT_EQ(doc.activeViewKind, 0);
-  EXPECT_EQ(doc.resultsValid, 1);
+  EXPECT_EQ(doc.resultsValid, 0);  // not marked processed by the way back
   EXPECT_EQ(doc.coverageReady, 1);
   EXPECT_EQ(doc.graph.showMap, 1);
   EXPECT_EQ(doc.panel.channelSectionExpanded, 1);
-  EXPECT_EQ(doc.panel.reliabilityExpanded, 1);
   EXPECT_FALSE(frame.Action(32810)->isEnabled());
-  EXPECT_TRUE(frame.Action(32811)->isEnabled());
+  EXPECT_FALSE(frame.Action(32811)->isEnabled());
+  EXPECT_TRUE(frame.Action(57600)->isEnabled());
+}
+
+// Each export is greyed while it has nothing to write, and offered once it has.
+TEST(MainFrame, ExportsAreEnabledOnlyWithSomethingToExport) {
+  CMainFrame frame;
+  CTesselDoc& doc = frame.Document();
+  const int exports[] = {32798, 32791, 32803, 33001, 33002};
+  frame.UpdateCommandStates();
+  for (int id : exports) EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
+
+  doc.dataKind = kDataGps;
+  doc.resultsValid = 1;
+  doc.baseStations.emplace_back();
+  frame.UpdateCommandStates();
+  EXPECT_TRUE(frame.Action(32798)->isEnabled());
+  EXPECT_TRUE(frame.Action(32791)->isEnabled());
+  EXPECT_TRUE(frame.Action(32803)->isEnabled());
+  EXPECT_FALSE(frame.Action(33001)->isEnabled());  // no combined coverage yet
+  EXPECT_FALSE(frame.Action(33002)->isEnabled());
+
+  doc.graph.showMap = 1;  // a KML overlay is painted without the map layer
+  doc.coverageReady = 1;
+  frame.UpdateCommandStates();
+  EXPECT_FALSE(frame.Action(32791)->isEnabled());
+  EXPECT_TRUE(frame.Action(33001)->isEnabled());
+  EXPECT_TRUE(frame.Action(33002)->isEnabled());
+  EXPECT_EQ(frame.CommandHandler(33001), "frame");
 }
 
 TEST(MainFrame, TheMetricDialogOpensOnTheUnitAndAppliesWhatIsSelectedHoweverClosed) {

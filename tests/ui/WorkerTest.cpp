@@ -12,10 +12,13 @@
 #include <QSplitter>
 #include <QThread>
 #include <atomic>
+#include <memory>
 
 #include "app/MainFrame.h"
 #include "app/ProgressDialog.h"
 #include "app/QtUiServices.h"
+#include "document/EditHistory.h"
+#include "views/graph/TesselView.h"
 #include "app/TesselApp.h"
 #include "document/TesselDoc.h"
 
@@ -172,4 +175,48 @@ int main(int argc, char** argv) {
   CTesselApp::SetIdentity();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// A worker's calls to the panel and the graph wait until it has ended: the views read
+// the document, which the worker owns until then. They are then carried out in order.
+TEST(Worker, ViewCallsFromAWorkerAreAppliedOnTheUiThreadAfterIt) {
+  CMainFrame frame;
+  frame.show();
+  CTesselView* graph = frame.GraphWidget();
+  ASSERT_NE(graph, nullptr);
+  graph->ViewState().vScrollPos = 7;
+  std::atomic<bool> release{false};
+  std::atomic<bool> called{false};
+  frame.Document().ui.StartWorker([&] {
+    IUiServices& ui = frame.Document().ui;
+    ui.GraphView().ResetZoom();
+    ui.ControlPanel().SetTransparency(40);
+    called = true;
+    while (!release) QThread::msleep(5);
+    return 0;
+  });
+  ASSERT_TRUE(WaitFor([&] { return called.load(); }));
+  // Nothing of the view has run beside the worker.
+  QApplication::processEvents();
+  EXPECT_EQ(graph->ViewState().vScrollPos, 7);
+  release = true;
+  ASSERT_TRUE(WaitFor([&] { return frame.centralWidget()->isEnabled(); }));
+  EXPECT_EQ(graph->ViewState().vScrollPos, 0);
+}
+
+// The frame goes with unsaved edits and a title: the undo stack's last signals must not
+// reach members already gone (this crashed on every close with a starred title).
+TEST(MainFrame, ClosesWithUnsavedEditsAndATitle) {
+  auto frame = std::make_unique<CMainFrame>();
+  frame->SetDocumentPath("/tmp/area.vws", false);
+  CTesselDoc& doc = frame->Document();
+  CAPInfo bs;
+  bs.points.resize(3);
+  doc.baseStations.push_back(bs);
+  doc.channels.emplace_back();
+  doc.apFiles.emplace_back();
+  doc.Edits().SelectChannel(0, true);
+  ASSERT_TRUE(doc.IsModified());
+  EXPECT_TRUE(frame->windowTitle().startsWith("area.vws*"));
+  frame.reset();
 }

@@ -1,4 +1,5 @@
 #include "views/graph/TesselView.h"
+#include "views/UiThread.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -140,6 +141,7 @@ CTesselView::CTesselView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), do
 }
 
 void CTesselView::SetDocumentBusy(bool busy) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   busy_ = busy;
   if (busy) {
     hoverTimer_.stop();
@@ -149,19 +151,22 @@ void CTesselView::SetDocumentBusy(bool busy) {
 }
 
 void CTesselView::ResetZoom() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   view_.visibleWindow = CVisibleWindow();
   view_.hScrollPos = view_.vScrollPos = 0;
   // The bars go with the zoom even while the legend keeps the paint from touching them.
   view_.isZoomed = 0;
   view_.scrollBarsShown = false;
 }
-void CTesselView::ResetSelection() {}
+void CTesselView::ResetSelection() { VELTRANO_ASSERT_UI_THREAD(this); }
 
 void CTesselView::Redraw() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   QMetaObject::invokeMethod(this, [this] { Invalidate(); }, Qt::QueuedConnection);
 }
 
 void CTesselView::Invalidate() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   dirty_ = true;
   update();
 }

@@ -63,6 +63,7 @@ void CApTreeCtrl::mousePressEvent(QMouseEvent* event) {
   }
   QTreeWidget::mousePressEvent(event);
   if (part == Part::Label && event->button() == Qt::RightButton) emit notification(id_, kLabelRightClicked, item);
+  if (part == Part::Label && event->button() == Qt::LeftButton && item) emit notification(id_, kLabelClicked, item);
   if (part != Part::Icon) return;
   if (event->button() == Qt::LeftButton) emit notification(id_, kIconClicked, item);
   if (event->button() == Qt::RightButton) emit notification(id_, kIconRightClicked, item);

@@ -8,7 +8,7 @@
 class CApTreeCtrl : public QTreeWidget {
   Q_OBJECT
  public:
-  enum Code { kCheckClicked = 100, kIconClicked = 101, kIconRightClicked = 102, kLabelRightClicked = 103 };
+  enum Code { kCheckClicked = 100, kIconClicked = 101, kIconRightClicked = 102, kLabelRightClicked = 103, kLabelClicked = 104 };
   enum class Part { None, CheckBox, Icon, Label };
 
   CApTreeCtrl(int id, QWidget* parent);

@@ -1,4 +1,5 @@
 #include "views/panel/ControlView.h"
+#include "views/UiThread.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -249,7 +250,10 @@ void CControlView::SetDocumentBusy(bool busy) {
   Relayout();
 }
 
-void CControlView::RefreshFromDocument() { Relayout(); }
+void CControlView::RefreshFromDocument() {
+  VELTRANO_ASSERT_UI_THREAD(this);
+  Relayout();
+}
 
 void CControlView::Relayout() {
   if (busy_ || inLayout_) return;
@@ -329,6 +333,14 @@ void CControlView::FillForm(int station) {
 
 void CControlView::LayoutPass() {
   const CTesselDoc& d = doc_;
+  // While the table is shown the panel shows the project without results, its sections
+  // closed; the document's own flags stay as they are.
+  const bool tableShown = d.activeViewKind != 0;
+  const bool resultsShown = d.resultsValid && !tableShown;
+  const bool coverageShown = d.coverageReady && !tableShown;
+  const bool viewOptionsOpen = d.panel.viewOptionsExpanded && !tableShown;
+  const bool channelSectionOpen = d.panel.channelSectionExpanded && !tableShown;
+  const bool reliabilityOpen = d.panel.reliabilityExpanded && !tableShown;
   labels_.clear();
   lines_.clear();
   fills_.clear();
@@ -370,7 +382,7 @@ void CControlView::LayoutPass() {
   const int half = scrollBarShown_ ? 110 : 109;
 
   // 1. Background.
-  if (!d.resultsValid || d.activeViewKind != 0) {
+  if (!resultsShown) {
     background_ = menuColour;
     if (d.showRawReadings && d.activeViewKind == 0)
       fills_.push_back({QRect(5, 5 + scrollOffset_, 210, treeHeight - 5 + (selection ? 307 : 127)), Qt::white});
@@ -379,18 +391,17 @@ void CControlView::LayoutPass() {
   }
 
   int y = scrollOffset_;
-  const bool tableShown = d.activeViewKind != 0;
 
   // 4. View Options.
   int gap = 0;
-  if (d.resultsValid) {
+  if (resultsShown) {
     Place(247, QRect(5, y, 210, 20));
     y += 20;
     gap = 20;
   } else {
     Hide(247);
   }
-  if (d.panel.viewOptionsExpanded) {
+  if (viewOptionsOpen) {
     AddLabel(15, y, "Transparency");
     auto* transparency = ControlAs<CRangeControl>(136);
     transparency->SetBackColour(QColor(144, 144, 80));
@@ -417,7 +428,7 @@ void CControlView::LayoutPass() {
     for (int id : {-136, 136, 132, 218, 186}) Hide(id);
   }
   y += gap;
-  if (d.showRawReadings || d.panel.viewOptionsExpanded) {
+  if (d.showRawReadings || viewOptionsOpen) {
     ControlAs<CBitCheckButton>(221)->SetCheckState(d.latLonAxes);
     ControlAs<CBitCheckButton>(229)->SetCheckState(d.showFixQuality);
     ControlAs<CBitCheckButton>(134)->SetCheckState(d.showBsMarkers);
@@ -428,7 +439,7 @@ void CControlView::LayoutPass() {
   }
 
   // 5. Channel section header.
-  if (d.resultsValid)
+  if (resultsShown)
     Place(171, QRect(5, y, 210, 20));
   else
     Hide(171);
@@ -491,11 +502,11 @@ void CControlView::LayoutPass() {
   } else {
     for (int id : {234, 235, 245, 246, 248, 249, 250, 251, 252, 253}) Hide(id);
     FillForm(-1);
-    if (!d.panel.channelSectionExpanded) Hide(165);
+    if (!channelSectionOpen) Hide(165);
   }
 
   // 7. Channel section body.
-  if (d.panel.channelSectionExpanded) {
+  if (channelSectionOpen) {
     const int top = y + 20;
     y += 18;
     Place(216, QRect(10, top, 200, 16));
@@ -578,7 +589,7 @@ void CControlView::LayoutPass() {
     y += ry->GetSize().height() + 20;
     Place(190, QRect(20, y + 60, 100, 20));
     y += 80;
-    if (d.coverageReady) {
+    if (coverageShown) {
       if (d.dataKind == kDataGps) {
         Place(141, QRect(130, y - 26, w, h));
         Place(183, QRect(165, y - 26, w, h));
@@ -614,11 +625,11 @@ void CControlView::LayoutPass() {
 
   // 8. Reliability Analysis.
   y += 30;
-  if (d.showRawReadings || !d.resultsValid)
+  if (d.showRawReadings || !resultsShown)
     Hide(101);
   else
     Place(101, QRect(5, y, 210, 20));
-  if (d.panel.reliabilityExpanded && !d.showRawReadings && d.resultsValid) {
+  if (reliabilityOpen && !d.showRawReadings && resultsShown) {
     const int third = inner / 3;
     const int top = y + 20;
     Place(173, QRect(10, y + 20, 200, 20));
@@ -718,6 +729,7 @@ void CControlView::SetIconColour(int index, unsigned colour) {
 }
 
 void CControlView::RebuildTreeIcons() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] {
     if (busy_) return;
     icons_.clear();
@@ -759,6 +771,7 @@ void CControlView::FillTree() {
 }
 
 void CControlView::RebuildTree() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] {
     if (busy_) return;
     FillTree();
@@ -788,12 +801,14 @@ void CControlView::RefreshTreeIcons() {
 // ---- IControlPanel ---------------------------------------------------------------------
 
 void CControlView::ResetSelection() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   // Called by the document's own thread (a worker owns the document while it runs), so
   // the document's field is written here, not handed to the panel's thread.
   doc_.panel.selectedBsIndex = -1;
 }
 
 void CControlView::EnableButton(PanelButton button, bool enabled) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   int id = 0;
   switch (button) {
     case PanelButton::WalkPath: id = 132; break;
@@ -810,17 +825,27 @@ void CControlView::EnableButton(PanelButton button, bool enabled) {
   });
 }
 
+void CControlView::ShowSections() {
+  VELTRANO_ASSERT_UI_THREAD(this);
+  SetHeaderPictures(247, doc_.panel.viewOptionsExpanded != 0);
+  SetHeaderPictures(171, doc_.panel.channelSectionExpanded != 0);
+  SetHeaderPictures(101, doc_.panel.reliabilityExpanded != 0);
+}
+
 void CControlView::CollapseSections() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] {
     for (int id : {247, 171, 101}) SetHeaderPictures(id, false);
   });
 }
 
 void CControlView::SetPowerRange(int low, int high) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this, low, high] { ControlAs<CRangeControl>(215)->SetValues(low, high); });
 }
 
 void CControlView::SetResolution(char axis, double value, double minimum, double maximum, const std::string& unit) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   const QString text = QString::fromStdString(unit);
   OnUiThread([this, axis, value, minimum, maximum, text] {
     auto* control = ControlAs<CResolutionControl>(axis == 'X' ? 189 : 168);
@@ -830,6 +855,7 @@ void CControlView::SetResolution(char axis, double value, double minimum, double
 }
 
 void CControlView::SetContourBounds(int low, int high) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this, low, high] {
     auto* contour = ControlAs<CRangeControl>(140);
     contour->minValue = low;
@@ -839,10 +865,12 @@ void CControlView::SetContourBounds(int low, int high) {
 }
 
 void CControlView::SetContourRange(int low, int high) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this, low, high] { ControlAs<CRangeControl>(140)->SetValues(low, high); });
 }
 
 void CControlView::SetTransparency(int percent) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this, percent] {
     auto* t = ControlAs<CRangeControl>(136);
     t->SetValues(percent, t->highValue);
@@ -850,11 +878,13 @@ void CControlView::SetTransparency(int percent) {
 }
 
 void CControlView::SetRadiusText(const std::string& text) {
+  VELTRANO_ASSERT_UI_THREAD(this);
   const QString t = QString::fromStdString(text);
   OnUiThread([this, t] { ControlAs<QLineEdit>(153)->setText(t); });
 }
 
 void CControlView::ClearReliabilityResults() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] {
     ControlAs<QLineEdit>(156)->clear();
     ControlAs<QLineEdit>(151)->clear();
@@ -862,10 +892,12 @@ void CControlView::ClearReliabilityResults() {
 }
 
 void CControlView::UpdateCoverageControls() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] { Relayout(); });
 }
 
 void CControlView::Redraw() {
+  VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] { Relayout(); });
 }
 
@@ -874,6 +906,9 @@ void CControlView::Redraw() {
 bool CControlView::OnCommand(int id) {
   if (busy_) return false;
   CTesselDoc& d = doc_;
+  // Every panel command changes what the workspace keeps, except the hand edits, which
+  // the history follows (undoing them back to the saved state is unmodified again).
+  if (id != 245 && id != 235) d.SetModified();
   auto checked = [&] { return CheckOf(id) == 1; };
   auto updateViews = [&] { d.ui.UpdateAllViews(); };
   switch (id) {
@@ -1024,6 +1059,17 @@ void CControlView::OnResolution(int id, double value) {
   }
 }
 
+void CControlView::HighlightEditedStation() {
+  const int edited = ValidSelection(doc_) ? doc_.panel.selectedBsIndex : -1;
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+    if ((*it)->data(0, Qt::UserRole).toInt() == edited && edited >= 0) {
+      tree_->setCurrentItem(*it);
+      return;
+    }
+  }
+  tree_->setCurrentItem(nullptr);
+}
+
 void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
   if (busy_ || !item) return;
   if (code == CApTreeCtrl::kCheckClicked) {
@@ -1038,6 +1084,7 @@ void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
       (*it)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
     if (tree_->topLevelItemCount()) tree_->topLevelItem(0)->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
+    HighlightEditedStation();
     Relayout();
   } else if (code == CApTreeCtrl::kIconClicked) {
     doc_.TreeIconClicked(item->data(0, Qt::UserRole).toInt());
@@ -1045,6 +1092,18 @@ void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
   } else if (code == CApTreeCtrl::kIconRightClicked) {
     doc_.TreeIconRightClicked(item->data(0, Qt::UserRole).toInt());
     RefreshTreeIcons();
+  } else if (code == CApTreeCtrl::kLabelClicked) {
+    // The station whose name is clicked is the one the form shows and "Input" edits;
+    // only a ticked station can be edited, so on any other the highlight stays with the
+    // station the form edits.
+    const int station = item->data(0, Qt::UserRole).toInt();
+    if (station >= 0 && size_t(station) < doc_.baseStations.size() && doc_.baseStations[size_t(station)].isSelected) {
+      doc_.panel.selectedBsIndex = station;
+      doc_.analysedChannel = station;
+      Relayout();
+    } else {
+      HighlightEditedStation();
+    }
   } else if (code == CApTreeCtrl::kLabelRightClicked) {
     const int station = item->data(0, Qt::UserRole).toInt();
     if (station < 0 || size_t(station) >= doc_.baseStations.size()) return;

@@ -38,6 +38,7 @@ class CControlView : public QWidget, public IControlPanel {
   void ResetSelection() override;
   void EnableButton(PanelButton button, bool enabled) override;
   void CollapseSections() override;
+  void ShowSections() override;
   void SetPowerRange(int low, int high) override;
   void SetResolution(char axis, double value, double minimum, double maximum, const std::string& unit) override;
   void SetContourBounds(int low, int high) override;
@@ -88,6 +89,8 @@ class CControlView : public QWidget, public IControlPanel {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // The tree highlights the station the clustering form edits.
+  void HighlightEditedStation();
   struct Label {
     QPoint at;
     QString text;

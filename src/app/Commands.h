@@ -1,0 +1,81 @@
+// The window's commands, each declared once: id, menu text, status text and tooltip,
+// shortcut, who carries it out, whether its work runs on a worker, when it is enabled
+// and what it does. The menus, the toolbar, the status bar and the dispatcher are all
+// built from this table, so they cannot disagree.
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class CMainFrame;
+
+namespace command {
+constexpr int kNew = 57600;
+constexpr int kOpen = 57601;
+constexpr int kSave = 57603;
+constexpr int kSaveAs = 57604;
+constexpr int kSaveGraphImage = 32798;
+constexpr int kKml = 32791;
+constexpr int kReport = 32803;
+constexpr int kExportGeoTiff = 33001;
+constexpr int kExportGeoPackage = 33002;
+constexpr int kStationAnalysis = 33003;
+constexpr int kSaveTable = 32808;
+constexpr int kPrint = 57607;
+constexpr int kPrintPreview = 57609;
+constexpr int kPrintSetup = 57606;
+constexpr int kRecentFile = 57616;
+constexpr int kExit = 57665;
+constexpr int kToggleToolBar = 59392;
+constexpr int kToggleStatusBar = 59393;
+constexpr int kMapInfo = 32813;
+constexpr int kGraphWindow = 32810;
+constexpr int kTableWindow = 32811;
+constexpr int kAbout = 57664;
+constexpr int kHelp = 32801;
+constexpr int kLoadMap = 32774;
+constexpr int kLoadMapSet = 32817;
+constexpr int kGeoCodeMap = 32816;
+constexpr int kSelectPoints = 32812;
+constexpr int kMetric = 32794;
+constexpr int kDirections = 32815;
+constexpr int kInfoWindow = 32797;
+constexpr int kLegend = 32804;
+constexpr int kMoveStation = 32814;
+constexpr int kRuler = 32775;
+constexpr int kZoomIn = 32783;
+constexpr int kZoomOut = 32784;
+constexpr int kFitWindow = 32786;
+constexpr int kFitMapPath = 32806;
+}  // namespace command
+
+enum class CommandOwner { Document, Graph, Frame };
+
+struct CCommand {
+  int id = 0;
+  QString text;    // the menu entry
+  QString prompt;  // the status-bar text; after "\n", the tooltip
+  QKeySequence key;
+  CommandOwner owner = CommandOwner::Frame;
+  bool worker = false;  // its work runs on a worker thread behind the progress window
+  // Empty: always enabled (the graph's own commands ask the graph).
+  std::function<bool(const CMainFrame&)> enabled;
+  // Empty for the graph's commands, which the graph view carries out.
+  std::function<void(CMainFrame&)> run;
+  // Menu entries that show a check (the bars, the graph's modes and toggles).
+  bool checkable = false;
+};
+
+// Every command of the window, in no particular order.
+const std::vector<CCommand>& CommandTable();
+// The command of the id, or null.
+const CCommand* FindCommand(int id);
+
+// The order of the entries of each menu and of the toolbar; 0 is a separator.
+extern const std::vector<int> kFileMenuLayout;
+extern const std::vector<int> kViewMenuLayout;
+extern const std::vector<int> kWindowMenuLayout;
+extern const std::vector<int> kHelpMenuLayout;
+extern const std::vector<int> kToolBarLayout;
