@@ -23,6 +23,7 @@ struct CGraphViewState {
   bool scrollBarsShown = false;
   bool legendShown = false;
   QRect legendRect;  // where the legend window goes
+  CPaintCache paintCache;
 };
 
 // Paints the graph at width x height into the target (its top-left corner at 0, 0).
