@@ -73,6 +73,20 @@ class CAreaPainter {
   QRgb colour_ = 0;
 };
 
+// Segments of one colour in one call: each is rasterised as drawn alone, and they share
+// the colour, so the pixels are those of one call per segment.
+void DrawContours(QPainter& p, const CData_Contour* c, size_t n, const CGraphFrame& frame) {
+  if (!PixelCanvasEnabled()) {
+    for (size_t i = 0; i < n; ++i) DrawContour(p, c[i], frame);
+    return;
+  }
+  std::vector<QLine> lines(n);
+  for (size_t i = 0; i < n; ++i)
+    lines[i] =
+        QLine(frame.ToPixelX(c[i].x1), frame.ToPixelY(c[i].y1), frame.ToPixelX(c[i].x2), frame.ToPixelY(c[i].y2));
+  p.drawLines(lines.data(), int(n));
+}
+
 template <typename Item, typename DrawOne>
 void DrawLevels(QPainter& p, const std::vector<Item>& items, const std::array<int32_t, 10>& counts,
                 const std::array<COLORREF, 10>& colours, bool filled, const DrawOne& draw) {
@@ -85,14 +99,14 @@ void DrawLevels(QPainter& p, const std::vector<Item>& items, const std::array<in
       UseSolid(p, QColorOf(colours[k]));
     else
       p.setPen(QPen(QColorOf(colours[k]), 1));
-    for (size_t i = start; i < start + n; ++i) draw(items[i], QColorOf(colours[k]));
+    draw(items.data() + start, n, QColorOf(colours[k]));
     p.restore();
     start += n;
   }
 }
 
-// Colour groups: each draws its `count` next items in its colour (draw gets the item and
-// the colour).
+// Colour groups: each draws its `count` next items in its colour (draw gets the first of
+// them, their number and the colour).
 template <typename Item, typename DrawOne>
 void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<CData_Pos>& groups, bool filled,
                 const DrawOne& draw) {
@@ -106,7 +120,7 @@ void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<C
       UseSolid(p, c);
     else
       p.setPen(QPen(c, 1));
-    for (size_t i = start; i < start + n; ++i) draw(items[i], c);
+    draw(items.data() + start, n, c);
     p.restore();
     start += n;
   }
@@ -115,12 +129,12 @@ void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<C
 void DrawCombinedCoverage(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
   CAreaPainter areas(p, frame);
   DrawLevels(p, doc.combinedAreas, doc.combinedAreaCounts, doc.colourScaleB, true,
-             [&](const CData_Area& a, const QColor& c) {
+             [&](const CData_Area* a, size_t n, const QColor& c) {
                areas.SetColour(c);
-               areas.Draw(a);
+               for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
              });
   DrawLevels(p, doc.combinedContours, doc.combinedContourCounts, doc.colourScaleB, false,
-             [&](const CData_Contour& c, const QColor&) { DrawContour(p, c, frame); });
+             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(p, c, n, frame); });
 }
 
 // The GPS coverage picture of the current kind: power, SNR (plain or alternate) or overlap.
@@ -286,12 +300,12 @@ void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, 
   surface.save();
   surface.setRenderHint(QPainter::Antialiasing, false);
   CAreaPainter areas(surface, f);
-  DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true, [&](const CData_Area& a, const QColor& c) {
+  DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true, [&](const CData_Area* a, size_t n, const QColor& c) {
     areas.SetColour(c);
-    areas.Draw(a);
+    for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
   });
   DrawLevels(surface, ch.contours, ch.levelContourCounts, ch.levelColours, false,
-             [&](const CData_Contour& c, const QColor&) { DrawContour(surface, c, f); });
+             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(surface, c, n, f); });
   surface.restore();
 }
 
@@ -377,9 +391,9 @@ void DrawMultiLevelAreas(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphF
   QPainter composite(&s.composite);
   composite.setRenderHint(QPainter::Antialiasing, false);
   CAreaPainter areas(composite, frame);
-  DrawGroups(composite, *l.levels, *l.levelGroups, true, [&](const CData_Area& a, const QColor& c) {
+  DrawGroups(composite, *l.levels, *l.levelGroups, true, [&](const CData_Area* a, size_t n, const QColor& c) {
     areas.SetColour(c);
-    areas.Draw(a);
+    for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
   });
 }
 
@@ -389,6 +403,6 @@ void DrawContourLines(const CTesselDoc& doc, QPainter& screen, const CGraphFrame
   screen.save();
   screen.setRenderHint(QPainter::Antialiasing, false);
   DrawGroups(screen, *l.contours, *l.contourGroups, false,
-             [&](const CData_Contour& c, const QColor&) { DrawContour(screen, c, frame); });
+             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(screen, c, n, frame); });
   screen.restore();
 }
