@@ -186,10 +186,16 @@ void FullRun(benchmark::State& state, bool planar, CSurveySize size, int threads
   CSilentFeedback feedback;
   CNullCoveragePanel panel;
   const CCoverageOptions options{CoverageSearch::Indexed, threads};
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const int result = ComputeGpsCoverage(doc, progress, feedback, panel, options);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result != 0 || doc.gridRows != kGrid || doc.gridCols != kGrid) state.SkipWithError("run failed");
   }
+  // The whole run (nodes, bitmaps, geometry) against the scan's estimate of the nodes alone.
+  if (ScanEstimate(planar, size) > 0)
+    state.counters["x_scan"] = ScanEstimate(planar, size) / (seconds / double(state.iterations()));
   state.counters["areas"] = double(doc.powerAreas3.size() + doc.snrAreas3.size() + doc.overlapAreas3.size());
 }
 

@@ -536,7 +536,7 @@ CNearest CNearestGrid::Find(double y, double x, const CNearest* hint) const {
   int keptIdx[kKeep];
   int kept = 0;
   CBestThree<ByDistanceThenLater> best;
-  auto keep = [&](double sq, int idx) {
+  auto keep = [&](double sq, int idx) [[gnu::always_inline]] {
     if (kept == kKeep) {
       int k = 0;
       for (int m = 0; m < kept; ++m)
@@ -589,6 +589,28 @@ CNearest CNearestGrid::Find(double y, double x, const CNearest* hint) const {
       if (idx == hinted[0] || idx == hinted[1] || idx == hinted[2]) continue;  // counted already
       keep(sq, idx);
     }
+  }
+  // Usually exactly three points are left, at three different distances: their order
+  // is the answer. Anything else (ties, near ties, more points) goes to the exact rule.
+  int left = 0;
+  int at3[3] = {0, 0, 0};
+  for (int m = 0; m < kept; ++m)
+    if (keptS[m] <= limit) {
+      if (left < 3) at3[left] = m;
+      ++left;
+    }
+  if (left == 3 && best.count == 0) {
+    int o[3] = {at3[0], at3[1], at3[2]};
+    if (keptS[o[1]] < keptS[o[0]]) std::swap(o[0], o[1]);
+    if (keptS[o[2]] < keptS[o[1]]) std::swap(o[1], o[2]);
+    if (keptS[o[1]] < keptS[o[0]]) std::swap(o[0], o[1]);
+    CNearest result;
+    result.count = 3;
+    for (int m = 0; m < 3; ++m) {
+      result.index[m] = keptIdx[o[m]];
+      result.distance[m] = std::sqrt(keptS[o[m]]);
+    }
+    if (result.distance[0] < result.distance[1] && result.distance[1] < result.distance[2]) return result;
   }
   for (int m = 0; m < kept; ++m)
     if (keptS[m] <= limit) best.Offer(std::sqrt(keptS[m]), keptIdx[m]);
