@@ -536,7 +536,7 @@ CNearest CNearestGrid::Find(double y, double x, const CNearest* hint) const {
   int keptIdx[kKeep];
   int kept = 0;
   CBestThree<ByDistanceThenLater> best;
-  auto keep = [&](double sq, int idx) [[gnu::always_inline]] {
+  auto keep = [&](double sq, int idx) {
     if (kept == kKeep) {
       int k = 0;
       for (int m = 0; m < kept; ++m)
