@@ -5,12 +5,14 @@
 // PaintGraph repeats the paint of one view (what a rubber band or a window uncovered
 // asks for); ..._new_view alternates between two zoom windows, so nothing painted before
 // can be reused; ..._with_map adds a 3000 x 2000 map. ColourPath paints each colour-path
-// mode over 1 000 000 raw readings (100 000 per station); /plain draws every figure
-// through the painter (the way the stamps are tested against) for the ratio.
+// mode over 1 000 000 raw readings (100 000 per station); ..._plain draws every figure
+// through the painter (the way the stamps are tested against), and x_plain is its time
+// over the stamped paint's.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -234,19 +236,27 @@ void ColourPath(benchmark::State& state, int mode, bool plain) {
   CGraphViewState view;
   QImage target(kWidth, kHeight, QImage::Format_RGB32);
   SetPixelCanvasEnabled(!plain);
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     QPainter painter(&target);
     PaintGraph(doc, view, painter, kWidth, kHeight);
     painter.end();
     benchmark::DoNotOptimize(target.constBits());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   SetPixelCanvasEnabled(true);
+  // The plain paint of a mode runs first; the stamped one reports how many times faster.
+  static double plainSeconds[5] = {};
+  const double perPaint = seconds / double(state.iterations());
+  if (plain) plainSeconds[mode] = perPaint;
+  else if (plainSeconds[mode] > 0) state.counters["x_plain"] = plainSeconds[mode] / perPaint;
   state.counters["raw_readings"] = double(raw);
 }
+BENCHMARK_CAPTURE(ColourPath, colour_plain, 0, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ColourPath, colour, 0, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ColourPath, colour_plain, 0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColourPath, averaged_plain, 1, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ColourPath, averaged, 1, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ColourPath, averaged_plain, 1, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColourPath, points, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColourPath, reliability, 3, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ColourPath, margin, 4, false)->Unit(benchmark::kMillisecond);
