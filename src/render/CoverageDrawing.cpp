@@ -300,10 +300,11 @@ void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, 
   surface.save();
   surface.setRenderHint(QPainter::Antialiasing, false);
   CAreaPainter areas(surface, f);
-  DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true, [&](const CData_Area* a, size_t n, const QColor& c) {
-    areas.SetColour(c);
-    for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
-  });
+  DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true,
+             [&](const CData_Area* a, size_t n, const QColor& c) {
+               areas.SetColour(c);
+               for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
+             });
   DrawLevels(surface, ch.contours, ch.levelContourCounts, ch.levelColours, false,
              [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(surface, c, n, f); });
   surface.restore();

@@ -98,6 +98,56 @@ void DrawMarkerIcon(QPainter& screen, const CGraphFrame& frame, int iconId, doub
                    MarkerIcon(iconId));
 }
 
+namespace {
+
+// The short steps a line may take from a path point and still leave no pixel that the
+// point's dot, stamped right after it, does not overwrite: such a line need not be
+// drawn. Indexed by (dx + kSteps, dy + kSteps).
+class CHiddenSteps {
+ public:
+  static constexpr int kSteps = 3;
+  CHiddenSteps(const CPixelFigure& dot, const CPixelFigure& pen) {
+    const int r = dot.reach + kSteps + pen.reach + 1;
+    const int side = 2 * r + 1;
+    std::vector<uint8_t> inDot(size_t(side) * size_t(side), 0);
+    for (size_t k = 0; k < dot.dx.size(); ++k)
+      inDot[size_t(dot.dy[k] + r) * size_t(side) + size_t(dot.dx[k] + r)] = 1;
+    for (int dy = -kSteps; dy <= kSteps; ++dy)
+      for (int dx = -kSteps; dx <= kSteps; ++dx) {
+        // The pixels CPixelCanvas::Line writes from (0, 0) to (dx, dy).
+        bool hidden = true;
+        int x = 0, y = 0;
+        const int ax = std::abs(dx), ay = -std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+        int err = ax + ay;
+        for (;;) {
+          for (size_t k = 0; k < pen.dx.size() && hidden; ++k)
+            hidden = inDot[size_t(y + pen.dy[k] + r) * size_t(side) + size_t(x + pen.dx[k] + r)] != 0;
+          if (!hidden || (x == dx && y == dy)) break;
+          const int e2 = 2 * err;
+          if (e2 >= ay) err += ay, x += sx;
+          if (e2 <= ax) err += ax, y += sy;
+        }
+        hidden_[size_t(dy + kSteps) * kSide + size_t(dx + kSteps)] = hidden;
+      }
+    margin_ = dot.reach + pen.reach + kSteps + 2;
+  }
+  // True when the step from (x0, y0) to (x1, y1) is hidden and drawing it would not be
+  // clipped (both ends well inside the w x h image).
+  bool Hidden(int x0, int y0, int x1, int y1, int w, int h) const {
+    const int dx = x1 - x0, dy = y1 - y0;
+    if (dx < -kSteps || dx > kSteps || dy < -kSteps || dy > kSteps) return false;
+    if (x0 < margin_ || y0 < margin_ || x0 >= w - margin_ || y0 >= h - margin_) return false;
+    return hidden_[size_t(dy + kSteps) * kSide + size_t(dx + kSteps)];
+  }
+
+ private:
+  static constexpr size_t kSide = 2 * kSteps + 1;
+  bool hidden_[kSide * kSide] = {};
+  int margin_ = 0;
+};
+
+}  // namespace
+
 void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
   if (doc.readingsAll.empty()) return;
   const CPixels px = ToPixels(doc.readingsAll, frame);
@@ -108,6 +158,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     const QPen pen(Rgb(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const CEllipseStamp dot(pen, Qt::white, width + 1);
     const CPixelFigure penDot = PenDot(Rgb(group.colour), width);
+    const CHiddenSteps hidden(dot.Figure(), penDot);
     screen.setPen(pen);
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
@@ -116,7 +167,9 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
       const int x0 = px.x[i - 1], y0 = px.y[i - 1];
       if (toggle && (x0 != px.x[i] || y0 != px.y[i])) {
         if (canvas.Usable()) {
-          canvas.Line(x0, y0, px.x[i], px.y[i], penDot);
+          // Most steps of a long drive are a pixel or two, wholly under the dot.
+          if (!hidden.Hidden(x0, y0, px.x[i], px.y[i], canvas.Width(), canvas.Height()))
+            canvas.Line(x0, y0, px.x[i], px.y[i], penDot);
           canvas.Stamp(dot.Figure(), x0, y0);
         } else {
           screen.drawLine(x0, y0, px.x[i], px.y[i]);

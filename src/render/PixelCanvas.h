@@ -100,6 +100,8 @@ class CPixelCanvas {
     height_ = image->height();
   }
   bool Usable() const { return bits_ != nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
 
   // Every pixel of the rectangle [x0, x1] x [y0, y1] (inclusive, any order), clipped.
   void FillRect(int x0, int x1, int y0, int y1, QRgb c) {
@@ -110,7 +112,10 @@ class CPixelCanvas {
     x1 = std::min(x1, width_ - 1);
     y1 = std::min(y1, height_ - 1);
     if (x0 > x1) return;
-    for (int y = y0; y <= y1; ++y) std::fill(bits_ + ptrdiff_t(y) * stride_ + x0, bits_ + ptrdiff_t(y) * stride_ + x1 + 1, c);
+    for (int y = y0; y <= y1; ++y) {
+      QRgb* row = bits_ + ptrdiff_t(y) * stride_;
+      std::fill(row + x0, row + x1 + 1, c);
+    }
   }
 
   void Stamp(const CPixelFigure& f, int x, int y) {
