@@ -1,5 +1,5 @@
-// Combined GPS coverage of a city survey: 10 selected stations of 20 000 averaged
-// points each on a 400 x 400 grid.
+// Combined GPS coverage on a 400 x 400 grid: a city survey of 10 selected stations of
+// 20 000 averaged points each, and a medium one of 6 stations of 1 100 points.
 //
 // The straightforward scan (every point for every node) is far too slow for the whole
 // grid, so it is timed on a few rows spread over the grid and scaled by the number of
@@ -18,15 +18,19 @@
 
 namespace {
 
-constexpr int kStations = 10;
-constexpr int kPoints = 20000;
+struct CSurveySize {
+  int stations;
+  int points;
+};
+constexpr CSurveySize kCity{10, 20000};
+constexpr CSurveySize kMedium{6, 1100};
 constexpr int kGrid = 400;
 constexpr double kWidth = 5200;   // metres of the surveyed area
 constexpr double kHeight = 4300;
 constexpr double kStreets = 180;  // street spacing
 
 // A drive along a street grid: points every 10 to 16 metres, with GPS jitter.
-std::vector<std::pair<double, double>> Drive(unsigned seed) {
+std::vector<std::pair<double, double>> Drive(unsigned seed, int points) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
   std::normal_distribution<double> jitter(0, 2.5);
@@ -34,12 +38,12 @@ std::vector<std::pair<double, double>> Drive(unsigned seed) {
   double x = kStreets * std::floor(u(rng) * kWidth / kStreets);
   double y = kStreets * std::floor(u(rng) * kHeight / kStreets);
   int dx = 1, dy = 0;
-  while (int(path.size()) < kPoints) {
+  while (int(path.size()) < points) {
     // At a crossing, carry on or turn.
     const double r = u(rng);
     if (r < 0.25) std::swap(dx, dy);
     if (r < 0.5 && u(rng) < 0.5) dx = -dx, dy = -dy;
-    for (double step = 0; step < kStreets && int(path.size()) < kPoints;) {
+    for (double step = 0; step < kStreets && int(path.size()) < points;) {
       const double ds = 10 + 6 * u(rng);
       step += ds;
       const double nx = x + dx * ds, ny = y + dy * ds;
@@ -57,14 +61,14 @@ std::vector<std::pair<double, double>> Drive(unsigned seed) {
   return path;
 }
 
-std::unique_ptr<CTesselData> MakeSurvey(bool planar) {
+std::unique_ptr<CTesselData> MakeSurvey(bool planar, CSurveySize size) {
   auto doc = std::make_unique<CTesselData>();
   const double lat0 = 47.37, lon0 = 8.54;
   const double perLat = 111320, perLon = 111320 * std::cos(lat0 * 3.14159265 / 180);
   std::mt19937 rng(42);
   std::normal_distribution<double> shadowing(0, 7);
   std::uniform_int_distribution<int> samples(1, 40);
-  for (int s = 0; s < kStations; ++s) {
+  for (int s = 0; s < size.stations; ++s) {
     const double sy = kHeight * (0.1 + 0.08 * s), sx = kWidth * (0.9 - 0.085 * s);
     CAPInfo bs;
     bs.isSelected = 1;
@@ -73,7 +77,7 @@ std::unique_ptr<CTesselData> MakeSurvey(bool planar) {
     bs.pathLossSlopeDb = -28 - 0.7 * s;
     bs.pathLossInterceptDb = -25 - s;
     double minY = 1e300, minX = 1e300, maxY = -1e300, maxX = -1e300;
-    for (const auto& [y, x] : Drive(unsigned(100 + s))) {
+    for (const auto& [y, x] : Drive(unsigned(100 + s), size.points)) {
       const double d = std::max(1.0, std::hypot(y - sy, x - sx));
       const double level = bs.pathLossSlopeDb * std::log10(d) + bs.pathLossInterceptDb + shadowing(rng);
       const double py = planar ? y : lat0 + y / perLat;
@@ -111,11 +115,18 @@ std::unique_ptr<CTesselData> MakeSurvey(bool planar) {
   return doc;
 }
 
-CTesselData& Survey(bool planar) {
-  static std::unique_ptr<CTesselData> surveys[2];
-  auto& slot = surveys[planar ? 1 : 0];
-  if (!slot) slot = MakeSurvey(planar);
+CTesselData& Survey(bool planar, CSurveySize size) {
+  static std::unique_ptr<CTesselData> surveys[2][2];
+  auto& slot = surveys[planar ? 1 : 0][size.points == kMedium.points ? 1 : 0];
+  if (!slot) slot = MakeSurvey(planar, size);
   return *slot;
+}
+
+// The scan's full-grid estimate of each survey, so the indexed runs after it report how
+// many times faster they are (both measured in the same run).
+double& ScanEstimate(bool planar, CSurveySize size) {
+  static double estimates[2][2] = {};
+  return estimates[planar ? 1 : 0][size.points == kMedium.points ? 1 : 0];
 }
 
 // (node, station) pairs the rows evaluate: the node lies in the station's box.
@@ -135,8 +146,8 @@ double Evaluations(const CTesselData& doc, const std::vector<int>& rows) {
 
 // Node evaluation only, on `sampled` rows spread evenly over the grid (all rows when
 // sampled is 400). full_grid_s scales the time by the station-node pairs of the grid.
-void Nodes(benchmark::State& state, bool planar, CoverageSearch search, int sampled, int threads) {
-  CTesselData& doc = Survey(planar);
+void Nodes(benchmark::State& state, bool planar, CSurveySize size, CoverageSearch search, int sampled, int threads) {
+  CTesselData& doc = Survey(planar, size);
   if (doc.gridRows != kGrid || doc.gridCols != kGrid) {
     state.SkipWithError("grid is not 400 x 400");
     return;
@@ -161,43 +172,68 @@ void Nodes(benchmark::State& state, bool planar, CoverageSearch search, int samp
     benchmark::DoNotOptimize(values.best.data());
   }
   const double perIteration = seconds / double(state.iterations());
-  state.counters["full_grid_s"] = perIteration * allPairs / pairs;
+  const double fullGrid = perIteration * allPairs / pairs;
+  state.counters["full_grid_s"] = fullGrid;
+  if (search == CoverageSearch::Scan) ScanEstimate(planar, size) = fullGrid;
+  else if (ScanEstimate(planar, size) > 0) state.counters["x_scan"] = ScanEstimate(planar, size) / fullGrid;
   state.counters["pairs"] = pairs;
   state.counters["ns_per_pair"] = perIteration * 1e9 / pairs;
 }
 
-void FullRun(benchmark::State& state, bool planar, int threads) {
-  CTesselData& doc = Survey(planar);
+void FullRun(benchmark::State& state, bool planar, CSurveySize size, int threads) {
+  CTesselData& doc = Survey(planar, size);
   CNullProgress progress;
   CSilentFeedback feedback;
   CNullCoveragePanel panel;
   const CCoverageOptions options{CoverageSearch::Indexed, threads};
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const int result = ComputeGpsCoverage(doc, progress, feedback, panel, options);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result != 0 || doc.gridRows != kGrid || doc.gridCols != kGrid) state.SkipWithError("run failed");
   }
+  // The whole run (nodes, bitmaps, geometry) against the scan's estimate of the nodes alone.
+  if (ScanEstimate(planar, size) > 0)
+    state.counters["x_scan"] = ScanEstimate(planar, size) / (seconds / double(state.iterations()));
   state.counters["areas"] = double(doc.powerAreas3.size() + doc.snrAreas3.size() + doc.overlapAreas3.size());
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Nodes, geographic_scan_2_rows, false, CoverageSearch::Scan, 2, 1)
+BENCHMARK_CAPTURE(Nodes, geographic_scan_2_rows, false, kCity, CoverageSearch::Scan, 2, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(Nodes, geographic_indexed_1_thread, false, CoverageSearch::Indexed, kGrid, 1)
+BENCHMARK_CAPTURE(Nodes, geographic_indexed_1_thread, false, kCity, CoverageSearch::Indexed, kGrid, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(Nodes, geographic_indexed_all_cores, false, CoverageSearch::Indexed, kGrid, 0)
+BENCHMARK_CAPTURE(Nodes, geographic_indexed_all_cores, false, kCity, CoverageSearch::Indexed, kGrid, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(FullRun, geographic_all_cores, false, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Nodes, planar_scan_8_rows, true, CoverageSearch::Scan, 8, 1)
+BENCHMARK_CAPTURE(FullRun, geographic_all_cores, false, kCity, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, planar_scan_8_rows, true, kCity, CoverageSearch::Scan, 8, 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(Nodes, planar_indexed_1_thread, true, CoverageSearch::Indexed, kGrid, 1)
+BENCHMARK_CAPTURE(Nodes, planar_indexed_1_thread, true, kCity, CoverageSearch::Indexed, kGrid, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(Nodes, planar_indexed_all_cores, true, CoverageSearch::Indexed, kGrid, 0)
+BENCHMARK_CAPTURE(Nodes, planar_indexed_all_cores, true, kCity, CoverageSearch::Indexed, kGrid, 0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(FullRun, planar_all_cores, true, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(FullRun, planar_all_cores, true, kCity, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, medium_planar_scan_16_rows, true, kMedium, CoverageSearch::Scan, 16, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Nodes, medium_planar_indexed_1_thread, true, kMedium, CoverageSearch::Indexed, kGrid, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, medium_planar_indexed_all_cores, true, kMedium, CoverageSearch::Indexed, kGrid, 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FullRun, medium_planar_all_cores, true, kMedium, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Nodes, medium_geographic_scan_16_rows, false, kMedium, CoverageSearch::Scan, 16, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Nodes, medium_geographic_indexed_1_thread, false, kMedium, CoverageSearch::Indexed, kGrid, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,10 +1,18 @@
 // One paint of a 1200 x 800 graph of a large survey: a 1 000 000-point drive along a
 // street grid, 10 selected stations with their markers, the combined coverage (its
 // bitmap, 40 000 level areas and 20 000 contour segments) and the legend.
+//
+// PaintGraph repeats the paint of one view (what a rubber band or a window uncovered
+// asks for); ..._new_view alternates between two zoom windows, so nothing painted before
+// can be reused; ..._with_map adds a 3000 x 2000 map. ColourPath paints each colour-path
+// mode over 1 000 000 raw readings (100 000 per station); ..._plain draws every figure
+// through the painter (the way the stamps are tested against), and x_plain is its time
+// over the stamped paint's.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -12,6 +20,7 @@
 #include "analysis/Placing.h"
 #include "document/TesselDoc.h"
 #include "render/GraphPainter.h"
+#include "render/PixelCanvas.h"
 #include "picture/Headless.h"
 
 namespace {
@@ -96,7 +105,17 @@ void AddCoverage(CTesselDoc& doc) {
     bs.position = {u(rng) * kAreaY, u(rng) * kAreaX};
     bs.coverageOrigin = {0, 0};
     bs.coverageExtent = {kAreaY, kAreaX};
-    bs.points.assign(2000, CData(bs.position.y, bs.position.x, -70, 3));
+    // 100 000 raw readings along the drive and every tenth of them averaged.
+    const size_t per = doc.readingsAll.size() / kStations;
+    for (size_t k = 0; k < per; ++k) {
+      const CData& at = doc.readingsAll[size_t(s) * per + k];
+      const double level = -50 - 60 * u(rng);
+      bs.rawReadings.emplace_back(at.y, at.x, level, 1);
+      if (k % 10 == 0) {
+        bs.points.emplace_back(at.y, at.x, level, 1 + int(k % 37));
+        bs.points.back().reliability = 100 * u(rng);
+      }
+    }
     bs.pathLossSlopeDb = -32;
     doc.baseStations.push_back(bs);
     doc.channels.emplace_back();
@@ -132,10 +151,9 @@ void AddCoverage(CTesselDoc& doc) {
   for (auto& g : doc.powerPositions1) g.count = perLevel / 2;
 }
 
-void BM_PaintGraph(benchmark::State& state) {
-  EnsureHeadlessGui();
-  CSilentUi ui;
-  CTesselDoc doc(ui);
+enum class Extra { None, NewView, Map };
+
+void SetUp(CTesselDoc& doc, Extra extra) {
   doc.dataKind = kDataGps;
   doc.planarPositions = 1;
   doc.viewOrigin = {-100, -100};
@@ -154,9 +172,36 @@ void BM_PaintGraph(benchmark::State& state) {
   doc.showLegend = 1;
   doc.showXGrid = doc.showYGrid = 1;
   doc.overlayAlpha = 192;
+  if (extra == Extra::Map) {
+    // A street map of the area: blocks and streets, opaque.
+    QImage map(3000, 2000, QImage::Format_RGB32);
+    map.fill(QColor(200, 210, 180));
+    QPainter p(&map);
+    p.setPen(QPen(QColor(120, 120, 120), 6));
+    for (int x = 0; x < 3000; x += 75) p.drawLine(x, 0, x, 2000);
+    for (int y = 0; y < 2000; y += 75) p.drawLine(0, y, 3000, y);
+    p.end();
+    doc.mapPicture.SetImage(map);
+    doc.mapLoaded = 1;
+    doc.graph.showMap = 1;
+    doc.mapOrigin = {0, 0};
+    doc.mapExtent = {kAreaY, kAreaX};
+  }
+}
+
+void Paint(benchmark::State& state, Extra extra) {
+  EnsureHeadlessGui();
+  CSilentUi ui;
+  CTesselDoc doc(ui);
+  SetUp(doc, extra);
   CGraphViewState view;
   QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  bool zoomed = false;
   for (auto _ : state) {
+    if (extra == Extra::NewView) {
+      zoomed = !zoomed;
+      view.visibleWindow = zoomed ? CVisibleWindow{0.02, 0.02, 0.98, 0.98} : CVisibleWindow{};
+    }
     QPainter painter(&target);
     PaintGraph(doc, view, painter, kWidth, kHeight);
     painter.end();
@@ -164,6 +209,58 @@ void BM_PaintGraph(benchmark::State& state) {
   }
   state.counters["path_points"] = double(doc.readingsAll.size());
 }
+
+void BM_PaintGraph(benchmark::State& state) { Paint(state, Extra::None); }
 BENCHMARK(BM_PaintGraph)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Paint, new_view, Extra::NewView)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Paint, with_map, Extra::Map)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One colour-path mode alone over the drive's readings (no coverage layers).
+void ColourPath(benchmark::State& state, int mode, bool plain) {
+  EnsureHeadlessGui();
+  CSilentUi ui;
+  CTesselDoc doc(ui);
+  SetUp(doc, Extra::None);
+  doc.showMultipleContours = 0;
+  doc.showChannelCoverage = 0;
+  doc.showWalkPath = 0;
+  doc.powerRangeMinDbm = -110;
+  doc.powerRangeMaxDbm = -50;
+  doc.pointsRangeMin = 1;
+  doc.pointsRangeMax = 37;
+  doc.reliabilityRangeMin = doc.marginRangeMinDb = 0;
+  doc.reliabilityRangeMax = doc.marginRangeMaxDb = 100;
+  int32_t* modes[] = {&doc.pathModeColour, &doc.pathModeAveraged, &doc.pathModePoints, &doc.pathModeReliability,
+                      &doc.pathModeMargin};
+  *modes[mode] = 1;
+  size_t raw = 0;
+  for (const CAPInfo& bs : doc.baseStations) raw += bs.rawReadings.size();
+  CGraphViewState view;
+  QImage target(kWidth, kHeight, QImage::Format_RGB32);
+  SetPixelCanvasEnabled(!plain);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    QPainter painter(&target);
+    PaintGraph(doc, view, painter, kWidth, kHeight);
+    painter.end();
+    benchmark::DoNotOptimize(target.constBits());
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  SetPixelCanvasEnabled(true);
+  // The plain paint of a mode runs first; the stamped one reports how many times faster.
+  static double plainSeconds[5] = {};
+  const double perPaint = seconds / double(state.iterations());
+  if (plain) plainSeconds[mode] = perPaint;
+  else if (plainSeconds[mode] > 0) state.counters["x_plain"] = plainSeconds[mode] / perPaint;
+  state.counters["raw_readings"] = double(raw);
+}
+BENCHMARK_CAPTURE(ColourPath, colour_plain, 0, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ColourPath, colour, 0, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColourPath, averaged_plain, 1, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(ColourPath, averaged, 1, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColourPath, points, 2, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColourPath, reliability, 3, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColourPath, margin, 4, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace

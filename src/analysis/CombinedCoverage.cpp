@@ -84,6 +84,7 @@ struct CSampler {
   std::vector<double> levels;
   std::vector<double> counts;
   CNearestIndex index;
+  CNearestGrid grid;  // over the index's points (planar positions)
 
   bool Contains(double x, double y) const { return left <= x && x <= right && bottom <= y && y <= top; }
 };
@@ -136,7 +137,10 @@ CGridSetup MakeSetup(const CTesselData& doc, CoverageSearch search, size_t minPo
     setup.samplers.push_back(std::move(sampler));
   }
   if (search == CoverageSearch::Indexed)
-    for (CSampler& s : setup.samplers) s.index = CNearestIndex(*s.points, setup.planar);
+    for (CSampler& s : setup.samplers) {
+      s.index = CNearestIndex(*s.points, setup.planar);
+      s.grid = CNearestGrid(s.index);
+    }
   return setup;
 }
 
@@ -184,9 +188,16 @@ class CNodeSearch {
       return InterpolateIdw(distances_.data(), sampler.levels.data(), n, 3, 2);
     }
     CNearest& hint = hints_[s];
-    hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
-    if (count) *count = IdwOfNearest(hint, sampler.counts.data(), 2);
-    return IdwOfNearest(hint, sampler.levels.data(), 2);
+    // Along a row the last node's answer bounds the search of the next one.
+    if (sampler.grid.Bucketed() && hint.count == 3)
+      hint = sampler.grid.Find(y, x, &hint);
+    else
+      hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
+    if (!count) return IdwOfNearest(hint, sampler.levels.data(), 2);
+    double both[2];
+    IdwOfNearest(hint, sampler.levels.data(), sampler.counts.data(), 2, both);
+    *count = both[1];
+    return both[0];
   }
 
   // A row starts next to where the previous row started, not where it ended.

@@ -150,6 +150,22 @@ double IdwOfNearest(const CNearest& nearest, const double* values, double p) {
   return sumWv / sumW;
 }
 
+void IdwOfNearest(const CNearest& nearest, const double* values1, const double* values2, double p, double out[2]) {
+  out[0] = out[1] = 0;
+  if (nearest.count <= 0) return;
+  double sumW = 0;
+  double sum1 = 0;
+  double sum2 = 0;
+  for (int m = 0; m < nearest.count; ++m) {
+    const double w = IdwWeight(nearest.distance[m], p);
+    sumW += w;
+    sum1 += w * values1[nearest.index[m]];
+    sum2 += w * values2[nearest.index[m]];
+  }
+  out[0] = sum1 / sumW;
+  out[1] = sum2 / sumW;
+}
+
 CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, double x, int k) {
   std::vector<double> d(points.size());
   for (size_t m = 0; m < points.size(); ++m) d[m] = PositionDistance(planar, y, x, points[m].y, points[m].x);
@@ -448,5 +464,155 @@ CNearest CNearestIndex::FindGeographic(const CNodePoint& node, const CNearest* h
     const size_t m = size_t(candidates.Index(c));
     best.Offer(PositionDistance(false, node.y, node.x, y_[m], x_[m]), order_[m]);
   }
+  return ToResult(best);
+}
+
+CNearestGrid::CNearestGrid(const CNearestIndex& index) : index_(&index) {
+  const int n = index.Size();
+  if (!index.planar_ || index.scanOnly_ || n < 4) return;
+  const double y0 = index.minLat_, y1 = index.maxLat_, x0 = index.minLon_, x1 = index.maxLon_;
+  // About one point per cell over the points' box.
+  const double h = y1 - y0, w = x1 - x0;
+  double cell = std::sqrt(std::max(h * w, 0.0) / n);
+  if (!(cell > 0)) cell = std::max(h, w) / n;
+  if (!(cell > 0) || !std::isfinite(cell)) return;
+  const double rows = std::floor(h / cell) + 1, cols = std::floor(w / cell) + 1;
+  if (!(rows * cols <= 4.0 * n + 16)) return;
+  y0_ = y0;
+  x0_ = x0;
+  perCell_ = 1 / cell;
+  rows_ = int(rows);
+  cols_ = int(cols);
+  const double scale = std::max({std::abs(y0), std::abs(y1), std::abs(x0), std::abs(x1), w, h});
+  slack_ = scale * 1e-12 + 1e-300;
+  // Counting sort of the points by cell (input order within a cell).
+  std::vector<int32_t> cellOf(static_cast<size_t>(n));
+  start_.assign(size_t(rows_) * size_t(cols_) + 1, 0);
+  for (int m = 0; m < n; ++m) {
+    const int c = CellOf(index.origY_[size_t(m)], y0_, rows_) * cols_ + CellOf(index.origX_[size_t(m)], x0_, cols_);
+    cellOf[size_t(m)] = c;
+    ++start_[size_t(c) + 1];
+  }
+  for (size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
+  std::vector<int32_t> fill(start_.begin(), start_.end() - 1);
+  y_.resize(size_t(n));
+  x_.resize(size_t(n));
+  order_.resize(size_t(n));
+  for (int m = 0; m < n; ++m) {
+    const size_t at = size_t(fill[size_t(cellOf[size_t(m)])]++);
+    y_[at] = index.origY_[size_t(m)];
+    x_[at] = index.origX_[size_t(m)];
+    order_[at] = m;
+  }
+}
+
+// The cell of a coordinate, by operations that never decrease as it grows (so a point at
+// or beyond a query's edge never falls in a cell before the edge's cell).
+int CNearestGrid::CellOf(double v, double origin, int cells) const {
+  const double f = (v - origin) * perCell_;
+  if (!(f >= 0)) return 0;
+  if (f >= cells - 1) return cells - 1;
+  return int(f);
+}
+
+CNearest CNearestGrid::Find(double y, double x, const CNearest* hint) const {
+  if (!index_) return {};
+  if (!Bucketed() || !hint || hint->count < 3 || !std::isfinite(y) || !std::isfinite(x))
+    return index_->Find(y, x, hint);
+  // The squared distance exactly as PositionDistance forms it before its square root.
+  auto squared = [&](double py, double px) {
+    const double dy = y - py;
+    const double dx = x - px;
+    return dy * dy + dx * dx;
+  };
+  // Squared distances only until the end: the three smallest so far bound the rest, and
+  // every point within the bound is kept for the exact comparison. sqrt is correctly
+  // rounded and monotone, so a point whose distance equals the third one has a square
+  // within a relative 2^-52 of the third square; the bound's margin is wider.
+  double t1 = kInf, t2 = kInf, t3 = kInf;
+  double limit = kInf;
+  constexpr int kKeep = 64;
+  double keptS[kKeep];
+  int keptIdx[kKeep];
+  int kept = 0;
+  CBestThree<ByDistanceThenLater> best;
+  auto keep = [&](double sq, int idx) {
+    if (kept == kKeep) {
+      int k = 0;
+      for (int m = 0; m < kept; ++m)
+        if (keptS[m] <= limit) keptS[k] = keptS[m], keptIdx[k++] = keptIdx[m];
+      kept = k;
+      if (kept == kKeep) {  // many equal distances: decide these now
+        for (int m = 0; m < kept; ++m) best.Offer(std::sqrt(keptS[m]), keptIdx[m]);
+        kept = 0;
+      }
+    }
+    keptS[kept] = sq;
+    keptIdx[kept++] = idx;
+    if (sq < t3) {
+      if (sq < t2) {
+        t3 = t2;
+        if (sq < t1) {
+          t2 = t1;
+          t1 = sq;
+        } else {
+          t2 = sq;
+        }
+      } else {
+        t3 = sq;
+      }
+      limit = t3 < kInf ? t3 * (1 + 1e-14) + 1e-300 : kInf;
+    }
+  };
+  int hinted[3] = {-1, -1, -1};
+  for (int m = 0; m < 3; ++m) {
+    const int i = hint->index[m];
+    if (i < 0 || i >= index_->Size() || i == hinted[0] || i == hinted[1]) continue;
+    hinted[m] = i;
+    keep(squared(index_->origY_[size_t(i)], index_->origX_[size_t(i)]), i);
+  }
+  if (!(limit < kInf)) return index_->Find(y, x, hint);
+  // Every point that can come within the limit lies inside this square; the margins
+  // cover the rounding of the distances and of the square's edges.
+  const double reach = std::sqrt(limit) * (1 + 1e-9) + slack_;
+  const int rowLo = CellOf(y - reach, y0_, rows_), rowHi = CellOf(y + reach, y0_, rows_);
+  const int colLo = CellOf(x - reach, x0_, cols_), colHi = CellOf(x + reach, x0_, cols_);
+  const double* py = y_.data();
+  const double* px = x_.data();
+  for (int r = rowLo; r <= rowHi; ++r) {
+    const int first = start_[size_t(r) * size_t(cols_) + size_t(colLo)];
+    const int end = start_[size_t(r) * size_t(cols_) + size_t(colHi) + 1];
+    for (int at = first; at < end; ++at) {
+      const double sq = squared(py[at], px[at]);
+      if (sq > limit) continue;
+      const int idx = order_[size_t(at)];
+      if (idx == hinted[0] || idx == hinted[1] || idx == hinted[2]) continue;  // counted already
+      keep(sq, idx);
+    }
+  }
+  // Usually exactly three points are left, at three different distances: their order
+  // is the answer. Anything else (ties, near ties, more points) goes to the exact rule.
+  int left = 0;
+  int at3[3] = {0, 0, 0};
+  for (int m = 0; m < kept; ++m)
+    if (keptS[m] <= limit) {
+      if (left < 3) at3[left] = m;
+      ++left;
+    }
+  if (left == 3 && best.count == 0) {
+    int o[3] = {at3[0], at3[1], at3[2]};
+    if (keptS[o[1]] < keptS[o[0]]) std::swap(o[0], o[1]);
+    if (keptS[o[2]] < keptS[o[1]]) std::swap(o[1], o[2]);
+    if (keptS[o[1]] < keptS[o[0]]) std::swap(o[0], o[1]);
+    CNearest result;
+    result.count = 3;
+    for (int m = 0; m < 3; ++m) {
+      result.index[m] = keptIdx[o[m]];
+      result.distance[m] = std::sqrt(keptS[o[m]]);
+    }
+    if (result.distance[0] < result.distance[1] && result.distance[1] < result.distance[2]) return result;
+  }
+  for (int m = 0; m < kept; ++m)
+    if (keptS[m] <= limit) best.Offer(std::sqrt(keptS[m]), keptIdx[m]);
   return ToResult(best);
 }

@@ -30,6 +30,8 @@ CNearest SelectNearest(const double* distances, int n, int k);
 double IdwWeight(double distance, double p);
 // Sum w v / sum w over the chosen points, in their selection order (0 when none).
 double IdwOfNearest(const CNearest& nearest, const double* values, double p);
+// The same for two lists of values at once (the weights computed once): out gets both.
+void IdwOfNearest(const CNearest& nearest, const double* values1, const double* values2, double p, double out[2]);
 
 // Reference: distances to every point, then the selection passes.
 CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, double x, int k = 3);
@@ -47,6 +49,8 @@ CNodePoint MakeNodePoint(bool planar, double y, double x);
 // returns for the same node (k = 3); the hint (the answer of a nearby node) only
 // speeds it up. Point sets it cannot bound safely (non-finite coordinates, geographic
 // spans beyond 60 degrees) are scanned instead.
+class CNearestTile;
+
 class CNearestIndex {
  public:
   CNearestIndex() = default;
@@ -58,8 +62,10 @@ class CNearestIndex {
   }
   int Size() const { return int(origY_.size()); }
   bool ScansOnly() const { return scanOnly_; }
+  bool Planar() const { return planar_; }
 
  private:
+  friend class CNearestGrid;
   struct Node {
     double lo[3];
     double hi[3];
@@ -85,4 +91,29 @@ class CNearestIndex {
   std::vector<double> c0_, c1_, c2_;
   std::vector<Node> nodes_;
   double minLat_ = 0, maxLat_ = 0, minLon_ = 0, maxLon_ = 0;
+};
+
+// The points in buckets on a regular grid of cells (planar positions). A node that knows
+// roughly how far its third nearest point is (the answer of a nearby node: the previous
+// node of a row) measures only the points of the cells within that reach, one contiguous
+// run per row of cells, and returns exactly what NearestByScan returns. Without such a
+// hint, or for an index it cannot bucket, it asks the index.
+class CNearestGrid {
+ public:
+  CNearestGrid() = default;
+  // Keeps a reference to the index, which must outlive it.
+  explicit CNearestGrid(const CNearestIndex& index);
+  CNearest Find(double y, double x, const CNearest* hint = nullptr) const;
+  bool Bucketed() const { return !start_.empty(); }
+
+ private:
+  int CellOf(double v, double origin, int cells) const;
+
+  const CNearestIndex* index_ = nullptr;
+  double y0_ = 0, x0_ = 0, perCell_ = 1;
+  int rows_ = 0, cols_ = 0;     // cells along y and along x
+  double slack_ = 0;            // absolute margin of the reach: rounding of the coordinates
+  std::vector<int32_t> start_;  // first point of each cell, row by row, then the end
+  std::vector<double> y_, x_;   // the points cell by cell
+  std::vector<int32_t> order_;  // their input order
 };

@@ -10,6 +10,7 @@
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
 #include "render/CoverageDrawing.h"
+#include "render/PixelCanvas.h"
 
 namespace {
 
@@ -136,6 +137,8 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
     int count;
   };
   std::vector<Group> groups;
+  CPixelCanvas canvas(screen);
+  std::vector<CPixelFigure> dots;  // one per palette level, made on first use
   for (const CAPInfo& bs : doc.baseStations) {
     if (!bs.isSelected) continue;
     const std::vector<CData>& points = src.points(bs);
@@ -152,6 +155,13 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
     }
     for (const Group& g : groups) {
       const int level = PathLevel(g.sum / g.count, src.bottom, src.top, src.reversed);
+      if (canvas.Usable()) {
+        // A raw drive has a million readings: the level's dot is stamped, not drawn.
+        if (dots.empty())
+          for (const COLORREF c : doc.colourScaleB) dots.push_back(SolidDot(QColorOf(c), r));
+        canvas.Stamp(dots[size_t(level)], g.x, g.y);
+        continue;
+      }
       const QColor c = QColorOf(doc.colourScaleB[size_t(level)]);
       screen.setPen(QPen(c, 1));
       screen.setBrush(c);

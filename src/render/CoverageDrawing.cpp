@@ -9,6 +9,7 @@
 #include "document/TesselDoc.h"
 #include "mapping/GroundDistance.h"
 #include "picture/Picture.h"
+#include "render/PixelCanvas.h"
 
 namespace {
 
@@ -29,6 +30,63 @@ size_t Take(size_t start, int32_t count, size_t size) {
   return std::min(size_t(count), size - start);
 }
 
+// The pixels of an area as the painter's aliased fill with its one-pixel outline. An area
+// whose four edges are all horizontal or vertical (most of them: whole grid cells) covers
+// exactly its bounding rectangle, which goes straight into the image when it can.
+class CAreaPainter {
+ public:
+  CAreaPainter(QPainter& surface, const CGraphFrame& frame) : surface_(surface), frame_(frame), canvas_(surface) {}
+  void SetColour(const QColor& c) { colour_ = c.rgb(); }
+  void Draw(const CData_Area& area) {
+    const int n = std::clamp(area.vertexCount, 0, int(area.xs.size()));
+    if (n == 0) return;
+    // At most four vertices: kept on the stack, tens of thousands are drawn per paint.
+    std::array<QPoint, std::tuple_size_v<decltype(area.xs)>> points;
+    for (int v = 0; v < n; ++v)
+      points[size_t(v)] = QPoint(frame_.ToPixelX(area.xs[size_t(v)]), frame_.ToPixelY(area.ys[size_t(v)]));
+    if (canvas_.Usable() && n == 4 && AxisAligned(points.data())) {
+      const auto [xLo, xHi] = std::minmax({points[0].x(), points[1].x(), points[2].x(), points[3].x()});
+      const auto [yLo, yHi] = std::minmax({points[0].y(), points[1].y(), points[2].y(), points[3].y()});
+      canvas_.FillRect(xLo, xHi, yLo, yHi, colour_);
+      return;
+    }
+    surface_.drawPolygon(points.data(), n);
+  }
+
+ private:
+  // Every edge horizontal or vertical, and every corner well inside the range where the
+  // painter rasterises plainly.
+  static bool AxisAligned(const QPoint* p) {
+    constexpr int kReach = 1 << 20;
+    for (int v = 0; v < 4; ++v) {
+      const QPoint& a = p[v];
+      const QPoint& b = p[(v + 1) % 4];
+      if (a.x() != b.x() && a.y() != b.y()) return false;
+      if (std::abs(a.x()) > kReach || std::abs(a.y()) > kReach) return false;
+    }
+    return true;
+  }
+
+  QPainter& surface_;
+  const CGraphFrame& frame_;
+  CPixelCanvas canvas_;
+  QRgb colour_ = 0;
+};
+
+// Segments of one colour in one call: each is rasterised as drawn alone, and they share
+// the colour, so the pixels are those of one call per segment.
+void DrawContours(QPainter& p, const CData_Contour* c, size_t n, const CGraphFrame& frame) {
+  if (!PixelCanvasEnabled()) {
+    for (size_t i = 0; i < n; ++i) DrawContour(p, c[i], frame);
+    return;
+  }
+  std::vector<QLine> lines(n);
+  for (size_t i = 0; i < n; ++i)
+    lines[i] =
+        QLine(frame.ToPixelX(c[i].x1), frame.ToPixelY(c[i].y1), frame.ToPixelX(c[i].x2), frame.ToPixelY(c[i].y2));
+  p.drawLines(lines.data(), int(n));
+}
+
 template <typename Item, typename DrawOne>
 void DrawLevels(QPainter& p, const std::vector<Item>& items, const std::array<int32_t, 10>& counts,
                 const std::array<COLORREF, 10>& colours, bool filled, const DrawOne& draw) {
@@ -41,13 +99,14 @@ void DrawLevels(QPainter& p, const std::vector<Item>& items, const std::array<in
       UseSolid(p, QColorOf(colours[k]));
     else
       p.setPen(QPen(QColorOf(colours[k]), 1));
-    for (size_t i = start; i < start + n; ++i) draw(items[i]);
+    draw(items.data() + start, n, QColorOf(colours[k]));
     p.restore();
     start += n;
   }
 }
 
-// Colour groups: each draws its `count` next items in its colour.
+// Colour groups: each draws its `count` next items in its colour (draw gets the first of
+// them, their number and the colour).
 template <typename Item, typename DrawOne>
 void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<CData_Pos>& groups, bool filled,
                 const DrawOne& draw) {
@@ -61,17 +120,21 @@ void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<C
       UseSolid(p, c);
     else
       p.setPen(QPen(c, 1));
-    for (size_t i = start; i < start + n; ++i) draw(items[i]);
+    draw(items.data() + start, n, c);
     p.restore();
     start += n;
   }
 }
 
 void DrawCombinedCoverage(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
+  CAreaPainter areas(p, frame);
   DrawLevels(p, doc.combinedAreas, doc.combinedAreaCounts, doc.colourScaleB, true,
-             [&](const CData_Area& a) { DrawArea(p, a, frame); });
+             [&](const CData_Area* a, size_t n, const QColor& c) {
+               areas.SetColour(c);
+               for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
+             });
   DrawLevels(p, doc.combinedContours, doc.combinedContourCounts, doc.colourScaleB, false,
-             [&](const CData_Contour& c) { DrawContour(p, c, frame); });
+             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(p, c, n, frame); });
 }
 
 // The GPS coverage picture of the current kind: power, SNR (plain or alternate) or overlap.
@@ -87,7 +150,7 @@ const CRaster* CoveragePicture(const CTesselDoc& doc) {
   return bitmap && !bitmap->Empty() ? bitmap.get() : nullptr;
 }
 
-void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
+void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame, CPaintCache* cache) {
   const CRaster* raster = CoveragePicture(doc);
   if (!raster) return;
   const int left = frame.ToPixelX(doc.dataOrigin.x);
@@ -95,11 +158,35 @@ void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFram
   const int top = frame.ToPixelY(doc.dataOrigin.y + doc.dataExtent.y);
   const int bottom = frame.ToPixelY(doc.dataOrigin.y);
   if (right <= left || bottom <= top) return;
+  const QRect rect(left, top, right - left, bottom - top);
+  // Stretched once per grid, colours and place, then laid on as it is: the stretch of a
+  // whole-pixel rectangle does not depend on where the rectangle lies.
+  // (Zoomed far in, the rectangle outgrows the frame: drawn directly then.)
+  const bool plain =
+      p.transform().isIdentity() && rect.width() <= 2 * frame.width + 2 && rect.height() <= 2 * frame.height + 2;
+  if (cache && plain) {
+    if (cache->coverageRect.size() != rect.size() || cache->coverageImage.isNull() ||
+        !(cache->coverageRaster == *raster)) {
+      CPicture picture;
+      picture.SetRaster(*raster);
+      QImage stretched(rect.size(), QImage::Format_RGB32);
+      stretched.fill(Qt::white);
+      QPainter s(&stretched);
+      s.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      picture.RenderPicture(s, QRectF(0, 0, rect.width(), rect.height()));
+      s.end();
+      cache->coverageImage = std::move(stretched);
+      cache->coverageRaster = *raster;
+    }
+    cache->coverageRect = rect;
+    p.drawImage(rect.topLeft(), cache->coverageImage);
+    return;
+  }
   CPicture picture;
   picture.SetRaster(*raster);
   p.save();
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  picture.RenderPicture(p, QRectF(left, top, right - left, bottom - top));
+  picture.RenderPicture(p, QRectF(rect));
   p.restore();
 }
 
@@ -109,7 +196,7 @@ void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFram
 void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int alpha) {
   {
     QPainter overlay(&s.overlay);
-    DrawMapInto(doc, overlay, frame);
+    s.DrawMap(doc, overlay, frame);
   }
   const int W = frame.width, H = frame.height;
   const size_t n = std::min(doc.baseStations.size(), doc.channels.size());
@@ -212,10 +299,14 @@ void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, 
   const CChanInfo& ch = doc.channels[size_t(channel)];
   surface.save();
   surface.setRenderHint(QPainter::Antialiasing, false);
+  CAreaPainter areas(surface, f);
   DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true,
-             [&](const CData_Area& a) { DrawArea(surface, a, f); });
+             [&](const CData_Area* a, size_t n, const QColor& c) {
+               areas.SetColour(c);
+               for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
+             });
   DrawLevels(surface, ch.contours, ch.levelContourCounts, ch.levelColours, false,
-             [&](const CData_Contour& c) { DrawContour(surface, c, f); });
+             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(surface, c, n, f); });
   surface.restore();
 }
 
@@ -227,7 +318,7 @@ void DrawCoverageLayer(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFra
     DrawCombinedCoverage(doc, composite, frame);
   } else if (doc.coverageReady && doc.dataKind == kDataGps) {
     QPainter composite(&s.composite);
-    StretchCoveragePicture(doc, composite, frame);
+    StretchCoveragePicture(doc, composite, frame, s.cache);
   } else {
     DrawStationCoverage(doc, s, frame, alpha);
   }
@@ -247,7 +338,7 @@ void DrawCellRadiusDiscs(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphF
     if (!doc.graph.showMap)
       overlay.fillRect(s.overlay.rect(), Qt::white);
     else
-      DrawMapInto(doc, overlay, f);
+      s.DrawMap(doc, overlay, f);
   }
   const int W = f.width, H = f.height;
   for (const CAPInfo& bs : doc.baseStations) {
@@ -286,10 +377,13 @@ void DrawThresholdAreas(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFr
   CKindLists l;
   if (!frame.Valid() || !ListsOf(doc, doc.coverageKind, l)) return;
   QPainter composite(&s.composite);
+  CAreaPainter areas(composite, frame);
   UseSolid(composite, kThresholdColour1);
-  for (const CData_Area& a : *l.threshold1) DrawArea(composite, a, frame);
+  areas.SetColour(kThresholdColour1);
+  for (const CData_Area& a : *l.threshold1) areas.Draw(a);
   UseSolid(composite, kThresholdColour2);
-  for (const CData_Area& a : *l.threshold2) DrawArea(composite, a, frame);
+  areas.SetColour(kThresholdColour2);
+  for (const CData_Area& a : *l.threshold2) areas.Draw(a);
 }
 
 void DrawMultiLevelAreas(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int coverageKind) {
@@ -297,7 +391,11 @@ void DrawMultiLevelAreas(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphF
   if (!frame.Valid() || !ListsOf(doc, coverageKind, l)) return;
   QPainter composite(&s.composite);
   composite.setRenderHint(QPainter::Antialiasing, false);
-  DrawGroups(composite, *l.levels, *l.levelGroups, true, [&](const CData_Area& a) { DrawArea(composite, a, frame); });
+  CAreaPainter areas(composite, frame);
+  DrawGroups(composite, *l.levels, *l.levelGroups, true, [&](const CData_Area* a, size_t n, const QColor& c) {
+    areas.SetColour(c);
+    for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
+  });
 }
 
 void DrawContourLines(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, int coverageKind) {
@@ -306,6 +404,6 @@ void DrawContourLines(const CTesselDoc& doc, QPainter& screen, const CGraphFrame
   screen.save();
   screen.setRenderHint(QPainter::Antialiasing, false);
   DrawGroups(screen, *l.contours, *l.contourGroups, false,
-             [&](const CData_Contour& c) { DrawContour(screen, c, frame); });
+             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(screen, c, n, frame); });
   screen.restore();
 }

@@ -90,10 +90,84 @@ void BlendRect(QPainter& dst, const QImage& src, const QRect& rect, int alpha) {
   dst.restore();
 }
 
-CGraphSurfaces::CGraphSurfaces(QPainter& screenPainter, int width, int height)
-    : screen(screenPainter),
-      composite(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32),
-      overlay(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32) {
+CGraphSurfaces::CGraphSurfaces(QPainter& screenPainter, int width, int height, CPaintCache* paintCache)
+    : screen(screenPainter), cache(paintCache && paintCache->enabled ? paintCache : nullptr) {
+  const QSize size(std::max(width, 1), std::max(height, 1));
+  if (cache && cache->composite.size() == size && cache->overlay.size() == size) {
+    // Taken over for this paint (the cache holds no second reference meanwhile, so
+    // painting into them does not copy them).
+    composite = std::move(cache->composite);
+    overlay = std::move(cache->overlay);
+    cache->composite = QImage();
+    cache->overlay = QImage();
+  } else {
+    composite = QImage(size, QImage::Format_RGB32);
+    overlay = QImage(size, QImage::Format_RGB32);
+  }
   composite.fill(Qt::white);
   overlay.fill(Qt::white);
+}
+
+CGraphSurfaces::~CGraphSurfaces() {
+  if (!cache) return;
+  cache->composite = std::move(composite);
+  cache->overlay = std::move(overlay);
+}
+
+namespace {
+
+// Everything the map layer depends on besides the pictures' pixels (whose cache keys are
+// part of it); empty when the maps cannot go through a layer.
+std::vector<double> MapKey(const CTesselDoc& doc, const CGraphFrame& frame) {
+  std::vector<double> key = {frame.spanX, frame.spanY, frame.originX, frame.originY, double(frame.width),
+                             double(frame.height), double(doc.isMapSet)};
+  auto add = [&](const CPicture& picture, const CDataGeo& origin, const CDataGeo& extent) {
+    if (!picture.IsLoaded()) {
+      key.push_back(-1);
+      return true;
+    }
+    // A picture with transparency blends with what lies under it: drawn directly.
+    if (picture.picture->hasAlphaChannel()) return false;
+    const qint64 id = picture.picture->cacheKey();
+    key.insert(key.end(), {double(id >> 32), double(id & 0xFFFFFFFF), origin.x, origin.y, extent.x, extent.y});
+    return true;
+  };
+  if (doc.isMapSet) {
+    const size_t n = std::min(doc.mapSetFiles.size(), doc.mapSetPictures.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (i >= doc.mapSet.origins.size() || i >= doc.mapSet.extents.size()) return {};
+      if (!add(doc.mapSetPictures[i], doc.mapSet.origins[i], doc.mapSet.extents[i])) return {};
+    }
+  } else if (!add(doc.mapPicture, doc.mapOrigin, doc.mapExtent)) {
+    return {};
+  }
+  return key;
+}
+
+}  // namespace
+
+const QImage* CGraphSurfaces::MapLayer(const CTesselDoc& doc, const CGraphFrame& frame) {
+  if (!cache || !doc.graph.showMap || !doc.mapLoaded || !frame.Valid()) return nullptr;
+  std::vector<double> key = MapKey(doc, frame);
+  if (key.empty()) return nullptr;
+  // Keys hold no NaN (a non-finite frame is not valid), so == compares them fully.
+  if (key != cache->mapKey || cache->mapLayer.size() != QSize(frame.width, frame.height)) {
+    cache->mapLayer = QImage(frame.width, frame.height, QImage::Format_ARGB32_Premultiplied);
+    cache->mapLayer.fill(Qt::transparent);
+    QPainter p(&cache->mapLayer);
+    DrawMapPictures(doc, p, frame);
+    p.end();
+    cache->mapKey = std::move(key);
+  }
+  return &cache->mapLayer;
+}
+
+void CGraphSurfaces::DrawMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
+  if (const QImage* layer = MapLayer(doc, frame)) {
+    // Opaque map pixels over transparency: laying the layer over a surface gives the
+    // pixels drawing the maps there gives.
+    painter.drawImage(0, 0, *layer);
+    return;
+  }
+  DrawMapInto(doc, painter, frame);
 }

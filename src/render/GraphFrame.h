@@ -4,6 +4,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <cstdint>
+#include <vector>
+
+#include "model/Raster.h"
 
 class CTesselData;
 class CTesselDoc;
@@ -58,10 +62,39 @@ void DrawMapPictures(const CTesselDoc& doc, QPainter& painter, const CGraphFrame
 // no per-pixel alpha.
 void BlendRect(QPainter& dst, const QImage& src, const QRect& rect, int alpha);
 
-// The two working surfaces of one paint besides the screen, created white at W x H.
+// What painting keeps from one paint to the next, owned by whoever paints (the graph
+// view, the batch program, a benchmark) and never part of the document. Each piece is
+// checked against what it was made from before it is reused.
+struct CPaintCache {
+  // Off: every paint draws everything itself (the plain way the cache is tested against).
+  bool enabled = true;
+  // Working surfaces of the last paint, reused while the size stays.
+  QImage composite;
+  QImage overlay;
+  // The map layer (the maps over transparency) of the last frame, and what it shows.
+  QImage mapLayer;
+  std::vector<double> mapKey;
+  // The GPS coverage picture stretched to its rectangle, and the raster it came from.
+  QImage coverageImage;
+  CRaster coverageRaster;
+  QRect coverageRect;
+};
+
+// The two working surfaces of one paint besides the screen, created white at W x H. With
+// a cache they reuse its buffers, and the map is drawn once per paint (or taken from the
+// last paint) and laid over each surface that needs it.
 struct CGraphSurfaces {
-  CGraphSurfaces(QPainter& screenPainter, int width, int height);
+  CGraphSurfaces(QPainter& screenPainter, int width, int height, CPaintCache* cache = nullptr);
+  ~CGraphSurfaces();
+  CGraphSurfaces(const CGraphSurfaces&) = delete;
+  CGraphSurfaces& operator=(const CGraphSurfaces&) = delete;
+  // DrawMapInto, from the map layer when there is one.
+  void DrawMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
   QPainter& screen;
   QImage composite;
   QImage overlay;
+  CPaintCache* cache = nullptr;
+
+ private:
+  const QImage* MapLayer(const CTesselDoc& doc, const CGraphFrame& frame);
 };

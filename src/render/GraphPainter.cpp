@@ -11,6 +11,7 @@
 #include "render/CoverageDrawing.h"
 #include "render/GraphPictures.h"
 #include "render/Legend.h"
+#include "render/PixelCanvas.h"
 
 namespace {
 
@@ -22,176 +23,6 @@ QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 const QPen& MarkerPen() {
   static const QPen pen(QColor(0, 0, 255), 1);
   return pen;
-}
-
-// The pixels of a small figure drawn once (an ellipse of the pixel inflated by r on each
-// side, or a pen's dot), as offsets from its centre with their colours.
-struct CPixelFigure {
-  std::vector<int> dx, dy;
-  std::vector<QRgb> colour;
-  int reach = 0;  // no offset is farther than this from the centre
-  // The offsets as steps in an image of the stride, made on first use.
-  mutable std::vector<ptrdiff_t> linear;
-  mutable ptrdiff_t linearStride = -1;
-
-  const std::vector<ptrdiff_t>& Linear(ptrdiff_t stride) const {
-    if (linearStride != stride) {
-      linear.resize(dx.size());
-      for (size_t k = 0; k < dx.size(); ++k) linear[k] = ptrdiff_t(dy[k]) * stride + dx[k];
-      linearStride = stride;
-    }
-    return linear;
-  }
-
-  static CPixelFigure FromImage(const QImage& image, int centre) {
-    CPixelFigure f;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const QRgb c = image.pixel(x, y);
-        if (qAlpha(c) < 255) continue;  // aliased drawing: a pixel is drawn or not
-        f.dx.push_back(x - centre);
-        f.dy.push_back(y - centre);
-        f.colour.push_back(c);
-        f.reach = std::max({f.reach, std::abs(x - centre), std::abs(y - centre)});
-      }
-    return f;
-  }
-};
-
-// An ellipse of the pixel inflated by r, prepared once and stamped where needed: the same
-// pixels as drawing it there, without setting up an ellipse per point.
-class CEllipseStamp {
- public:
-  CEllipseStamp(const QPen& pen, const QBrush& brush, int r) {
-    offset_ = r + int(pen.widthF()) + 2;
-    image_ = QImage(2 * offset_ + 1, 2 * offset_ + 1, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-    QPainter p(&image_);
-    p.setPen(pen);
-    p.setBrush(brush);
-    p.drawEllipse(QRect(offset_ - r, offset_ - r, 2 * r, 2 * r));
-    p.end();
-    figure_ = CPixelFigure::FromImage(image_, offset_);
-  }
-  void Draw(QPainter& p, int x, int y) const { p.drawImage(x - offset_, y - offset_, image_); }
-  const CPixelFigure& Figure() const { return figure_; }
-
- private:
-  int offset_ = 0;
-  QImage image_;
-  CPixelFigure figure_;
-};
-
-// Writes straight into the screen image when the painter draws into a plain 32-bit image
-// untransformed: a million-point path is mostly one- and two-pixel segments, where the
-// painter's set-up per call costs far more than the pixels.
-class CPixelCanvas {
- public:
-  explicit CPixelCanvas(QPainter& painter) {
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image) return;
-    auto* image = static_cast<QImage*>(device);
-    // A shared image would be copied by bits(), away from the painter.
-    if (!image->isDetached()) return;
-    const auto format = image->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied)
-      return;
-    if (!painter.transform().isIdentity() || painter.hasClipping() || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-      return;
-    bits_ = reinterpret_cast<QRgb*>(image->bits());
-    stride_ = image->bytesPerLine() / 4;
-    width_ = image->width();
-    height_ = image->height();
-  }
-  bool Usable() const { return bits_ != nullptr; }
-
-  void Stamp(const CPixelFigure& f, int x, int y) {
-    if (x + f.reach < 0 || y + f.reach < 0 || x - f.reach >= width_ || y - f.reach >= height_) return;
-    const size_t n = f.dx.size();
-    if (x - f.reach >= 0 && y - f.reach >= 0 && x + f.reach < width_ && y + f.reach < height_) {
-      QRgb* centre = bits_ + ptrdiff_t(y) * stride_ + x;
-      const ptrdiff_t* step = f.Linear(stride_).data();
-      const QRgb* colour = f.colour.data();
-      for (size_t k = 0; k < n; ++k) centre[step[k]] = colour[k];
-      return;
-    }
-    for (size_t k = 0; k < n; ++k) Plot(x + f.dx[k], y + f.dy[k], f.colour[k]);
-  }
-
-  // A line with a round pen (the pen's dot at every step), clipped to the image first.
-  void Line(int x0, int y0, int x1, int y1, const CPixelFigure& pen) {
-    const int m = pen.reach + 1;
-    auto inside = [&](int px, int py) { return px >= -m && py >= -m && px < width_ + m && py < height_ + m; };
-    if (!inside(x0, y0) || !inside(x1, y1)) {
-      double ax = x0, ay = y0, bx = x1, by = y1;
-      if (!Clip(ax, ay, bx, by, m)) return;
-      x0 = int(ax), y0 = int(ay), x1 = int(bx), y1 = int(by);
-    }
-    int x = x0, y = y0;
-    const int ex = x1, ey = y1;
-    const int dx = std::abs(ex - x), dy = -std::abs(ey - y);
-    const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-      Stamp(pen, x, y);
-      if (x == ex && y == ey) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) err += dy, x += sx;
-      if (e2 <= dx) err += dx, y += sy;
-    }
-  }
-
- private:
-  void Plot(int x, int y, QRgb c) {
-    if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_)) bits_[ptrdiff_t(y) * stride_ + x] = c;
-  }
-  // Liang-Barsky against the image grown by a margin; false when nothing is left.
-  bool Clip(double& x0, double& y0, double& x1, double& y1, int margin) const {
-    const double xmin = -margin, ymin = -margin, xmax = width_ - 1 + margin, ymax = height_ - 1 + margin;
-    const double dx = x1 - x0, dy = y1 - y0;
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
-    for (int k = 0; k < 4; ++k) {
-      if (p[k] == 0) {
-        if (q[k] < 0) return false;
-        continue;
-      }
-      const double t = q[k] / p[k];
-      if (p[k] < 0) t0 = std::max(t0, t);
-      else t1 = std::min(t1, t);
-      if (t0 > t1) return false;
-    }
-    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
-    const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-    x0 = std::round(nx0), y0 = std::round(ny0), x1 = std::round(nx1), y1 = std::round(ny1);
-    return true;
-  }
-
-  QRgb* bits_ = nullptr;
-  ptrdiff_t stride_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-};
-
-// The dot a round pen of the width leaves: the pixels drawn for a point with that pen.
-CPixelFigure PenDot(const QColor& colour, int width) {
-  const int r = std::max(width, 1);
-  QImage image(2 * r + 3, 2 * r + 3, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.drawPoint(r + 1, r + 1);
-  p.end();
-  CPixelFigure dot = CPixelFigure::FromImage(image, r + 1);
-  if (dot.dx.empty()) {
-    dot.dx = {0};
-    dot.dy = {0};
-    dot.colour = {colour.rgb()};
-  }
-  return dot;
 }
 
 struct CPixels {
@@ -266,6 +97,56 @@ void DrawMarkerIcon(QPainter& screen, const CGraphFrame& frame, int iconId, doub
                    MarkerIcon(iconId));
 }
 
+namespace {
+
+// The short steps a line may take from a path point and still leave no pixel that the
+// point's dot, stamped right after it, does not overwrite: such a line need not be
+// drawn. Indexed by (dx + kSteps, dy + kSteps).
+class CHiddenSteps {
+ public:
+  static constexpr int kSteps = 3;
+  CHiddenSteps(const CPixelFigure& dot, const CPixelFigure& pen) {
+    const int r = dot.reach + kSteps + pen.reach + 1;
+    const int side = 2 * r + 1;
+    std::vector<uint8_t> inDot(size_t(side) * size_t(side), 0);
+    for (size_t k = 0; k < dot.dx.size(); ++k)
+      inDot[size_t(dot.dy[k] + r) * size_t(side) + size_t(dot.dx[k] + r)] = 1;
+    for (int dy = -kSteps; dy <= kSteps; ++dy)
+      for (int dx = -kSteps; dx <= kSteps; ++dx) {
+        // The pixels CPixelCanvas::Line writes from (0, 0) to (dx, dy).
+        bool hidden = true;
+        int x = 0, y = 0;
+        const int ax = std::abs(dx), ay = -std::abs(dy), sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+        int err = ax + ay;
+        for (;;) {
+          for (size_t k = 0; k < pen.dx.size() && hidden; ++k)
+            hidden = inDot[size_t(y + pen.dy[k] + r) * size_t(side) + size_t(x + pen.dx[k] + r)] != 0;
+          if (!hidden || (x == dx && y == dy)) break;
+          const int e2 = 2 * err;
+          if (e2 >= ay) err += ay, x += sx;
+          if (e2 <= ax) err += ax, y += sy;
+        }
+        hidden_[size_t(dy + kSteps) * kSide + size_t(dx + kSteps)] = hidden;
+      }
+    margin_ = dot.reach + pen.reach + kSteps + 2;
+  }
+  // True when the step from (x0, y0) to (x1, y1) is hidden and drawing it would not be
+  // clipped (both ends well inside the w x h image).
+  bool Hidden(int x0, int y0, int x1, int y1, int w, int h) const {
+    const int dx = x1 - x0, dy = y1 - y0;
+    if (dx < -kSteps || dx > kSteps || dy < -kSteps || dy > kSteps) return false;
+    if (x0 < margin_ || y0 < margin_ || x0 >= w - margin_ || y0 >= h - margin_) return false;
+    return hidden_[size_t(dy + kSteps) * kSide + size_t(dx + kSteps)];
+  }
+
+ private:
+  static constexpr size_t kSide = 2 * kSteps + 1;
+  bool hidden_[kSide * kSide] = {};
+  int margin_ = 0;
+};
+
+}  // namespace
+
 void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
   if (doc.readingsAll.empty()) return;
   const CPixels px = ToPixels(doc.readingsAll, frame);
@@ -276,6 +157,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     const QPen pen(Rgb(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const CEllipseStamp dot(pen, Qt::white, width + 1);
     const CPixelFigure penDot = PenDot(Rgb(group.colour), width);
+    const CHiddenSteps hidden(dot.Figure(), penDot);
     screen.setPen(pen);
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
@@ -284,7 +166,9 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
       const int x0 = px.x[i - 1], y0 = px.y[i - 1];
       if (toggle && (x0 != px.x[i] || y0 != px.y[i])) {
         if (canvas.Usable()) {
-          canvas.Line(x0, y0, px.x[i], px.y[i], penDot);
+          // Most steps of a long drive are a pixel or two, wholly under the dot.
+          if (!hidden.Hidden(x0, y0, px.x[i], px.y[i], canvas.Width(), canvas.Height()))
+            canvas.Line(x0, y0, px.x[i], px.y[i], penDot);
           canvas.Stamp(dot.Figure(), x0, y0);
         } else {
           screen.drawLine(x0, y0, px.x[i], px.y[i]);
@@ -319,13 +203,13 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
   const bool stations = !doc.baseStations.empty();
 
   // 4-5. The working surfaces and the map in all three.
-  CGraphSurfaces surfaces(screen, width, height);
-  DrawMapInto(doc, screen, frame);
+  CGraphSurfaces surfaces(screen, width, height, &view.paintCache);
+  surfaces.DrawMap(doc, screen, frame);
   {
     QPainter composite(&surfaces.composite);
-    DrawMapInto(doc, composite, frame);
+    surfaces.DrawMap(doc, composite, frame);
     QPainter overlay(&surfaces.overlay);
-    DrawMapInto(doc, overlay, frame);
+    surfaces.DrawMap(doc, overlay, frame);
   }
 
   // 6. Raw readings; they hide the coverage composite.

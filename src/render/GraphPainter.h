@@ -25,6 +25,8 @@ struct CGraphViewState {
   QRect legendRect;  // where the legend window goes
   // The last paint with its legend drawn in: what printing and the picture exports use.
   QImage snapshot;
+  // Layers reused between paints while what they were made from stays the same.
+  CPaintCache paintCache;
 };
 
 // Paints the graph at width x height into the target (its top-left corner at 0, 0).

@@ -117,3 +117,52 @@ TEST(NearestIndex, UnboundablePointSetsFallBackToTheScan) {
   ASSERT_EQ(a.count, b.count);
   for (int m = 0; m < a.count; ++m) EXPECT_EQ(a.index[m], b.index[m]);
 }
+
+TEST(NearestGrid, NodesInRowsWithTheLastAnswerAsHintGetWhatTheScanGives) {
+  // Points near the origin, and the same points shifted into a projected map frame of
+  // several million metres (where rounding of the coordinates is coarse).
+  for (const double shift : {0.0, 5.3e6}) {
+    for (unsigned seed : {1u, 2u}) {
+      std::vector<CData> points = Awkward(true, seed);
+      for (CData& p : points) p.y += shift, p.x += shift / 7;
+      const CNearestIndex index(points, true);
+      const CNearestGrid grid(index);
+      ASSERT_TRUE(grid.Bucketed());
+      // Rows of nodes over the points and beyond them, on the lattice (ties) and between.
+      CNearest hint;
+      for (double x = -6; x <= 26; x += 0.5) {
+        hint = CNearest();
+        for (double y = -6; y <= 26; y += 0.25) {
+          const double ny = shift + y, nx = shift / 7 + x;
+          const CNearest scan = NearestByScan(points, true, ny, nx);
+          const CNearest fast = grid.Find(ny, nx, hint.count ? &hint : nullptr);
+          ExpectSame(fast, scan, "grid");
+          hint = fast;
+        }
+      }
+      // Nodes exactly on points, each with a far-off hint.
+      const CNearest far = NearestByScan(points, true, shift + 40, shift / 7 - 30);
+      for (const CData& p : points) ExpectSame(grid.Find(p.y, p.x, &far), NearestByScan(points, true, p.y, p.x), "on");
+    }
+  }
+}
+
+TEST(NearestGrid, SetsItCannotBucketAskTheIndex) {
+  const std::vector<CData> two = {CData(1, 1, -50, 1), CData(1, 1, -60, 1)};
+  const CNearestIndex small(two, true);
+  const CNearestGrid a(small);
+  EXPECT_FALSE(a.Bucketed());
+  ExpectSame(a.Find(2, 2), NearestByScan(two, true, 2, 2), "two");
+  const std::vector<CData> geographic = Awkward(false, 1);
+  const CNearestIndex index(geographic, false);
+  const CNearestGrid b(index);
+  EXPECT_FALSE(b.Bucketed());
+  const CNearest hint = NearestByScan(geographic, false, 47.3005, 8.5005);
+  ExpectSame(b.Find(47.3006, 8.5004, &hint), NearestByScan(geographic, false, 47.3006, 8.5004), "geographic");
+  // All points on one spot: a box without area.
+  const std::vector<CData> same(40, CData(3, 2, -70, 1));
+  const CNearestIndex one(same, true);
+  const CNearestGrid c(one);
+  const CNearest near = NearestByScan(same, true, 3, 2.5);
+  ExpectSame(c.Find(3.1, 2.4, &near), NearestByScan(same, true, 3.1, 2.4), "one spot");
+}

@@ -98,6 +98,31 @@ struct GraphFixture {
 
 }  // namespace
 
+TEST(GraphFlows, ARubberBandLeavesNothingBehindWhereItWas) {
+  GraphFixture f;
+  f.AddStation(20);
+  f.doc.panel.selectedBsIndex = 0;
+  ASSERT_TRUE(f.view.OnCommand(32812));
+  f.At(QPoint(0, 0));
+  const QImage before = f.view.ScreenImage();
+  const QPoint from = f.Pixel(150, 20);
+  QTest::mousePress(&f.view, Qt::LeftButton, {}, from);
+  QTest::mouseMove(&f.view, f.Pixel(20, 180));  // a large band first
+  f.At(from);
+  const QPoint to = f.Pixel(120, 50);  // then a small one
+  QTest::mouseMove(&f.view, to);
+  f.At(from);
+  const QImage after = f.view.ScreenImage();
+  ASSERT_EQ(after.size(), before.size());
+  const QRect band = QRect(from, to).normalized().adjusted(-3, -3, 3, 3);
+  int outside = 0, inside = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x)
+      if (after.pixel(x, y) != before.pixel(x, y)) ++(band.contains(x, y) ? inside : outside);
+  EXPECT_EQ(outside, 0);  // the large band is gone
+  EXPECT_GT(inside, 0);   // the small one is there
+}
+
 TEST(GraphFlows, SplitByRectangleThenUndoAndRedo) {
   GraphFixture f;
   f.AddStation(20);

@@ -241,7 +241,15 @@ void CTesselView::ScrollAction(bool vertical, int action) {
   Invalidate();
 }
 
-void CTesselView::paintEvent(QPaintEvent*) {
+QRect CTesselView::OverlayRect() const {
+  QRect r;
+  if (selectAnchored_) r |= QRect(selectStart_, mouse_).normalized().adjusted(-3, -3, 3, 3);
+  if (rulerAnchored_) r |= QRect(rulerStart_, mouse_).normalized().adjusted(-3, -3, 3, 3);
+  if (dragging_) r |= QRect(mouse_ - QPoint(16, 16), QSize(kMarkerIconSize, kMarkerIconSize)).adjusted(-1, -1, 1, 1);
+  return r;
+}
+
+void CTesselView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int w = ClientWidth();
   const int h = ClientHeight();
@@ -250,7 +258,8 @@ void CTesselView::paintEvent(QPaintEvent*) {
     if (!screen_.isNull()) painter.drawImage(0, 0, screen_);
     return;
   }
-  if (dirty_ || graph_.size() != QSize(w, h)) {
+  const bool fresh = dirty_ || graph_.size() != QSize(w, h);
+  if (fresh) {
     graph_ = QImage(w, h, QImage::Format_RGB32);
     graph_.fill(Qt::white);
     QPainter p(&graph_);
@@ -274,7 +283,16 @@ void CTesselView::paintEvent(QPaintEvent*) {
         Invalidate();
       }, Qt::QueuedConnection);
   }
-  screen_ = graph_.copy();
+  if (screen_.size() != graph_.size() || fresh) {
+    screen_ = graph_.copy();
+  } else if (!overlayDrawn_.isEmpty()) {
+    // Only what the last band, ruler or marker covered is put back: a mouse move does
+    // not copy the whole graph.
+    QPainter restore(&screen_);
+    restore.setCompositionMode(QPainter::CompositionMode_Source);
+    restore.drawImage(overlayDrawn_.topLeft(), graph_, overlayDrawn_);
+  }
+  overlayDrawn_ = OverlayRect();
   {
     QPainter over(&screen_);
     if (selectAnchored_) {
@@ -292,7 +310,8 @@ void CTesselView::paintEvent(QPaintEvent*) {
     if (dragging_ && hitBsIndex_ >= 0 && size_t(hitBsIndex_) < doc_.baseStations.size())
       over.drawImage(mouse_ - QPoint(16, 16), MarkerIcon(doc_.baseStations[size_t(hitBsIndex_)].markerIcon));
   }
-  painter.drawImage(0, 0, screen_);
+  const QRect part = event->rect().intersected(screen_.rect());
+  painter.drawImage(part.topLeft(), screen_, part);
   if (!vBar_->isHidden()) painter.fillRect(QRect(w, h, width() - w, height() - h), palette().window());
 }
 
@@ -467,7 +486,7 @@ void CTesselView::mouseMoveEvent(QMouseEvent* event) {
   mouse_ = at;
   const CGraphFrame frame = CGraphFrame::Make(doc_, view_.visibleWindow, ClientWidth(), ClientHeight());
   emit positionText(PositionReadout(doc_, frame, at.x(), at.y(), Inside(at)));
-  if (selectAnchored_ || rulerAnchored_ || dragging_) update();
+  if (selectAnchored_ || rulerAnchored_ || dragging_) update(overlayDrawn_ | OverlayRect());
   if (showInfoWindow_) {
     if (info_->isVisible() && at != hoverPoint_ && moved) info_->hide();
     hoverTimer_.start();

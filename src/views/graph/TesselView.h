@@ -118,6 +118,8 @@ class CTesselView : public QWidget, public IGraphView {
   bool dirty_ = true;
   QImage graph_;   // the painted graph
   QImage screen_;  // the graph with what the mouse draws over it
+  QRect overlayDrawn_;  // where screen_ differs from graph_
+  QRect OverlayRect() const;  // what the mouse draws now covers
   Mode mode_ = Mode::None;
   bool showInfoWindow_ = false;
   int hitBsIndex_ = -1;

@@ -1,0 +1,194 @@
+// Drawing straight into the pixels of a plain image: small figures rasterised once by the
+// painter and stamped where needed, lines of a round pen, solid rectangles. Each gives the
+// pixels the painter itself would give, without its set-up per call; callers fall back to
+// the painter where the canvas is not usable (another device, a transform, a clip).
+#pragma once
+
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+// Off, every figure goes through the painter: the plain way the fast paths are tested
+// and measured against. On by default.
+void SetPixelCanvasEnabled(bool on);
+bool PixelCanvasEnabled();
+
+// The pixels of a small figure drawn once (an ellipse of the pixel inflated by r on each
+// side, or a pen's dot), as offsets from its centre with their colours.
+struct CPixelFigure {
+  std::vector<int> dx, dy;
+  std::vector<QRgb> colour;
+  int reach = 0;  // no offset is farther than this from the centre
+  // The offsets as steps in an image of the stride, made on first use.
+  mutable std::vector<ptrdiff_t> linear;
+  mutable ptrdiff_t linearStride = -1;
+
+  const std::vector<ptrdiff_t>& Linear(ptrdiff_t stride) const {
+    if (linearStride != stride) {
+      linear.resize(dx.size());
+      for (size_t k = 0; k < dx.size(); ++k) linear[k] = ptrdiff_t(dy[k]) * stride + dx[k];
+      linearStride = stride;
+    }
+    return linear;
+  }
+
+  static CPixelFigure FromImage(const QImage& image, int centre) {
+    CPixelFigure f;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb c = image.pixel(x, y);
+        if (qAlpha(c) < 255) continue;  // aliased drawing: a pixel is drawn or not
+        f.dx.push_back(x - centre);
+        f.dy.push_back(y - centre);
+        f.colour.push_back(c);
+        f.reach = std::max({f.reach, std::abs(x - centre), std::abs(y - centre)});
+      }
+    return f;
+  }
+};
+
+// An ellipse of the pixel inflated by r, prepared once and stamped where needed: the same
+// pixels as drawing it there, without setting up an ellipse per point.
+class CEllipseStamp {
+ public:
+  CEllipseStamp(const QPen& pen, const QBrush& brush, int r) {
+    offset_ = r + int(pen.widthF()) + 2;
+    image_ = QImage(2 * offset_ + 1, 2 * offset_ + 1, QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter p(&image_);
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.drawEllipse(QRect(offset_ - r, offset_ - r, 2 * r, 2 * r));
+    p.end();
+    figure_ = CPixelFigure::FromImage(image_, offset_);
+  }
+  void Draw(QPainter& p, int x, int y) const { p.drawImage(x - offset_, y - offset_, image_); }
+  const CPixelFigure& Figure() const { return figure_; }
+
+ private:
+  int offset_ = 0;
+  QImage image_;
+  CPixelFigure figure_;
+};
+
+// Writes straight into the screen image when the painter draws into a plain 32-bit image
+// untransformed: a million-point path is mostly one- and two-pixel segments, where the
+// painter's set-up per call costs far more than the pixels.
+class CPixelCanvas {
+ public:
+  explicit CPixelCanvas(QPainter& painter) {
+    if (!PixelCanvasEnabled()) return;
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image) return;
+    auto* image = static_cast<QImage*>(device);
+    // A shared image would be copied by bits(), away from the painter.
+    if (!image->isDetached()) return;
+    const auto format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+      return;
+    if (!painter.transform().isIdentity() || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+      return;
+    bits_ = reinterpret_cast<QRgb*>(image->bits());
+    stride_ = image->bytesPerLine() / 4;
+    width_ = image->width();
+    height_ = image->height();
+  }
+  bool Usable() const { return bits_ != nullptr; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Every pixel of the rectangle [x0, x1] x [y0, y1] (inclusive, any order), clipped.
+  void FillRect(int x0, int x1, int y0, int y1, QRgb c) {
+    if (x0 > x1) std::swap(x0, x1);
+    if (y0 > y1) std::swap(y0, y1);
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width_ - 1);
+    y1 = std::min(y1, height_ - 1);
+    if (x0 > x1) return;
+    for (int y = y0; y <= y1; ++y) {
+      QRgb* row = bits_ + ptrdiff_t(y) * stride_;
+      std::fill(row + x0, row + x1 + 1, c);
+    }
+  }
+
+  void Stamp(const CPixelFigure& f, int x, int y) {
+    if (x + f.reach < 0 || y + f.reach < 0 || x - f.reach >= width_ || y - f.reach >= height_) return;
+    const size_t n = f.dx.size();
+    if (x - f.reach >= 0 && y - f.reach >= 0 && x + f.reach < width_ && y + f.reach < height_) {
+      QRgb* centre = bits_ + ptrdiff_t(y) * stride_ + x;
+      const ptrdiff_t* step = f.Linear(stride_).data();
+      const QRgb* colour = f.colour.data();
+      for (size_t k = 0; k < n; ++k) centre[step[k]] = colour[k];
+      return;
+    }
+    for (size_t k = 0; k < n; ++k) Plot(x + f.dx[k], y + f.dy[k], f.colour[k]);
+  }
+
+  // A line with a round pen (the pen's dot at every step), clipped to the image first.
+  void Line(int x0, int y0, int x1, int y1, const CPixelFigure& pen) {
+    const int m = pen.reach + 1;
+    auto inside = [&](int px, int py) { return px >= -m && py >= -m && px < width_ + m && py < height_ + m; };
+    if (!inside(x0, y0) || !inside(x1, y1)) {
+      double ax = x0, ay = y0, bx = x1, by = y1;
+      if (!Clip(ax, ay, bx, by, m)) return;
+      x0 = int(ax), y0 = int(ay), x1 = int(bx), y1 = int(by);
+    }
+    int x = x0, y = y0;
+    const int ex = x1, ey = y1;
+    const int dx = std::abs(ex - x), dy = -std::abs(ey - y);
+    const int sx = x < ex ? 1 : -1, sy = y < ey ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      Stamp(pen, x, y);
+      if (x == ex && y == ey) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x += sx;
+      if (e2 <= dx) err += dx, y += sy;
+    }
+  }
+
+ private:
+  void Plot(int x, int y, QRgb c) {
+    if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_)) bits_[ptrdiff_t(y) * stride_ + x] = c;
+  }
+  // Liang-Barsky against the image grown by a margin; false when nothing is left.
+  bool Clip(double& x0, double& y0, double& x1, double& y1, int margin) const {
+    const double xmin = -margin, ymin = -margin, xmax = width_ - 1 + margin, ymax = height_ - 1 + margin;
+    const double dx = x1 - x0, dy = y1 - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int k = 0; k < 4; ++k) {
+      if (p[k] == 0) {
+        if (q[k] < 0) return false;
+        continue;
+      }
+      const double t = q[k] / p[k];
+      if (p[k] < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      if (t0 > t1) return false;
+    }
+    const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
+    const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
+    x0 = std::round(nx0), y0 = std::round(ny0), x1 = std::round(nx1), y1 = std::round(ny1);
+    return true;
+  }
+
+  QRgb* bits_ = nullptr;
+  ptrdiff_t stride_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// The dot a round pen of the width leaves: the pixels drawn for a point with that pen.
+CPixelFigure PenDot(const QColor& colour, int width);
+// The pixels of drawEllipse(QPointF(x + 0.5, y + 0.5), r, r) with a one-pixel pen and a
+// brush of one colour, without antialiasing, as offsets from (x, y).
+CPixelFigure SolidDot(const QColor& colour, double r);
