@@ -46,7 +46,7 @@ QString Prompt(int id) {
     case 57601: return "Open an existing document\nOpen";
     case 57603: return "Save the active document\nSave";
     case 57604: return "Save the active document with a new name\nSave As";
-    case 32798: return "Save the graph as a bitmap file";
+    case 32798: return "Save the graph as a bitmap";
     case 32808: return "Save the measurement table as a text file";
     case 57607: return "Print the active document\nPrint";
     case 57609: return "Display full pages\nPrint Preview";
@@ -54,7 +54,7 @@ QString Prompt(int id) {
     case 57665: return "Quit the application\nExit";
     case 59392: return "Show or hide the toolbar\nToggle ToolBar";
     case 59393: return "Show or hide the status bar\nToggle StatusBar";
-    case 32813: return "Show the information of the map";
+    case 32813: return "View map information";
     case 32810: return "Show the graph window";
     case 32811: return "Show the table window";
     case 57664: return "Display program information and version\nAbout";

@@ -763,7 +763,10 @@ bool ExportCoverageGeoTiff(CTesselDoc& doc) {
   if (error.empty()) {
     auto choice = doc.ui.AskSaveFile("tif", "GeoTIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||", "Export GeoTIFF");
     if (!choice) return false;
-    if (WriteCoverageGeoTiff(doc, choice->path, options, error)) return true;
+    if (WriteCoverageGeoTiff(doc, choice->path, options, error)) {
+      doc.ui.ShowStatus("Saved the coverage GeoTIFF to " + choice->path);
+      return true;
+    }
   }
   doc.ui.ShowMessage(error, "GeoTIFF Export", MsgIcon::Error);
   return false;
@@ -775,7 +778,10 @@ bool ExportResultsGeoPackage(CTesselDoc& doc) {
     auto choice =
         doc.ui.AskSaveFile("gpkg", "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "Export GeoPackage");
     if (!choice) return false;
-    if (WriteResultsGeoPackage(doc, choice->path, error)) return true;
+    if (WriteResultsGeoPackage(doc, choice->path, error)) {
+      doc.ui.ShowStatus("Saved the results GeoPackage to " + choice->path);
+      return true;
+    }
   }
   doc.ui.ShowMessage(error, "GeoPackage Export", MsgIcon::Error);
   return false;
