@@ -594,4 +594,9 @@ TEST(GraphFlows, TheWheelZoomsAroundThePointer) {
   EXPECT_EQ(w.y1, 1.0);
   QApplication::processEvents();
   EXPECT_FALSE(f.view.VerticalBar()->isVisible());
+  // Between the ruler's two clicks the wheel leaves the view alone.
+  f.view.OnCommand(32775);
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, at);
+  wheel(at, 120);
+  EXPECT_EQ(w.x1 - w.x0, 1.0);
 }

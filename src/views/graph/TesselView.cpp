@@ -593,11 +593,12 @@ void CTesselView::ZoomChanged() {
   Invalidate();
 }
 
-// The wheel zooms around the mouse, as map viewers do, in any click mode.
+// The wheel zooms around the mouse, as map viewers do, in any click mode; not while a
+// ruler line, a rectangle or a marker is under way, whose first point is a pixel.
 void CTesselView::wheelEvent(QWheelEvent* event) {
   const QPoint at = event->position().toPoint();
-  if (busy_ || dragging_ || (!doc_.resultsValid && !doc_.showRawReadings) || !Inside(at) ||
-      event->angleDelta().y() == 0) {
+  if (busy_ || dragging_ || rulerAnchored_ || selectAnchored_ || (!doc_.resultsValid && !doc_.showRawReadings) ||
+      !Inside(at) || event->angleDelta().y() == 0) {
     event->ignore();
     return;
   }
