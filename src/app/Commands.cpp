@@ -68,7 +68,7 @@ std::vector<CCommand> BuildTable() {
                    [](CMainFrame& f) { f.Document().SelectMetric(); }));
 
   // ---- Exports: each enabled only when it has something to write ----
-  t.push_back(Make(kSaveGraphImage, "Save Graph Image...", "Save the graph as a bitmap file", O::Frame,
+  t.push_back(Make(kSaveGraphImage, "Save Graph Image...", "Save the graph as a bitmap", O::Frame,
                    [](const CMainFrame& f) { return GraphShown(f) && Doc(f).activeViewKind == 0 && Doc(f).resultsValid; },
                    [](CMainFrame& f) { f.ExportGraphImage(); }));
   t.push_back(Make(kKml, "Create a Kml file", "Create a Kml file", O::Frame,
@@ -118,7 +118,7 @@ std::vector<CCommand> BuildTable() {
                             O::Frame, Always, [](CMainFrame&) {});
   statusBar.checkable = true;
   t.push_back(statusBar);
-  CCommand mapInfo = GraphCommand(kMapInfo, "Show the information of the map", false);
+  CCommand mapInfo = GraphCommand(kMapInfo, "View map information", false);
   mapInfo.text = "Map Info...";
   t.push_back(mapInfo);
   t.push_back(Make(kStationAnalysis, "Station &Analysis...", "Show the path-loss plot and route profile of a station",

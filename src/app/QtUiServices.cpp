@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStatusBar>
 #include <QStringList>
 #include <QThread>
 #include <QUrl>
@@ -22,19 +25,78 @@
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
 
+namespace {
+
+// The patterns in a description's last brackets: "BMP File (*.bmp)" gives "*.bmp".
+QString BracketedPatterns(const QString& description) {
+  const int open = description.lastIndexOf('(');
+  if (open < 0 || !description.endsWith(')')) return {};
+  return description.mid(open + 1, description.size() - open - 2).trimmed();
+}
+
+}  // namespace
+
 QString QtFilterFromText(const std::string& filter) {
   QStringList parts = QString::fromStdString(filter).split('|');
   QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty()) break;
-    QString patterns = parts[i + 1];
+  for (int i = 0; i < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    if (description.isEmpty()) break;
+    QString patterns = i + 1 < parts.size() ? parts[i + 1] : QString();
     patterns.replace(';', ' ');
+    patterns = patterns.trimmed();
+    const QString bracketed = BracketedPatterns(description);
+    if (patterns.isEmpty()) patterns = bracketed;
+    if (patterns.isEmpty()) continue;
     // "*.*" means every file; on this platform that is "*".
     if (patterns == "*.*") patterns = "*";
-    filters << parts[i] + " (" + patterns + ")";
+    if (bracketed == patterns || (bracketed == "*.*" && patterns == "*")) {
+      QString shown = description;
+      if (bracketed != patterns) shown.replace("(*.*)", "(*)");
+      filters << shown;
+    } else {
+      filters << description + " (" + patterns + ")";
+    }
   }
   return filters.join(";;");
 }
+
+QString FileKindOfFilter(const std::string& filter, const std::string& defaultExtension) {
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  QString patterns = parts.size() > 1 ? parts[1].trimmed() : QString();
+  if (patterns.isEmpty() && !parts.isEmpty()) patterns = BracketedPatterns(parts[0].trimmed());
+  const QString first = patterns.split(QRegularExpression("[; ]"), Qt::SkipEmptyParts).value(0);
+  const int dot = first.lastIndexOf('.');
+  QString kind = dot >= 0 ? first.mid(dot + 1) : QString();
+  if (kind.isEmpty() || kind.contains('*')) kind = QString::fromStdString(defaultExtension);
+  return kind.toLower();
+}
+
+namespace {
+
+QString FolderKey(const QString& kind) { return "Folders/" + (kind.isEmpty() ? QString("other") : kind); }
+
+void RememberFolder(const QString& kind, const QString& path) {
+  QSettings settings;
+  settings.setValue(FolderKey(kind), QFileInfo(path).absolutePath());
+}
+
+}  // namespace
+
+QString DialogStartPath(const QString& kind, const std::string& initialName) {
+  const QString name = QString::fromStdString(initialName);
+  if (QFileInfo(name).isAbsolute()) return name;
+  QString folder = QSettings().value(FolderKey(kind)).toString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::currentPath();
+  return name.isEmpty() ? folder : QDir(folder).filePath(name);
+}
+
+namespace {
+
+// A note in the status bar stays long enough to be read, then gives way to "Ready".
+constexpr int kStatusNoteMilliseconds = 20000;
+
+}  // namespace
 
 CQtUiServices::CQtUiServices(CMainFrame& frame)
     : frame_(frame),
@@ -106,21 +168,39 @@ CFileChoice ChoiceFromPath(const QString& path) {
 
 std::optional<CFileChoice> CQtUiServices::AskOpenFile(const std::string& filter, const std::string& title) {
   return OnUiThread([&]() -> std::optional<CFileChoice> {
-    QString path = QFileDialog::getOpenFileName(&frame_, QString::fromStdString(title), QString(),
+    const QString kind = FileKindOfFilter(filter, "");
+    QString path = QFileDialog::getOpenFileName(&frame_, QString::fromStdString(title), DialogStartPath(kind, ""),
                                                 QtFilterFromText(filter));
     if (path.isEmpty()) return std::nullopt;
+    RememberFolder(kind, path);
     return ChoiceFromPath(path);
   });
 }
 
 std::optional<CFileChoice> CQtUiServices::AskSaveFile(const std::string& defaultExtension, const std::string& filter,
                                                       const std::string& title) {
+  return AskSaveFileNamed(defaultExtension, filter, title, "");
+}
+
+std::optional<CFileChoice> CQtUiServices::AskSaveFileNamed(const std::string& defaultExtension,
+                                                           const std::string& filter, const std::string& title,
+                                                           const std::string& initialName) {
   return OnUiThread([&]() -> std::optional<CFileChoice> {
+    const QString kind = FileKindOfFilter(filter, defaultExtension);
+    const QFileInfo start(DialogStartPath(kind, initialName));
     QFileDialog dialog(&frame_, QString::fromStdString(title), QString(), QtFilterFromText(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (!defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (initialName.empty()) {
+      dialog.setDirectory(start.absoluteFilePath());
+    } else {
+      dialog.setDirectory(start.absolutePath());
+      dialog.selectFile(start.fileName());
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return ChoiceFromPath(dialog.selectedFiles().first());
+    const QString path = dialog.selectedFiles().first();
+    RememberFolder(kind, path);
+    return ChoiceFromPath(path);
   });
 }
 
@@ -148,11 +228,10 @@ int CQtUiServices::AskUnit(int unitIndex) {
 
 std::optional<std::string> CQtUiServices::AskName(const std::string& initial) {
   return OnUiThread([&]() -> std::optional<std::string> {
-    bool ok = false;
-    QString name = QInputDialog::getText(&frame_, "Group Name", "Name:", QLineEdit::Normal,
-                                         QString::fromStdString(initial), &ok);
-    if (!ok) return std::nullopt;
-    return name.toStdString();
+    CNewClusNameDialog dialog(&frame_);
+    dialog.groupName = QString::fromStdString(initial);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.groupName.toStdString();
   });
 }
 
@@ -251,7 +330,14 @@ std::optional<std::string> CQtUiServices::AskKmlDescription() {
   });
 }
 
-void CQtUiServices::OpenReport(const std::string& path) {
+bool CQtUiServices::OpenReport(const std::string& path) {
   const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
-  QMetaObject::invokeMethod(qApp, [url] { QDesktopServices::openUrl(url); }, Qt::QueuedConnection);
+  return OnUiThread([&] { return QDesktopServices::openUrl(url); });
+}
+
+void CQtUiServices::ShowStatus(const std::string& text) {
+  const QString message = QString::fromStdString(text);
+  QMetaObject::invokeMethod(
+      &frame_, [this, message] { frame_.statusBar()->showMessage(message, kStatusNoteMilliseconds); },
+      Qt::QueuedConnection);
 }

@@ -23,6 +23,8 @@ class CQtUiServices : public QObject, public IUiServices {
   std::optional<CFileChoice> AskOpenFile(const std::string& filter, const std::string& title) override;
   std::optional<CFileChoice> AskSaveFile(const std::string& defaultExtension, const std::string& filter,
                                          const std::string& title) override;
+  std::optional<CFileChoice> AskSaveFileNamed(const std::string& defaultExtension, const std::string& filter,
+                                              const std::string& title, const std::string& initialName) override;
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
   int AskUnit(int unitIndex) override;
@@ -42,7 +44,8 @@ class CQtUiServices : public QObject, public IUiServices {
   std::optional<std::string> AskKmlDescription() override;
   bool RunRangeDialog(int dialogId, CRangeTexts& texts) override;
   std::optional<unsigned> AskColour(unsigned initial) override;
-  void OpenReport(const std::string& path) override;
+  bool OpenReport(const std::string& path) override;
+  void ShowStatus(const std::string& text) override;
 
   bool WorkerRunning() const { return workers_ > 0; }
   // What the workers asked of the views, carried out now on the user-interface thread.
@@ -63,5 +66,13 @@ class CQtUiServices : public QObject, public IUiServices {
   CDeferredGraph graph_;
 };
 
-// "desc|pattern|desc|pattern||" as a Qt name filter list.
+// "desc|pattern|desc|pattern||" as a Qt name filter list. A description that already ends
+// with its patterns in brackets is not given them twice, and one without patterns takes
+// them from its brackets.
 QString QtFilterFromText(const std::string& filter);
+// The kind of file a dialog is for, by which its last folder is remembered: the first
+// pattern's extension in lower case ("kml"), else the default extension.
+QString FileKindOfFilter(const std::string& filter, const std::string& defaultExtension);
+// Where a file dialog opens: a proposed full path as it is, else the proposed name in
+// the folder last used for that kind of file (the current folder at first).
+QString DialogStartPath(const QString& kind, const std::string& initialName);

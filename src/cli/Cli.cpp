@@ -816,6 +816,8 @@ void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string
   out_ << n << " base station" << (n == 1 ? "" : "s") << ", " << located << " with a position";
   if (doc_.hasResults) out_ << "; combined coverage on a " << doc_.gridRows << " x " << doc_.gridCols << " grid";
   out_ << ".\n";
+  if (const std::string hint = UnplacedStationsHint(doc_); !hint.empty())
+    out_ << hint << " Give them with --position I:Y,X.\n";
   char header[256];
   std::snprintf(header, sizeof header, "%4s  %10s  %-20s %6s  %-28s %7s  %7s  %5s\n", "#", "Freq (MHz)", "Name",
                 "Points", planar ? "Position (y, x in m)" : "Position (lat, lon)", "Slope", "Icpt@1m", "Sigma");

@@ -121,6 +121,9 @@ int CTesselDoc::RunPostProcessing() {
   controls.RebuildTree();
   controls.Redraw();
   ui.UpdateAllViews();
+  // Floor-plan stations are placed only where the user typed a position: say which lack one.
+  if (const std::string hint = UnplacedStationsHint(*this); !hint.empty())
+    ui.ShowStatus(hint + " Type their positions in the clustering form before \"Done\".");
   return 0;
 }
 

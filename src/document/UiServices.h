@@ -175,6 +175,13 @@ class IUiServices : public IFeedback {
   }
   // "KML File Description"; nothing when cancelled.
   virtual std::optional<std::string> AskKmlDescription() { return std::nullopt; }
-  // Shows a finished report with the desktop's handler; front ends without one do nothing.
-  virtual void OpenReport(const std::string& path) { (void)path; }
+  // Shows a finished report with the desktop's handler; false when the desktop could not
+  // open it. Front ends without one do nothing.
+  virtual bool OpenReport(const std::string& path) {
+    (void)path;
+    return true;
+  }
+  // A passing note in the status bar (where an export went, what a run still needs);
+  // front ends without a status bar ignore it.
+  virtual void ShowStatus(const std::string& text) { (void)text; }
 };

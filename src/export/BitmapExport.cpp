@@ -160,6 +160,7 @@ bool SaveGraphImage(CTesselDoc& doc, const QImage& snapshot) {
   if (!WriteBmpFile(path, *block)) return false;
   block.reset();
   CPicture picture;
-  if (!picture.LoadPictureFile(path, &doc.ui)) return false;
-  return picture.SavePictureFile(path, &doc.ui);
+  if (!picture.LoadPictureFile(path, &doc.ui) || !picture.SavePictureFile(path, &doc.ui)) return false;
+  doc.ui.ShowStatus("Saved the graph image to " + path);
+  return true;
 }

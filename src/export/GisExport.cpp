@@ -766,13 +766,13 @@ namespace {
 // runs on a worker behind the progress window while the window stays locked against
 // edits. What went wrong is shown once the worker has ended.
 bool ExportOnWorker(CTesselDoc& doc, const std::string& problem, const char* extension, const char* filter,
-                    const char* title, const char* progressText,
+                    const char* dialogTitle, const char* title, const char* progressText, const char* savedText,
                     std::function<bool(const CTesselData&, const std::string&, std::string&)> write) {
   if (!problem.empty()) {
     doc.ui.ShowMessage(problem, title, MsgIcon::Error);
     return false;
   }
-  auto choice = doc.ui.AskSaveFile(extension, filter, title);
+  auto choice = doc.ui.AskSaveFile(extension, filter, dialogTitle);
   if (!choice) return false;
   auto error = std::make_shared<std::string>();
   const std::string path = choice->path;
@@ -789,8 +789,11 @@ bool ExportOnWorker(CTesselDoc& doc, const std::string& problem, const char* ext
         progress.Hide();
         return written ? 0 : 1;
       },
-      [&doc, error, caption](int result) {
-        if (result != 0) doc.ui.ShowMessage(*error, caption, MsgIcon::Error);
+      [&doc, error, caption, path, saved = std::string(savedText)](int result) {
+        if (result != 0)
+          doc.ui.ShowMessage(*error, caption, MsgIcon::Error);
+        else
+          doc.ui.ShowStatus(saved + path);
       });
   return true;
 }
@@ -800,7 +803,7 @@ bool ExportOnWorker(CTesselDoc& doc, const std::string& problem, const char* ext
 bool ExportCoverageGeoTiff(CTesselDoc& doc) {
   CGeoTiffOptions options;
   return ExportOnWorker(doc, GeoTiffProblem(doc, options), "tif", "GeoTIFF Files (*.tif)|*.tif|All Files (*.*)|*.*||",
-                        "GeoTIFF Export", "Writing GeoTIFF...",
+                        "Export GeoTIFF", "GeoTIFF Export", "Writing GeoTIFF...", "Saved the coverage GeoTIFF to ",
                         [options](const CTesselData& d, const std::string& path, std::string& error) {
                           return WriteCoverageGeoTiff(d, path, options, error);
                         });
@@ -808,8 +811,8 @@ bool ExportCoverageGeoTiff(CTesselDoc& doc) {
 
 bool ExportResultsGeoPackage(CTesselDoc& doc) {
   return ExportOnWorker(doc, GeoPackageProblem(doc), "gpkg",
-                        "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "GeoPackage Export",
-                        "Writing GeoPackage...",
+                        "GeoPackage Files (*.gpkg)|*.gpkg|All Files (*.*)|*.*||", "Export GeoPackage", "GeoPackage Export",
+                        "Writing GeoPackage...", "Saved the results GeoPackage to ",
                         [](const CTesselData& d, const std::string& path, std::string& error) {
                           return WriteResultsGeoPackage(d, path, error);
                         });

@@ -665,7 +665,9 @@ int CReportWriter::Run() {
     doc_.ui.ControlPanel().Redraw();
   }
   if (!written) return 1;
-  doc_.ui.OpenReport(plan_.paths.reportPath);
+  doc_.ui.ShowStatus("Saved the report to " + plan_.paths.reportPath);
+  if (!doc_.ui.OpenReport(plan_.paths.reportPath))
+    doc_.ui.ShowMessage(FormatText(kReportNotOpenedText, plan_.paths.reportPath), "HTML Report", MsgIcon::Information);
   return 0;
 }
 

@@ -15,6 +15,9 @@
 class CTesselDoc;
 
 constexpr const char* kReportFilter = "HTML File (*.html)|*.html|All files (*.*)|*.*||";
+// The desktop found no browser for a written report.
+constexpr const char* kReportNotOpenedText =
+    "The report was saved to %s, but no browser could be started to show it. Open it from its folder.";
 constexpr const char* kReportStyleSheet = "report.css";
 constexpr const char* kReportLogo = "Logo.bmp";
 

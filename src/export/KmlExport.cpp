@@ -117,12 +117,13 @@ KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& 
   const std::string proposed = KmlPicturePath(doc.kmlPath);
   std::string picturePath = proposed;
   std::string href = PathFileName(proposed);
-  auto picture = doc.ui.AskSaveFileNamed("bmp", kKmlPictureFilter, "", proposed);
+  auto picture = doc.ui.AskSaveFileNamed("bmp", kKmlPictureFilter, kKmlPictureTitle, proposed);
   if (picture && picture->path != proposed && picture->path != doc.kmlPath) {
     picturePath = picture->path;
     href = picture->path;
   }
-  if (WriteBmpFile(picturePath, *block)) {
+  const bool pictureWritten = WriteBmpFile(picturePath, *block);
+  if (pictureWritten) {
     CPicture resaved;
     if (resaved.LoadPictureFile(picturePath)) resaved.SavePictureFile(picturePath);
   }
@@ -132,5 +133,8 @@ KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& 
   const std::string description = doc.ui.AskKmlDescription().value_or(std::string());
   const std::string text =
       KmlText(name.empty() ? KmlDisplayName(kmlFileName) : name, description, timeText, *box, href);
-  return WriteWholeFile(doc.kmlPath, text.data(), text.size()) ? KmlResult::Written : KmlResult::NotWritten;
+  if (!WriteWholeFile(doc.kmlPath, text.data(), text.size())) return KmlResult::NotWritten;
+  doc.ui.ShowStatus(pictureWritten ? "Saved the KML file to " + doc.kmlPath + " and its picture to " + picturePath
+                                   : "Saved the KML file to " + doc.kmlPath + "; its picture could not be written");
+  return KmlResult::Written;
 }

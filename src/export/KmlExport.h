@@ -15,6 +15,8 @@ class CTesselDoc;
 constexpr const char* kKmlNamespace = "http://earth.google.com/kml/2.0";
 constexpr const char* kKmlFilter = "KML (Goolge Earth) File (*.kml)|*.kml|All files (*.*)|*.*||";
 constexpr const char* kKmlPictureFilter = "BMP File (*.bmp)|*.bmp|All files (*.*)|*.*||";
+// The second dialog asks for the picture the KML lays over the map; its title says so.
+constexpr const char* kKmlPictureTitle = "Save the picture of the KML file as";
 
 struct CKmlBox {
   double north = 0, south = 0, east = 0, west = 0;

@@ -13,6 +13,7 @@ bool WriteTableFile(CTesselDoc& doc, const CTableSaveOptions& options, const std
     doc.ui.ShowMessage(FormatText("Error opening file %s.", path), "File open error", MsgIcon::Error);
     return false;
   }
+  doc.ui.ShowStatus("Saved the table to " + path);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "model/ProjectData.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr size_t kModelPoints = 21;  // a model needs more than 20 averaged points
@@ -55,4 +57,29 @@ bool StationHasModel(const CTesselData& doc, size_t s) {
 bool StationHasPosition(const CTesselData& doc, size_t s) {
   if (s >= doc.baseStations.size()) return false;
   return doc.baseStations[s].isLocated || (doc.dataKind == kDataGps && StationHasModel(doc, s));
+}
+
+// Each front end adds how a position is given there (the clustering form, --position).
+std::string UnplacedStationsHint(const CTesselData& doc) {
+  if (doc.dataKind < kDataCsd || !doc.resultsValid) return {};
+  constexpr size_t kNamed = 6;
+  std::vector<std::string> missing;
+  size_t count = 0;
+  for (size_t s = 0; s < doc.baseStations.size(); ++s) {
+    if (StationHasPosition(doc, s)) continue;
+    ++count;
+    if (missing.size() == kNamed) continue;
+    const CAPInfo& bs = doc.baseStations[s];
+    char frequency[48];
+    std::snprintf(frequency, sizeof frequency, "%3.5f MHz", bs.frequencyMHz);
+    missing.push_back(bs.name.empty() ? frequency : bs.name + " (" + frequency + ")");
+  }
+  if (count == 0) return {};
+  std::string text =
+      "The stations of floor-plan walks are placed only where their position is given; " +
+      std::to_string(count) + " of " + std::to_string(doc.baseStations.size()) + " station" +
+      (doc.baseStations.size() == 1 ? "" : "s") + (count == 1 ? " has" : " have") + " none: ";
+  for (size_t k = 0; k < missing.size(); ++k) text += (k ? ", " : "") + missing[k];
+  if (count > missing.size()) text += " and " + std::to_string(count - missing.size()) + " more";
+  return text + ".";
 }

@@ -275,3 +275,7 @@ class CTesselData {
 bool StationHasModel(const CTesselData& doc, size_t station);
 // Whether the station's position is known: given by the user, or found by the search.
 bool StationHasPosition(const CTesselData& doc, size_t station);
+// After processing a survey with floor-plan walks (CSD or mixed), what the user still has
+// to do: the note that their stations' positions must be typed, and which stations lack
+// one. Empty when every station has a position or the project is not of that kind.
+std::string UnplacedStationsHint(const CTesselData& doc);

@@ -109,6 +109,45 @@ void ZoomOutAt(CVisibleWindow& w, int width, int height, int mx, int my) {
   SnapWholeExtent(w.y0, w.y1);
 }
 
+namespace {
+
+constexpr double kWheelSmallestExtent = 0.01;
+
+// One axis of a wheel zoom: the point at fraction f of the visible axis stays at f.
+void WheelZoomAxis(double& a0, double& a1, double f, double factor) {
+  const double extent = a1 - a0;
+  if (!(extent > 0)) return;
+  // A view zoomed out past the window by clicks is not zoomed out further by the wheel.
+  const double largest = std::max(extent, 1.0);
+  const double wanted = std::clamp(extent * factor, std::min(kWheelSmallestExtent, extent), largest);
+  const double anchor = a0 + f * extent;
+  a0 = anchor - f * wanted;
+  a1 = a0 + wanted;
+  if (wanted <= 1) {
+    if (a0 < 0) {
+      a0 = 0;
+      a1 = wanted;
+    }
+    if (a1 > 1) {
+      a1 = 1;
+      a0 = 1 - wanted;
+    }
+  }
+  SnapWholeExtent(a0, a1);
+}
+
+}  // namespace
+
+void WheelZoomAt(CVisibleWindow& w, int width, int height, int mx, int my, int angleDelta) {
+  if (angleDelta == 0 || width <= 0 || height <= 0) return;
+  const double factor = std::pow(0.8, angleDelta / 120.0);
+  // The fractions of the pixel mapping: x = mx * visW / (W - 1), y = (H - my - 1) * visH / (H - 1).
+  const double fx = width > 1 ? std::clamp(mx / double(width - 1), 0.0, 1.0) : 0.5;
+  const double fy = height > 1 ? std::clamp((height - my - 1) / double(height - 1), 0.0, 1.0) : 0.5;
+  WheelZoomAxis(w.x0, w.x1, fx, factor);
+  WheelZoomAxis(w.y0, w.y1, fy, factor);
+}
+
 void ScrollPositionsAfterZoom(CGraphViewState& view) {
   const CVisibleWindow& w = view.visibleWindow;
   const double xExt = w.x1 - w.x0;

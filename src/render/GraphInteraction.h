@@ -27,6 +27,11 @@ int HitTestStation(const CTesselData& doc, const CGraphFrame& frame, int mx, int
 // out past 5.8 start over at the whole window.
 void ZoomInAt(CVisibleWindow& window, int width, int height, int mx, int my);
 void ZoomOutAt(CVisibleWindow& window, int width, int height, int mx, int my);
+// The mouse wheel at (mx, my): 0.8 times the extent per notch forwards (120 eighths of a
+// degree; finer wheels zoom by fractions), 1.25 per notch backwards, keeping the world
+// point under the mouse where it is. Zooming in stops at a hundredth of the window,
+// zooming out at the whole window; a zoomed view stays inside the window.
+void WheelZoomAt(CVisibleWindow& window, int width, int height, int mx, int my, int angleDelta);
 // The scroll positions that show the visible window after a zoom.
 void ScrollPositionsAfterZoom(CGraphViewState& view);
 

@@ -13,12 +13,33 @@ namespace {
 
 QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-// Fits the document's world window to what the picture shows: the map and the path, or
-// the selected stations.
-void FitForPicture(CTesselDoc& doc, bool drawPath, int width, int height) {
-  if (drawPath) FitWorldWindowToMapAndPath(doc, width, height);
-  else FitWorldWindow(doc, width, height, false);
-}
+// Fits the document's world window to what the picture shows (the map and the path, or
+// the selected stations) for as long as the picture is drawn; the graph's window and data
+// box come back afterwards, so the graph is not left stretched to the picture's shape.
+class CPictureFit {
+ public:
+  CPictureFit(CTesselDoc& doc, bool drawPath, int width, int height)
+      : doc_(doc),
+        viewOrigin_(doc.viewOrigin),
+        viewSpan_(doc.viewSpan),
+        dataOrigin_(doc.dataOrigin),
+        dataExtent_(doc.dataExtent) {
+    if (drawPath) FitWorldWindowToMapAndPath(doc, width, height);
+    else FitWorldWindow(doc, width, height, false);
+  }
+  ~CPictureFit() {
+    doc_.viewOrigin = viewOrigin_;
+    doc_.viewSpan = viewSpan_;
+    doc_.dataOrigin = dataOrigin_;
+    doc_.dataExtent = dataExtent_;
+  }
+  CPictureFit(const CPictureFit&) = delete;
+  CPictureFit& operator=(const CPictureFit&) = delete;
+
+ private:
+  CTesselDoc& doc_;
+  const CDataGeo viewOrigin_, viewSpan_, dataOrigin_, dataExtent_;
+};
 
 const CRaster* CoverageBitmapFor(const CTesselDoc& doc, int kind) {
   int slot = kBitmapPower;
@@ -125,7 +146,7 @@ struct CPictureTarget {
 
 QImage RenderSurveyPicture(CTesselDoc& doc, int coverageKind, bool drawMap, bool drawChannelCoverage,
                            bool drawLevelAreas, bool drawPath) {
-  FitForPicture(doc, drawPath, kSurveyPictureWidth, kSurveyPictureHeight);
+  const CPictureFit fit(doc, drawPath, kSurveyPictureWidth, kSurveyPictureHeight);
   CPictureTarget t(doc, kSurveyPictureWidth, kSurveyPictureHeight, drawMap);
   if (!doc.resultsValid || doc.baseStations.empty() || !t.frame.Valid()) return t.Finish();
   const CGraphFrame& frame = t.frame;
@@ -156,7 +177,7 @@ QImage RenderSurveyPicture(CTesselDoc& doc, int coverageKind, bool drawMap, bool
 }
 
 QImage RenderCwPicture(CTesselDoc& doc, bool drawMap, bool drawMarkers, bool drawPath, bool drawAxes) {
-  FitForPicture(doc, drawPath, kCwPictureWidth, kCwPictureHeight);
+  const CPictureFit fit(doc, drawPath, kCwPictureWidth, kCwPictureHeight);
   CPictureTarget t(doc, kCwPictureWidth, kCwPictureHeight, drawMap);
   if (!t.frame.Valid()) return t.Finish();
   const CGraphFrame& frame = t.frame;

@@ -1,6 +1,6 @@
 // The report's off-screen pictures: the whole world window (no zoom) painted at a fixed
-// size with the graph's drawing rules. Each render first fits the document's world window
-// to what it shows, and the document keeps that window afterwards.
+// size with the graph's drawing rules. Each render fits the world window to what it shows
+// while it draws and gives the graph its own window back afterwards.
 #pragma once
 
 #include <QImage>

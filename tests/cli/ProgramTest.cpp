@@ -81,3 +81,23 @@ TEST(Program, SimulatesAndAnalysesASurveyWithoutADisplay) {
 }
 
 }  // namespace
+
+TEST(Program, AMixedSurveysReportNamesTheStationsWithoutAPosition) {
+  CTempDir dir;
+  const std::string out = dir.File("stdout.txt");
+  const std::string err = dir.File("stderr.txt");
+  ASSERT_EQ(RunProgram({"simulate", "--kind", "mixed", "--out", dir.File("survey"), "--seed", "3"}, out, err), 0)
+      << ReadText(err);
+  ASSERT_EQ(RunProgram({"analyse", dir.File("survey/drive.klf"), dir.File("survey/walk.csd"), "--map",
+                        dir.File("survey/campus.dpf"), "--report"},
+                       out, err),
+            0)
+      << ReadText(err);
+  const std::string report = ReadText(out);
+  EXPECT_NE(report.find("3 base stations, 0 with a position"), std::string::npos) << report;
+  EXPECT_NE(report.find("The stations of floor-plan walks are placed only where their position is given; 3 of 3 "
+                        "stations have none: RV1 (851.05000 MHz), "),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(" Give them with --position I:Y,X.\n"), std::string::npos) << report;
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/Placing.h"
@@ -516,4 +517,64 @@ TEST(LoadProject, PlacesAndAveragesTheReadings) {
   EXPECT_TRUE(f.doc.channels.empty());
   EXPECT_TRUE(f.doc.apFiles.empty());
   std::remove(path.c_str());
+}
+
+TEST(FinishClustering, AMixedSurveySaysWhichStationsStillNeedATypedPosition) {
+  Fixture f;
+  f.AddStation(900, 25);
+  f.AddStation(901, 25);
+  f.doc.baseStations[1].name = "Lobby";
+  f.doc.dataKind = kDataMixed;
+  f.doc.metresPerUnit = 1.0;
+  f.doc.FinishClustering();
+  ASSERT_EQ(f.doc.resultsValid, 1);
+  ASSERT_EQ(f.ui.statusTexts.size(), 1u);
+  EXPECT_EQ(f.ui.statusTexts[0],
+            "The stations of floor-plan walks are placed only where their position is given; 2 of 2 stations "
+            "have none: 900.00000 MHz, Lobby (901.00000 MHz). Type their positions in the clustering form "
+            "before \"Done\".");
+  // The status note comes after the views were updated with the results.
+  EXPECT_LT(std::find(f.ui.events.begin(), f.ui.events.end(), "UpdateAllViews"),
+            std::find(f.ui.events.begin(), f.ui.events.end(), "status: " + f.ui.statusTexts[0]));
+}
+
+TEST(UnplacedStations, TheHintNamesTheStationsWithoutAPosition) {
+  struct Case {
+    const char* what;
+    int dataKind;
+    int resultsValid;
+    std::vector<int> located;  // per station
+    const char* tail;          // end of the hint; nullptr: no hint
+  };
+  const Case cases[] = {
+      {"GPS survey", kDataGps, 1, {0, 0}, nullptr},
+      {"not processed", kDataCsd, 0, {0}, nullptr},
+      {"all placed", kDataMixed, 1, {1, 1}, nullptr},
+      {"one of three", kDataCsd, 1, {1, 0, 1}, "1 of 3 stations has none: 901.00000 MHz."},
+      {"one alone", kDataCsd, 1, {0}, "1 of 1 station has none: 900.00000 MHz."},
+      {"eight", kDataMixed, 1, {0, 0, 0, 0, 0, 0, 0, 0},
+       "8 of 8 stations have none: 900.00000 MHz, 901.00000 MHz, 902.00000 MHz, 903.00000 MHz, 904.00000 MHz, "
+       "905.00000 MHz and 2 more."},
+  };
+  for (const Case& c : cases) {
+    CTesselData doc;
+    doc.dataKind = c.dataKind;
+    doc.resultsValid = c.resultsValid;
+    for (size_t s = 0; s < c.located.size(); ++s) {
+      CAPInfo bs;
+      bs.frequencyMHz = 900 + double(s);
+      bs.isLocated = c.located[s];
+      doc.baseStations.push_back(bs);
+    }
+    const std::string hint = UnplacedStationsHint(doc);
+    if (!c.tail) {
+      EXPECT_EQ(hint, "") << c.what;
+      continue;
+    }
+    const std::string tail = c.tail;
+    ASSERT_GE(hint.size(), tail.size()) << c.what;
+    EXPECT_EQ(hint.substr(hint.size() - tail.size()), tail) << c.what;
+    EXPECT_EQ(hint.find("The stations of floor-plan walks are placed only where their position is given; "), 0u)
+        << c.what;
+  }
 }

@@ -159,3 +159,17 @@ TEST(GraphImage, CancelOrTheTableWindowWritesNothing) {
   EXPECT_FALSE(SaveGraphImage(t.doc, t.snapshot));
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
+
+TEST(GraphImage, TheDialogHasItsTitleAndTheStatusBarSaysWhereTheImageWent) {
+  CTempDir dir;
+  GraphDoc t;
+  t.ui.saveFiles.push_back(ChoiceFor(dir.File("graph")));
+  ASSERT_TRUE(SaveGraphImage(t.doc));
+  ASSERT_EQ(t.ui.saveDialogs.size(), 1u);
+  EXPECT_EQ(t.ui.saveDialogs[0].title, "Save picture as a Bitmap file");
+  EXPECT_EQ(t.ui.saveDialogs[0].initialName, "");  // the dialog proposes no name
+  EXPECT_EQ(t.ui.statusTexts, std::vector<std::string>{"Saved the graph image to " + dir.File("graph.bmp")});
+  GraphDoc cancelled;
+  EXPECT_FALSE(SaveGraphImage(cancelled.doc));
+  EXPECT_TRUE(cancelled.ui.statusTexts.empty());
+}

@@ -232,6 +232,26 @@ TEST(SurveyReport, SelectedOnlyListsAndNoPathSectionKeepTheCoveragePictureNumber
   EXPECT_TRUE(Has(html, "\n <img height=\"500\" src=\"r/bmp6.bmp\" width=\"800\"/>"));
 }
 
+TEST(SurveyReport, TheStatusBarSaysWhereItWentAndABrowserThatWillNotStartIsSaid) {
+  for (const bool opens : {true, false}) {
+    SurveyDoc t;
+    t.ui.reportsOpen = opens;
+    t.ui.saveFiles.push_back(ChoiceFor(t.File("r.html")));
+    t.Answer(false, false);
+    const CDataGeo origin = t.doc.viewOrigin, span = t.doc.viewSpan;
+    ASSERT_TRUE(CreateHtmlReport(t.doc, "Site.a.vws", t.data, 0));
+    ASSERT_EQ(t.ui.saveDialogs.size(), 1u);
+    EXPECT_EQ(t.ui.saveDialogs[0].initialName, "Site.html");
+    EXPECT_EQ(t.ui.statusTexts, std::vector<std::string>{"Saved the report to " + t.File("r.html")});
+    EXPECT_EQ(t.ui.openedReports, std::vector<std::string>{t.File("r.html")});
+    const std::string notOpened = FormatText(kReportNotOpenedText, t.File("r.html"));
+    EXPECT_EQ(t.ui.HasEvent("message: HTML Report: " + notOpened), !opens);
+    // Every picture was fitted to its own shape; the graph keeps the window it showed.
+    EXPECT_EQ(t.doc.viewOrigin, origin);
+    EXPECT_EQ(t.doc.viewSpan, span);
+  }
+}
+
 TEST(SurveyReport, HostileFileNamesStayTextInTheReferences) {
   SurveyDoc t;
   std::filesystem::create_directory(t.dir.Path() / "a&b");

@@ -217,3 +217,24 @@ TEST(KmlExport, PlanarWindowsAreTurnedIntoDegreesThroughTheMap) {
   EXPECT_GT(east, west);
   EXPECT_DOUBLE_EQ(box->diagonal, 500);  // world units, whatever the unit
 }
+
+TEST(KmlExport, ThePictureDialogSaysSoAndTheStatusBarSaysWhereBothWent) {
+  CTempDir dir;
+  KmlDoc t;
+  t.ui.saveFiles.push_back(ChoiceFor(dir.File("Site.kml")));
+  t.ui.saveFiles.push_back(ChoiceFor(dir.File("Site.bmp")));
+  ASSERT_EQ(ExportKml(t.doc, "Site.two.vws"), KmlResult::Written);
+  ASSERT_EQ(t.ui.saveDialogs.size(), 2u);
+  EXPECT_EQ(t.ui.saveDialogs[0].initialName, "Site");
+  EXPECT_EQ(t.ui.saveDialogs[0].defaultExtension, "kml");
+  EXPECT_EQ(t.ui.saveDialogs[1].initialName, dir.File("Site.bmp"));
+  EXPECT_EQ(t.ui.saveDialogs[1].title, kKmlPictureTitle);
+  EXPECT_NE(t.ui.saveDialogs[1].title.find("picture"), std::string::npos);
+  EXPECT_NE(t.ui.saveDialogs[0].title, t.ui.saveDialogs[1].title);
+  EXPECT_EQ(t.ui.statusTexts, std::vector<std::string>{"Saved the KML file to " + dir.File("Site.kml") +
+                                                         " and its picture to " + dir.File("Site.bmp")});
+  // A cancelled export says nothing.
+  KmlDoc cancelled;
+  EXPECT_EQ(ExportKml(cancelled.doc, "Site"), KmlResult::Cancelled);
+  EXPECT_TRUE(cancelled.ui.statusTexts.empty());
+}

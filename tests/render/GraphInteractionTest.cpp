@@ -268,3 +268,42 @@ TEST(GraphInteraction, InformationTextOfAWalkedSegmentAndOfStations) {
   EXPECT_FALSE(text.contains("-125"));
   EXPECT_TRUE(text.endsWith("\n 1 selected channel covers this point \n"));
 }
+
+TEST(GraphInteraction, TheWheelZoomsAroundThePointAndStaysInsideTheWindow) {
+  struct Case {
+    const char* what;
+    CVisibleWindow start;
+    int mx, my, delta;
+    double extent;  // of both axes afterwards
+  };
+  const Case cases[] = {
+      {"one notch in", {}, 30, 70, 120, 0.8},
+      {"three notches in", {}, 50, 50, 360, 0.512},
+      {"a fine wheel's part notch", {}, 50, 50, 60, std::sqrt(0.8)},
+      {"out from a zoom", {0.2, 0.2, 0.6, 0.6}, 40, 40, -120, 0.5},
+      {"out past the whole window", {0.1, 0.1, 0.9, 0.9}, 40, 40, -480, 1.0},
+      {"in past a hundredth", {0.5, 0.5, 0.52, 0.52}, 40, 40, 1200, 0.01},
+  };
+  const int W = 101, H = 101;
+  for (const Case& c : cases) {
+    CVisibleWindow w = c.start;
+    // The fraction of the window under the pointer, as the pixel mapping has it.
+    const double fx = c.mx / double(W - 1), fy = (H - c.my - 1) / double(H - 1);
+    const double ax = w.x0 + fx * (w.x1 - w.x0), ay = w.y0 + fy * (w.y1 - w.y0);
+    WheelZoomAt(w, W, H, c.mx, c.my, c.delta);
+    EXPECT_NEAR(w.x1 - w.x0, c.extent, 1e-9) << c.what;
+    EXPECT_NEAR(w.y1 - w.y0, c.extent, 1e-9) << c.what;
+    EXPECT_GE(w.x0, 0.0) << c.what;
+    EXPECT_LE(w.x1, 1.0) << c.what;
+    if (c.extent < 1 && c.extent > 0.01) {
+      EXPECT_NEAR(w.x0 + fx * (w.x1 - w.x0), ax, 1e-9) << c.what;
+      EXPECT_NEAR(w.y0 + fy * (w.y1 - w.y0), ay, 1e-9) << c.what;
+    }
+  }
+  // Near an edge the view is kept inside the window rather than around the point.
+  CVisibleWindow edge{0.0, 0.0, 0.5, 0.5};
+  WheelZoomAt(edge, W, H, 0, 100, -120);
+  EXPECT_DOUBLE_EQ(edge.x0, 0.0);
+  EXPECT_DOUBLE_EQ(edge.y0, 0.0);
+  EXPECT_NEAR(edge.x1, 0.625, 1e-12);
+}

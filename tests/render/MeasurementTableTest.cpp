@@ -173,12 +173,16 @@ TEST(TableExport, WritesTheChosenFileOrSaysWhyNot) {
   ui.saveFiles = {ChoiceFor(dir.File("t.txt")), ChoiceFor(dir.File("no/such/t.txt")), std::nullopt};
   CTableSaveOptions options;
   EXPECT_TRUE(SaveTableAs(doc, options, "drive.vws"));
+  ASSERT_EQ(ui.saveDialogs.size(), 1u);
+  EXPECT_EQ(ui.saveDialogs[0].initialName, "drive.txt");
+  EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Saved the table to " + dir.File("t.txt")});
   std::vector<uint8_t> bytes = ReadFileBytes(dir.File("t.txt"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "\"#\"\t\"Frequency\"\t\"Lon\"\t\"Lat\"\t\"GPS\"\t\"RSSI\"\t\r\n0\t\"\"\t0.00000\t0.00000\t\"No\"\t\t\r\n");
   EXPECT_FALSE(SaveTableAs(doc, options, "drive.vws"));
   EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"Error opening file " + dir.File("no/such/t.txt") + "."});
   EXPECT_EQ(ui.messages[0].title, "File open error");
+  EXPECT_EQ(ui.statusTexts.size(), 1u);  // a file not written is not reported as saved
   EXPECT_FALSE(SaveTableAs(doc, options, "drive.vws"));
   EXPECT_EQ(ui.saveFilters.back(), "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
 }

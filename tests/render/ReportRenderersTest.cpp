@@ -55,14 +55,26 @@ bool IconAt(const QImage& image, QPoint centre) {
 
 }  // namespace
 
-TEST(ReportRenderers, PicturesHaveTheReportSizesAndKeepTheFittedWindow) {
+TEST(ReportRenderers, PicturesHaveTheReportSizesAndLeaveTheGraphsWindowAsItWas) {
   CReportFixture f;
   f.doc.viewOrigin = {-500, -500};
   f.doc.viewSpan = {3000, 3000};
-  EXPECT_EQ(RenderSurveyPicture(f.doc, kCoveragePower, false, false, false, true).size(), QSize(800, 500));
-  EXPECT_EQ(f.doc.viewOrigin, CDataGeo(0, 0));
-  EXPECT_EQ(f.doc.viewSpan, CDataGeo(100, 100));
-  EXPECT_EQ(RenderCwPicture(f.doc, false, false, true, false).size(), QSize(800, 600));
+  f.doc.dataOrigin = {10, 20};
+  f.doc.dataExtent = {30, 40};
+  // Each picture is fitted to the 100 x 100 square it shows (its path lies where the fit
+  // puts it), and the graph gets its own window and data box back.
+  const QImage survey = RenderSurveyPicture(f.doc, kCoveragePower, false, false, false, true);
+  EXPECT_EQ(survey.size(), QSize(800, 500));
+  EXPECT_EQ(survey.pixelColor(Pixel(50, 10, 800, 500)), QColor(200, 0, 0));
+  const QImage cw = RenderCwPicture(f.doc, false, false, true, false);
+  EXPECT_EQ(cw.size(), QSize(800, 600));
+  EXPECT_EQ(cw.pixelColor(Pixel(50, 10, 800, 600)), QColor(200, 0, 0));
+  (void)RenderSurveyPicture(f.doc, kCoveragePower, false, true, false, false);  // fitted to the stations
+  (void)RenderCwPicture(f.doc, false, true, false, true);
+  EXPECT_EQ(f.doc.viewOrigin, CDataGeo(-500, -500));
+  EXPECT_EQ(f.doc.viewSpan, CDataGeo(3000, 3000));
+  EXPECT_EQ(f.doc.dataOrigin, CDataGeo(10, 20));
+  EXPECT_EQ(f.doc.dataExtent, CDataGeo(30, 40));
 }
 
 TEST(ReportRenderers, SurveyPathJoinsEveryPairButTheCwPathKeepsTheCsdGaps) {

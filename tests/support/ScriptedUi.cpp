@@ -22,14 +22,33 @@ std::optional<CFileChoice> CScriptedUi::AskOpenFile(const std::string& filter, c
   return choice;
 }
 
-std::optional<CFileChoice> CScriptedUi::AskSaveFile(const std::string&, const std::string& filter,
-                                                    const std::string& t) {
-  saveFilters.push_back(filter);
-  events.push_back("AskSaveFile: " + t);
+namespace {
+
+std::optional<CFileChoice> NextSaveChoice(std::deque<std::optional<CFileChoice>>& saveFiles) {
   if (saveFiles.empty()) return std::nullopt;
   auto choice = saveFiles.front();
   saveFiles.pop_front();
   return choice;
+}
+
+}  // namespace
+
+std::optional<CFileChoice> CScriptedUi::AskSaveFile(const std::string& defaultExtension, const std::string& filter,
+                                                    const std::string& t) {
+  saveDialogs.push_back({t, filter, defaultExtension, ""});
+  saveFilters.push_back(filter);
+  events.push_back("AskSaveFile: " + t);
+  return NextSaveChoice(saveFiles);
+}
+
+std::optional<CFileChoice> CScriptedUi::AskSaveFileNamed(const std::string& defaultExtension,
+                                                         const std::string& filter, const std::string& t,
+                                                         const std::string& initialName) {
+  saveDialogs.push_back({t, filter, defaultExtension, initialName});
+  saveInitialNames.push_back(initialName);
+  saveFilters.push_back(filter);
+  events.push_back("AskSaveFile: " + t);
+  return NextSaveChoice(saveFiles);
 }
 
 bool CScriptedUi::RunDataFileDialog(CDataFilePicker& model) {
@@ -99,12 +118,6 @@ CFileChoice ChoiceFor(const std::string& path) {
   return {path, title, name};
 }
 
-std::optional<CFileChoice> CScriptedUi::AskSaveFileNamed(const std::string& defaultExtension,
-                                                         const std::string& filter, const std::string& t,
-                                                         const std::string& initialName) {
-  saveInitialNames.push_back(initialName);
-  return AskSaveFile(defaultExtension, filter, t);
-}
 
 namespace {
 
@@ -141,7 +154,13 @@ std::optional<std::string> CScriptedUi::AskKmlDescription() {
   return text;
 }
 
-void CScriptedUi::OpenReport(const std::string& path) {
+bool CScriptedUi::OpenReport(const std::string& path) {
   events.push_back("OpenReport: " + path);
   openedReports.push_back(path);
+  return reportsOpen;
+}
+
+void CScriptedUi::ShowStatus(const std::string& text) {
+  events.push_back("status: " + text);
+  statusTexts.push_back(text);
 }

@@ -63,6 +63,16 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   std::vector<CRangeTexts> rangesShown;
   std::deque<std::optional<unsigned>> colours;
   std::vector<std::string> openedReports;
+  bool reportsOpen = true;  // what OpenReport answers
+  // Every save dialog as it was opened, in order.
+  struct CSaveDialog {
+    std::string title;
+    std::string filter;
+    std::string defaultExtension;
+    std::string initialName;  // empty when none was proposed
+  };
+  std::vector<CSaveDialog> saveDialogs;
+  std::vector<std::string> statusTexts;
   std::vector<std::string> saveInitialNames;
   std::vector<std::string> saveFilters;
   std::vector<std::string> openFilters;
@@ -107,7 +117,8 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   std::optional<std::string> AskKmlDescription() override;
   bool RunRangeDialog(int dialogId, CRangeTexts& texts) override;
   std::optional<unsigned> AskColour(unsigned initial) override;
-  void OpenReport(const std::string& path) override;
+  bool OpenReport(const std::string& path) override;
+  void ShowStatus(const std::string& text) override;
   void Notify(const std::string& event) override { events.push_back(event); }
 
   // Texts of the recorded messages, in order.

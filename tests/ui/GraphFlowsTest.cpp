@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cmath>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "document/TesselDoc.h"
 #include "support/ScriptedUi.h"
 #include "views/graph/GraphDialogs.h"
+#include "render/GraphInteraction.h"
 #include "render/Legend.h"
 #include "views/graph/TesselView.h"
 
@@ -553,4 +555,73 @@ TEST(GraphFlows, FitCommandsWithoutStationsOrWithOnePosition) {
   EXPECT_FALSE(text.contains("nan")) << text.toStdString();
   f.At(QPoint(100, 100));  // paints
   EXPECT_FALSE(f.view.ScreenImage().isNull());
+}
+
+TEST(GraphFlows, RulerMeasuresBetweenTwoClicksAsWellAsByADrag) {
+  GraphFixture f;
+  f.AddStation(20);
+  QString distance;
+  ModalAnswerer answer([&](QWidget* modal) {
+    if (auto* ruler = qobject_cast<CRulerDlg*>(modal)) distance = ruler->Box(1022)->text();
+  });
+  ASSERT_TRUE(f.view.OnCommand(32775));
+  // The first click anchors the line; it follows the mouse to the second click.
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, f.Pixel(100, 100));
+  EXPECT_EQ(answer.seen, 0);
+  QTest::mouseMove(&f.view, f.Pixel(130, 140));
+  bool line = false;
+  for (int x = 101; x < 140; ++x) line = line || f.At(f.Pixel(100 + (x - 100) * 0.75, x)) == qRgb(0, 0, 255);
+  EXPECT_TRUE(line);
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, f.Pixel(130, 140));
+  EXPECT_EQ(answer.seen, 1);
+  EXPECT_EQ(distance, "50.000");
+  EXPECT_EQ(f.view.ClickMode(), CTesselView::Mode::None);
+  // Escape between the clicks drops the first point.
+  f.view.OnCommand(32775);
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, f.Pixel(100, 100));
+  QTest::keyClick(&f.view, Qt::Key_Escape);
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, f.Pixel(130, 140));
+  QApplication::processEvents();
+  EXPECT_EQ(answer.seen, 1);
+}
+
+TEST(GraphFlows, TheWheelZoomsAroundThePointer) {
+  GraphFixture f;
+  f.AddStation(20);
+  auto wheel = [&](QPoint at, int delta) {
+    QWheelEvent event(QPointF(at), QPointF(f.view.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&f.view, &event);
+  };
+  auto worldAt = [&](QPoint at) {
+    const CGraphFrame frame =
+        CGraphFrame::Make(f.doc, f.view.ViewState().visibleWindow, f.view.ClientWidth(), f.view.ClientHeight());
+    return ClientToWorld(frame, at.x(), at.y());
+  };
+  const QPoint at(120, 60);
+  wheel(at, 120);
+  const CVisibleWindow& w = f.view.ViewState().visibleWindow;
+  EXPECT_NEAR(w.x1 - w.x0, 0.8, 1e-9);
+  EXPECT_NEAR(w.y1 - w.y0, 0.8, 1e-9);
+  QApplication::processEvents();
+  EXPECT_TRUE(f.view.VerticalBar()->isVisible());
+  // With the bars in place the world point under the mouse stays under it.
+  const CDataGeo before = worldAt(at);
+  wheel(at, 240);
+  EXPECT_NEAR(w.x1 - w.x0, 0.8 * 0.64, 1e-9);
+  const CDataGeo zoomed = worldAt(at);
+  EXPECT_NEAR(zoomed.x, before.x, 1e-6);
+  EXPECT_NEAR(zoomed.y, before.y, 1e-6);
+  // Back out: never past the whole window, and the bars go.
+  for (int k = 0; k < 5; ++k) wheel(at, -120);
+  EXPECT_EQ(w.x0, 0.0);
+  EXPECT_EQ(w.x1, 1.0);
+  EXPECT_EQ(w.y1, 1.0);
+  QApplication::processEvents();
+  EXPECT_FALSE(f.view.VerticalBar()->isVisible());
+  // Between the ruler's two clicks the wheel leaves the view alone.
+  f.view.OnCommand(32775);
+  QTest::mouseClick(&f.view, Qt::LeftButton, {}, at);
+  wheel(at, 120);
+  EXPECT_EQ(w.x1 - w.x0, 1.0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,10 +83,34 @@ TEST(Worker, CancelHidesTheWindowAndRaisesTheFlagUntilReset) {
 }
 
 TEST(Worker, FiltersBecomeQtNameFilters) {
+  // A description that names its patterns already is not given them twice.
   EXPECT_EQ(QtFilterFromText("KLF (*.KLF)|*.KLF|Data Log File (klf.boa)|*.klf;*.boa||"),
-            QString("KLF (*.KLF) (*.KLF);;Data Log File (klf.boa) (*.klf *.boa)"));
-  EXPECT_EQ(QtFilterFromText("VWS (*.vws)|*.vws|All Files (*.*)|*.*||"),
-            QString("VWS (*.vws) (*.vws);;All Files (*.*) (*)"));
+            QString("KLF (*.KLF);;Data Log File (klf.boa) (*.klf *.boa)"));
+  EXPECT_EQ(QtFilterFromText("VWS (*.vws)|*.vws|All Files (*.*)|*.*||"), QString("VWS (*.vws);;All Files (*)"));
+  // The graph image's filter has no pattern of its own: its brackets give it, so the
+  // dialog lists bitmaps only.
+  EXPECT_EQ(QtFilterFromText("BMP - Bitmap picture (*.bmp)|"), QString("BMP - Bitmap picture (*.bmp)"));
+  EXPECT_EQ(QtFilterFromText("KML (Goolge Earth) File (*.kml)|*.kml|All files (*.*)|*.*||"),
+            QString("KML (Goolge Earth) File (*.kml);;All files (*)"));
+}
+
+TEST(Worker, FileDialogsRememberTheirFolderPerKindOfFile) {
+  EXPECT_EQ(FileKindOfFilter("BMP - Bitmap picture (*.bmp)|", ""), "bmp");
+  EXPECT_EQ(FileKindOfFilter("Corvida Log File (*.KLF)|*.KLF||", "KLF"), "klf");
+  EXPECT_EQ(FileKindOfFilter("Veltrano Work Space (vws)|*.vws|VWS (*.vws)|*.vws|All Files (*.*)|*.*||", ""), "vws");
+  EXPECT_EQ(FileKindOfFilter("All Files (*.*)|*.*||", "txt"), "txt");
+  QTemporaryDir dir;
+  QSettings().remove("Folders/kml");
+  // At first the current folder; a proposed full path is kept as it is.
+  EXPECT_EQ(DialogStartPath("kml", "Site.kml"), QDir::current().filePath("Site.kml"));
+  EXPECT_EQ(DialogStartPath("bmp", "/data/Site.bmp"), "/data/Site.bmp");
+  QSettings().setValue("Folders/kml", dir.path());
+  EXPECT_EQ(DialogStartPath("kml", "Site.kml"), QDir(dir.path()).filePath("Site.kml"));
+  EXPECT_EQ(DialogStartPath("kml", ""), dir.path());
+  // A folder that has gone since falls back to the current one.
+  QSettings().setValue("Folders/kml", dir.path() + "/gone");
+  EXPECT_EQ(DialogStartPath("kml", ""), QDir::currentPath());
+  QSettings().remove("Folders/kml");
 }
 
 TEST(MainFrame, HasTheTitleMenusAndTwoPanes) {

@@ -14,6 +14,7 @@
 
 #include "render/GraphInteraction.h"
 #include "render/GraphPictures.h"
+#include "views/panel/FieldText.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ QLineEdit* Edit(QWidget* parent, const QString& name, bool readOnly = false) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setReadOnly(readOnly);
+  KeepStartInView(e);
   return e;
 }
 
@@ -233,6 +235,26 @@ int CDialogRangePath::exec() {
   max_->setText(maxText);
   min_->setText(minText);
   if (third_) third_->setText(thirdText);
+  return QDialog::exec();
+}
+
+// ---- Group name -----------------------------------------------------------------------------------
+
+CNewClusNameDialog::CNewClusNameDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Input Name");
+  setObjectName("dialog238");
+  name_ = Edit(this, "edit1119");
+  auto* buttons = OkCancel(this);
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] { groupName = name_->text(); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Please input the name for the \n for this group:", this));
+  layout->addWidget(name_);
+  layout->addWidget(buttons);
+}
+
+int CNewClusNameDialog::exec() {
+  name_->setText(groupName);
+  name_->selectAll();
   return QDialog::exec();
 }
 

@@ -1,5 +1,5 @@
 // The small modal dialogs of the graph and the panel: the ruler, the base-station picture
-// chooser, the three colour-path range dialogs and the map information. Each holds its
+// chooser, the three colour-path range dialogs, the group name and the map information. Each holds its
 // values in plain members the caller fills before exec() and reads after OK.
 #pragma once
 
@@ -65,6 +65,20 @@ class CDialogRangePath : public QDialog {
   QLineEdit* max_ = nullptr;
   QLineEdit* min_ = nullptr;
   QLineEdit* third_ = nullptr;
+};
+
+// "Input Name": the name of a group of merged stations or of split-off points.
+class CNewClusNameDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CNewClusNameDialog(QWidget* parent = nullptr);
+
+  QString groupName;
+  int exec() override;
+  QLineEdit* NameBox() const { return name_; }
+
+ private:
+  QLineEdit* name_ = nullptr;
 };
 
 // "Map Information": the bounds and size of the loaded map, read-only.

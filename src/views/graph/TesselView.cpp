@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -63,6 +64,9 @@ QCursor RulerCursor() {
   p.drawLine(0, 0, 0, 4);
   return QCursor(pixmap, 0, 0);
 }
+
+// A ruler press and release this close together are a click, not a drag.
+constexpr int kRulerClickSlop = 2;
 
 enum CommandId {
   kRuler = 32775,
@@ -134,7 +138,9 @@ CTesselView::CTesselView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), do
     connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) { ScrollAction(bar == vBar_, action); });
   }
   legend_ = new CLegendWnd(this);
+  legend_->setWindowTitle("Legned Window");
   info_ = new CInfoWnd(this);
+  info_->setWindowTitle("Info Window");
   hoverTimer_.setSingleShot(true);
   hoverTimer_.setInterval(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay));
   connect(&hoverTimer_, &QTimer::timeout, this, [this] { ShowInfoAt(mouse_); });
@@ -319,7 +325,7 @@ void CTesselView::paintEvent(QPaintEvent* event) {
 
 void CTesselView::SetMode(Mode mode) {
   mode_ = mode;
-  rulerAnchored_ = selectAnchored_ = false;
+  rulerAnchored_ = selectAnchored_ = rulerAwaitingSecond_ = false;
   UpdateCursor();
 }
 
@@ -452,6 +458,8 @@ void CTesselView::mousePressEvent(QMouseEvent* event) {
   }
   switch (mode_) {
     case Mode::Ruler:
+      // The second of two clicks is measured when it is released.
+      if (rulerAnchored_ && rulerAwaitingSecond_) break;
       rulerAnchored_ = Inside(at);
       if (rulerAnchored_) rulerStart_ = at;
       else InvalidPoint("The 1st Point Is Out of View!");
@@ -519,8 +527,15 @@ void CTesselView::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
 
+  if (mode_ == Mode::Ruler && rulerAnchored_ && !rulerAwaitingSecond_ &&
+      (at - rulerStart_).manhattanLength() <= kRulerClickSlop) {
+    // A click rather than a drag: the line follows the mouse to the next click.
+    rulerAwaitingSecond_ = true;
+    update();
+    return;
+  }
   if (mode_ == Mode::Ruler && rulerAnchored_) {
-    rulerAnchored_ = false;
+    rulerAnchored_ = rulerAwaitingSecond_ = false;
     SetMode(Mode::None);
     if (inside) {
       const CRulerReading r = MeasureRuler(doc_, ClientToWorld(frame, rulerStart_.x(), rulerStart_.y()),
@@ -588,18 +603,38 @@ void CTesselView::mouseReleaseEvent(QMouseEvent* event) {
       ZoomInAt(view_.visibleWindow, w, h, at.x(), at.y());
     else
       ZoomOutAt(view_.visibleWindow, w, h, at.x(), at.y());
-    ScrollPositionsAfterZoom(view_);
-    const double yExt = view_.visibleWindow.y1 - view_.visibleWindow.y0;
-    // The bars follow the zoom even while the legend is shown.
-    view_.isZoomed = yExt < 1.0 ? 1 : 0;
-    view_.scrollBarsShown = view_.isZoomed != 0;
-    ApplyScrollBars();
-    Invalidate();
+    ZoomChanged();
   }
 }
 
+void CTesselView::ZoomChanged() {
+  ScrollPositionsAfterZoom(view_);
+  const double yExt = view_.visibleWindow.y1 - view_.visibleWindow.y0;
+  // The bars follow the zoom even while the legend is shown.
+  view_.isZoomed = yExt < 1.0 ? 1 : 0;
+  view_.scrollBarsShown = view_.isZoomed != 0;
+  ApplyScrollBars();
+  Invalidate();
+}
+
+// The wheel zooms around the mouse, as map viewers do, in any click mode; not while a
+// ruler line, a rectangle or a marker is under way, whose first point is a pixel.
+void CTesselView::wheelEvent(QWheelEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (busy_ || dragging_ || rulerAnchored_ || selectAnchored_ || (!doc_.resultsValid && !doc_.showRawReadings) ||
+      !Inside(at) || event->angleDelta().y() == 0) {
+    event->ignore();
+    return;
+  }
+  WheelZoomAt(view_.visibleWindow, ClientWidth(), ClientHeight(), at.x(), at.y(), event->angleDelta().y());
+  ZoomChanged();
+  const CGraphFrame frame = CGraphFrame::Make(doc_, view_.visibleWindow, ClientWidth(), ClientHeight());
+  emit positionText(PositionReadout(doc_, frame, at.x(), at.y(), true));
+  event->accept();
+}
+
 void CTesselView::CancelDrag() {
-  rulerAnchored_ = selectAnchored_ = false;
+  rulerAnchored_ = selectAnchored_ = rulerAwaitingSecond_ = false;
   if (dragging_) {
     dragging_ = false;
     hitBsIndex_ = -1;

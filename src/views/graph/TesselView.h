@@ -1,5 +1,6 @@
 // The right pane: the graph of the project, with its click modes (ruler, move a base
-// station, select points, zoom in and out), scroll bars, legend and information windows.
+// station, select points, zoom in and out), wheel zoom, scroll bars, legend and
+// information windows.
 #pragma once
 
 #include <QImage>
@@ -101,6 +102,7 @@ class CTesselView : public QWidget, public IGraphView {
   void focusOutEvent(QFocusEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void SetMode(Mode mode);
@@ -111,6 +113,8 @@ class CTesselView : public QWidget, public IGraphView {
   void FitInWindow();
   void FitInMapAndPath(int width = 0, int height = 0);
   void UpdateCursor();
+  // After any zoom: the scroll bars follow the visible window, and the graph repaints.
+  void ZoomChanged();
 
   CTesselDoc& doc_;
   CGraphViewState view_;
@@ -125,6 +129,8 @@ class CTesselView : public QWidget, public IGraphView {
   int hitBsIndex_ = -1;
   QPoint rulerStart_, selectStart_, mouse_, hoverPoint_;
   bool rulerAnchored_ = false;
+  // The first ruler point was a click (no drag): the next click gives the second.
+  bool rulerAwaitingSecond_ = false;
   bool selectAnchored_ = false;
   bool dragging_ = false;
   QScrollBar* vBar_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QThread>
 #include <QWheelEvent>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "views/panel/ApTreeCtrl.h"
+#include "views/panel/FieldText.h"
 #include "views/panel/PanelButtons.h"
 #include "views/panel/PanelPictures.h"
 #include "views/panel/RangeControl.h"
@@ -26,6 +28,9 @@
 namespace {
 
 using PanelPictures::Glyph;
+
+// The width the panel's layout is drawn for; a wider panel stretches its right edge.
+constexpr int kPanelDesignWidth = 237;
 
 const QColor kLabelColour(20, 20, 200);
 const QColor kGreenArrow(40, 200, 60);
@@ -43,7 +48,7 @@ bool ValidSelection(const CTesselDoc& doc) {
 
 CControlView::CControlView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
   setObjectName("controlView");
-  setMinimumWidth(237);
+  setMinimumWidth(kPanelDesignWidth);
   labelFont_ = QFont("Arial");
   labelFont_.setPointSize(9);
   titleFont_ = QFont("Arial");
@@ -100,6 +105,7 @@ QLineEdit* CControlView::AddEdit(int id, bool readOnly) {
   edit->setFont(editFont_);
   edit->setTextMargins(0, 0, 0, 0);
   edit->setContentsMargins(0, 0, 0, 0);
+  KeepStartInView(edit);
   edit->hide();
   controls_.insert(id, edit);
   return edit;
@@ -273,8 +279,14 @@ void CControlView::Relayout() {
 void CControlView::Place(int id, const QRect& r) {
   QWidget* w = Control(id);
   if (!w) return;
-  w->setGeometry(r);
+  w->setGeometry(Stretched(id, r));
   w->show();
+}
+
+QRect CControlView::Stretched(int id, QRect r) const {
+  static const QSet<int> stretching = {165, 114, 115, 124, 125, 148, 151, 156, 246, 248, 249, 250, 251, 252, 253};
+  if (grow_ > 0 && stretching.contains(id) && r.right() >= 190) r.setRight(r.right() + grow_);
+  return r;
 }
 
 void CControlView::Hide(int id) {
@@ -333,6 +345,7 @@ void CControlView::FillForm(int station) {
 
 void CControlView::LayoutPass() {
   const CTesselDoc& d = doc_;
+  grow_ = std::max(0, width() - kPanelDesignWidth);
   // While the table is shown the panel shows the project without results, its sections
   // closed; the document's own flags stay as they are.
   const bool tableShown = d.activeViewKind != 0;
@@ -659,6 +672,7 @@ void CControlView::LayoutPass() {
   // 9.
   if (!d.showRawReadings) y += 30;
   contentHeight_ = y - scrollOffset_ + 20;
+  for (auto& fill : fills_) fill.first.setRight(Widened(fill.first.right()));
 
   // Nothing but the background while the table is shown or before there is a project.
   if (tableShown) {

@@ -106,7 +106,11 @@ class CControlView : public QWidget, public IControlPanel {
   void Place(int id, const QRect& r);
   void Hide(int id);
   void AddLabel(int x, int y, const QString& text, int font = 0) { labels_.push_back({QPoint(x, y), text, font}); }
-  void AddLine(int x1, int y1, int x2, int y2) { lines_.push_back(QLine(x1, y1, x2, y2)); }
+  void AddLine(int x1, int y1, int x2, int y2) { lines_.push_back(QLine(Widened(x1), y1, Widened(x2), y2)); }
+  // A panel dragged wider than its design gives the room to the tree and the boxes at
+  // its right edge; the frames' right edges move with them.
+  int Widened(int x) const { return x >= 209 ? x + grow_ : x; }
+  QRect Stretched(int id, QRect r) const;
   void SetHeaderPictures(int id, bool open);
   void FillForm(int station);
   void FillTree();
@@ -117,6 +121,7 @@ class CControlView : public QWidget, public IControlPanel {
   void Relayout();
 
   CTesselDoc& doc_;
+  int grow_ = 0;  // pixels the panel is wider than its design
   QHash<int, QWidget*> controls_;
   CApTreeCtrl* tree_ = nullptr;
   QScrollBar* scrollBar_ = nullptr;

@@ -1,6 +1,7 @@
 #include "views/table/TableView.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "document/TesselDoc.h"
 #include "export/MeasurementTable.h"
@@ -33,11 +34,21 @@ void CTableView::Fill() {
       setItem(r, c, item);
     }
   }
-  // Each column is as many "X" wide as its definition says; the user may drag the dividers.
+  // Each column is as many "X" wide as its definition says, and wide enough for its
+  // longest text (a longitude such as -114.09147 is wider than 8 "X" in some fonts); the
+  // user may drag the dividers.
   const int charWidth = horizontalHeader()->fontMetrics().horizontalAdvance('X');
+  const QFontMetrics cellMetrics(font());
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   for (int c = 0; c < columnCount(); ++c) {
-    setColumnWidth(c, table.columns[size_t(c)].widthChars * charWidth);
+    const std::string* longest = nullptr;
+    for (const auto& row : table.rows)
+      if (size_t(c) < row.size() && (!longest || row[size_t(c)].text.size() > longest->size()))
+        longest = &row[size_t(c)].text;
+    int width = table.columns[size_t(c)].widthChars * charWidth;
+    if (longest)
+      width = std::max(width, cellMetrics.horizontalAdvance(QString::fromStdString(*longest)) + charWidth);
+    setColumnWidth(c, width);
     horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
   }
 }
