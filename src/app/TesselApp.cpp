@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QUrl>
 
 void CTesselApp::SetIdentity() {
   QCoreApplication::setOrganizationName("Kestrovan");
@@ -25,7 +26,30 @@ QString CTesselApp::ProjectArgument(const QStringList& arguments) {
       if (arguments[i] == "--screenshot") ++i;
       continue;
     }
+    if (arguments[i].startsWith("file:", Qt::CaseInsensitive)) {
+      QUrl url(arguments[i]);
+      // "file://localhost/..." names this machine, as "file:///..." does.
+      if (url.host().compare("localhost", Qt::CaseInsensitive) == 0) url.setHost({});
+      if (url.isLocalFile()) return url.toLocalFile();
+    }
     return arguments[i];
   }
   return {};
+}
+
+const char* CTesselApp::CommandLineHelp() {
+  return "Usage: veltrano [OPTION]... [WORKSPACE]\n"
+         "Veltrano Analyzer: the desktop analysis tool for CW radio signal surveys.\n"
+         "\n"
+         "Opens WORKSPACE (a .vws file, given as a path or a file:// URI), or starts with an\n"
+         "empty project.\n"
+         "\n"
+         "Options:\n"
+         "  --no-splash          start without the splash picture\n"
+         "  --screenshot FILE    save a picture of the window once it is shown, then quit\n"
+         "                       (works without a display: QT_QPA_PLATFORM=offscreen)\n"
+         "  --help               print this help and exit\n"
+         "  --version            print the version and exit\n"
+         "\n"
+         "The batch program veltrano-cli does the same analyses without a window.\n";
 }
