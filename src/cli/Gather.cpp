@@ -13,11 +13,10 @@ using json = nlohmann::json;
 namespace {
 
 // The station fields in column order; "y" and "x" come from "position".
-const char* const kColumns[] = {"index",       "frequencyMHz",      "name",          "channelNumber",
-                                "colour",      "isSelected",        "isLocated",     "rawReadings",
-                                "points",      "y",                 "x",             "pathLossSlopeDb",
-                                "pathLossInterceptDb", "shadowingSigmaDb", "gridRows", "gridCols",
-                                "gridMinDbm",  "gridMaxDbm",        "cellRadius"};
+const char* const kColumns[] = {
+    "index", "frequencyMHz", "name", "channelNumber", "colour", "isSelected", "isLocated", "rawReadings", "points",
+    "y", "x", "pathLossSlopeDb", "pathLossInterceptDb", "shadowingSigmaDb", "gridRows", "gridCols", "gridMinDbm",
+    "gridMaxDbm", "cellRadius"};
 
 // A field quoted only when it must be: a comma, a quote or a line break in it.
 std::string CsvField(const std::string& text) {

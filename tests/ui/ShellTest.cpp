@@ -224,7 +224,8 @@ TEST(TesselApp, TheCommandLineNamesTheWorkspaceAsAPathOrAFileUri) {
       {{"veltrano", "file://localhost/data/c.vws"}, "/data/c.vws"},
       {{"veltrano", "--screenshot", "file:///shot.png"}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(CTesselApp::ProjectArgument(c.arguments), c.project) << c.arguments.join(' ').toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(CTesselApp::ProjectArgument(c.arguments), c.project) << c.arguments.join(' ').toStdString();
 }
 
 TEST(MainFrame, RecentFilesKeepTheFourNewestAndDropOnesThatFail) {
