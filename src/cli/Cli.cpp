@@ -955,6 +955,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   app.set_version_flag("--version", std::string(kProgram) + " " + VeltranoVersionText(), "Print the version and exit");
   // The manual page is made from this help, so it lists every subcommand and option.
   app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
+  // A usage error points to --help alone, as the program's own usage errors do.
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string(e.what()) + "\nRun with --help for more information.\n";
+  });
 
   // analyse
   CAnalyseOptions a;
