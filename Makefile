@@ -9,7 +9,7 @@ CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # Our own builds treat warnings as errors; a plain cmake configure does not.
 WERROR     := -DVELTRANO_WERROR=ON
 
-.PHONY: all run test asan tsan bench fuzz clean deps build
+.PHONY: all run test package asan tsan bench fuzz clean deps build
 
 all: build
 
@@ -28,6 +28,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Debian package (CPack), written into the build folder: $(BUILD)/veltrano_*.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVELTRANO_SANITIZE=ON $(WERROR)

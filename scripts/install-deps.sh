@@ -10,6 +10,9 @@ packages=(
   libcli11-dev nlohmann-json3-dev libhwy-dev
   libgdal-dev
   fonts-dejavu-core fonts-liberation
+  # Icons, manual pages and the Debian package (make package); the install test's checkers.
+  librsvg2-bin help2man dpkg-dev file
+  appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db
 )
 # Extra groups, asked for by name: `install-deps.sh fuzz` or `install-deps.sh gui-shot`.
 for extra in "$@"; do

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/Icons.h"
+#include "version/Version.h"
 
 CUnitDialog::CUnitDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Metric Selection");
@@ -48,7 +49,12 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(ApplicationIcon().pixmap(32, 32));
   layout->addWidget(icon, 0, Qt::AlignTop);
   layout->addSpacing(8);
-  layout->addWidget(new QLabel("Veltrano Analyzer Version 3.0.4", this), 1, Qt::AlignTop);
+  // The version of --version: the release and, from a checkout, its git description.
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(new QLabel(QString("Veltrano Analyzer Version ") + VeltranoVersion(), this));
+  if (*VeltranoGitDescription()) texts->addWidget(new QLabel(QString("git ") + VeltranoGitDescription(), this));
+  texts->addStretch(1);
+  layout->addLayout(texts, 1);
   auto* ok = new QPushButton("OK", this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include "version/Version.h"
+
 namespace {
 
 const QColor kInk(40, 40, 60);
@@ -265,7 +267,7 @@ QPixmap SplashLogo() {
   sub.setPixelSize(12);
   p.setFont(sub);
   p.setPen(QColor(60, 60, 90));
-  p.drawText(QRectF(0, 156, 217, 18), Qt::AlignCenter, "Analyzer 3.0.4");
+  p.drawText(QRectF(0, 156, 217, 18), Qt::AlignCenter, QString("Analyzer ") + VeltranoVersion());
   p.setPen(QColor(120, 130, 160));
   p.setBrush(Qt::NoBrush);
   p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));

@@ -19,8 +19,11 @@ class CTesselApp {
   static void SetIdentity();
   // Reads section "Settings"; missing keys keep the defaults. Nothing is written back.
   void ReadSettings();
-  // The workspace named on the command line (the first argument that is no option).
+  // The workspace named on the command line (the first argument that is no option), as a
+  // path or as a file URI (desktop launchers pass one).
   static QString ProjectArgument(const QStringList& arguments);
+  // What --help prints.
+  static const char* CommandLineHelp();
 };
 
 // The application object. An exception that escapes a slot or an event handler (a

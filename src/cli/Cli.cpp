@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/Gather.h"
 #include "cli/GraphImage.h"
 #include "cli/Plots.h"
 #include "cli/Summary.h"
@@ -28,6 +29,7 @@
 #include "render/GraphPainter.h"
 #include "picture/Headless.h"
 #include "tools/SurveySimulator.h"
+#include "version/Version.h"
 #include "workspace/WorkspaceRestore.h"
 
 using json = nlohmann::ordered_json;
@@ -920,14 +922,46 @@ int Simulate(const std::string& kindText, const std::string& folder, uint64_t se
 
 }  // namespace
 
+// --help-all: the short list of --help, then each subcommand in a block of its own under
+// "Subcommand NAME:" with its positionals and options. help2man makes the manual page's
+// sections from these headings.
+class CHelpAllFormatter : public CLI::Formatter {
+ public:
+  std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+    const bool all = mode == CLI::AppFormatMode::All;
+    std::string text = CLI::Formatter::make_subcommands(app, all ? CLI::AppFormatMode::Normal : mode);
+    if (all)
+      for (const CLI::App* sub : app->get_subcommands({})) text += Block(sub);
+    return text;
+  }
+
+ private:
+  std::string Block(const CLI::App* sub) const {
+    std::string text = "\nSubcommand " + sub->get_name() + ":\n  " + sub->get_description() + "\n\n";
+    for (const CLI::Option* o : sub->get_options({})) {
+      if (o == sub->get_help_ptr() || o == sub->get_help_all_ptr() || o->get_group().empty()) continue;
+      text += make_option(o, o->get_positional());
+    }
+    return text;
+  }
+};
+
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   CLI::App app{"Veltrano Analyzer batch program: analyse CW signal surveys without a window.", kProgram};
+  app.formatter(std::make_shared<CHelpAllFormatter>());
   app.require_subcommand(1, 1);
   app.fallthrough();
   CCommonOptions common;
   auto* yes = app.add_flag("--assume-yes", common.assumeYes, "Answer every question with Yes");
   app.add_flag("--assume-no", common.assumeNo, "Answer every question with No")->excludes(yes);
   app.add_flag("--quiet,-q", common.quiet, "No progress bar");
+  app.set_version_flag("--version", std::string(kProgram) + " " + VeltranoVersionText(), "Print the version and exit");
+  // The manual page is made from this help, so it lists every subcommand and option.
+  app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
+  // A usage error points to --help alone, as the program's own usage errors do.
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string(e.what()) + "\nRun with --help for more information.\n";
+  });
 
   // analyse
   CAnalyseOptions a;
@@ -991,6 +1025,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   simulate->add_option("--seed", seed, "Random seed (default 1)");
   simulate->add_option("--scale", scale, "small or large (default small)")->check(CLI::IsMember({"small", "large"}));
 
+  // gather
+  std::vector<std::string> summaries;
+  std::string gathered = "-";
+  auto* gather = app.add_subcommand("gather", "Gather the stations of many --summary files into one CSV");
+  gather->add_option("SUMMARY", summaries, "Summary files (JSON) of separate runs")->required();
+  gather->add_option("--out", gathered, "The CSV file (default -, the standard output)")->type_name("FILE");
+
   std::vector<std::string> argv_{kProgram};
   argv_.insert(argv_.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -1033,6 +1074,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       CheckImageOptions(*o);
     }
     if (simulate->parsed()) return Simulate(kind, folder, seed, scale, out, err);
+    if (gather->parsed()) return GatherSummaries(summaries, gathered, out, err);
     CBatchRun run(out, err, common, errIsTerminal);
     if (analyse->parsed()) return run.Analyse(a, analyseOutputs);
     return run.Open(workspace, openOutputs);

@@ -1,4 +1,5 @@
-// The batch program: `analyse` survey logs, `open` a workspace, `simulate` a survey.
+// The batch program: `analyse` survey logs, `open` a workspace, `simulate` a survey,
+// `gather` the summaries of many runs.
 #pragma once
 
 #include <ostream>

@@ -21,6 +21,7 @@
 #include "app/TesselApp.h"
 #include "document/TesselDoc.h"
 #include "support/ScriptedUi.h"
+#include "version/Version.h"
 #include "tools/ProjectFixtures.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
@@ -246,6 +247,24 @@ TEST(MainFrame, TheCommandLineOpensEitherVariantAndFallsBackToAnEmptyProject) {
   ClearSettings();
 }
 
+TEST(TesselApp, TheCommandLineNamesTheWorkspaceAsAPathOrAFileUri) {
+  struct Case {
+    QStringList arguments;
+    QString project;
+  } cases[] = {
+      {{"veltrano"}, ""},
+      {{"veltrano", "/data/a survey.vws"}, "/data/a survey.vws"},
+      {{"veltrano", "relative.vws"}, "relative.vws"},
+      {{"veltrano", "--no-splash", "--screenshot", "shot.png", "x.vws"}, "x.vws"},
+      {{"veltrano", "file:///data/a%20survey%23.vws"}, "/data/a survey#.vws"},
+      {{"veltrano", "FILE:///data/b.vws"}, "/data/b.vws"},
+      {{"veltrano", "file://localhost/data/c.vws"}, "/data/c.vws"},
+      {{"veltrano", "--screenshot", "file:///shot.png"}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CTesselApp::ProjectArgument(c.arguments), c.project) << c.arguments.join(' ').toStdString();
+}
+
 TEST(MainFrame, RecentFilesKeepTheFourNewestAndDropOnesThatFail) {
   ClearSettings();
   QTemporaryDir dir;
@@ -275,14 +294,18 @@ TEST(MainFrame, ThePositionPaneTakesTheTextsWidth) {
 TEST(MainFrame, AboutAndHelpShowTheirWindows) {
   CMainFrame frame;
   {
-    QString text;
+    QStringList texts;
     ModalAnswerer answer([&](QWidget* dialog) {
       for (QLabel* label : dialog->findChildren<QLabel*>())
-        if (!label->text().isEmpty()) text = label->text();
+        if (!label->text().isEmpty()) texts << label->text();
     });
     frame.Action(57664)->trigger();
     EXPECT_EQ(answer.titles, QStringList{"About Veltrano Analyzer"});
-    EXPECT_EQ(text, "Veltrano Analyzer Version 3.0.4");
+    // The release, and from a checkout the same git description that --version prints.
+    QStringList expected{"Veltrano Analyzer Version 3.0.4"};
+    if (*VeltranoGitDescription()) expected << QString("git ") + VeltranoGitDescription();
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(VeltranoVersionText().rfind("3.0.4", 0), 0u) << VeltranoVersionText();
   }
   CHelpWindow help;
   auto* browser = help.findChild<QWidget*>("helpBrowser");
