@@ -284,3 +284,26 @@ TEST(WorkspaceFlows, SaveAsTellsWhetherAWorkspaceWasWritten) {
   ui.saveFiles.push_back(ChoiceFor(dir.File("empty")));
   EXPECT_FALSE(empty.SaveWorkspaceAs());
 }
+
+// Reopening a processed workspace brings the panel back as it was at the save: the
+// sections then open, the contour buttons of the data kind and the contour range.
+TEST(WorkspaceFlows, ReopeningRestoresWhatThePanelShowed) {
+  WorkspaceFixture f(true);
+  f.doc.dataKind = kDataGps;
+  f.doc.coverageReady = 1;
+  f.doc.hasResults = 1;
+  f.doc.coverageKind = kCoveragePower;
+  f.doc.panel.channelSectionExpanded = 1;
+  f.doc.panel.contourLevelLow = -95;
+  f.doc.panel.contourLevelHigh = -60;
+  const std::string path = f.SaveAs("processed");
+
+  WorkspaceFixture g(false);
+  g.ui.openFiles.push_back(ChoiceFor(path));
+  g.doc.OpenWorkspace();
+  ASSERT_TRUE(g.ui.messages.empty()) << g.ui.messages[0].text;
+  EXPECT_EQ(g.doc.panel.channelSectionExpanded, 1);
+  EXPECT_TRUE(g.ui.HasEvent("panel.ShowSections"));
+  EXPECT_TRUE(g.ui.HasEvent("panel.EnableButton " + std::to_string(int(PanelButton::MultipleContours)) + " on"));
+  EXPECT_TRUE(g.ui.HasEvent("panel.SetContourRange -95 -60"));
+}

@@ -230,3 +230,31 @@ TEST(ControlPanel, LabelsFollowTheUnitOnTheNextPass) {
   EXPECT_TRUE(f.view.PaintedLabels().contains("Radius (feet)"));
   EXPECT_TRUE(f.view.PaintedLabels().contains("Y(ft):"));
 }
+
+// A click on a ticked station's name makes it the station the clustering form shows and
+// "Input" edits; on an unticked one the highlight stays with the station being edited.
+TEST(ControlPanel, AClickOnANameChoosesTheStationTheFormEdits) {
+  PanelFixture f;
+  f.AddStation(900, 5, 0xFF);
+  f.AddStation(1800, 5, 0xFF00);
+  f.AddStation(2400, 5, 0xFF0000);
+  f.doc.baseStations[1].name = "second";
+  f.doc.showRawReadings = 1;
+  f.doc.baseStations[0].isSelected = f.doc.baseStations[1].isSelected = 1;
+  f.doc.panel.selectedBsIndex = 0;
+  f.view.RebuildTree();
+  f.view.RefreshFromDocument();
+  auto item = [&](int station) -> QTreeWidgetItem* {
+    for (QTreeWidgetItemIterator it(&f.view.Tree()); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toInt() == station) return *it;
+    return nullptr;
+  };
+  ASSERT_NE(item(1), nullptr);
+  emit f.view.Tree().notification(165, CApTreeCtrl::kLabelClicked, item(1));
+  EXPECT_EQ(f.doc.panel.selectedBsIndex, 1);
+  EXPECT_EQ(f.Box(246)->text(), "second");
+
+  emit f.view.Tree().notification(165, CApTreeCtrl::kLabelClicked, item(2));  // not ticked
+  EXPECT_EQ(f.doc.panel.selectedBsIndex, 1);
+  EXPECT_EQ(f.view.Tree().currentItem(), item(1));
+}
