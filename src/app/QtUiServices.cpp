@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
+#include <QSettings>
 #include <QThread>
 #include <QUrl>
 #include <type_traits>
@@ -17,6 +18,7 @@
 #include "app/ExportDialogs.h"
 #include "views/graph/GraphDialogs.h"
 #include "app/MainFrame.h"
+#include "app/CsvColumnsDialog.h"
 #include "app/ProgressDialog.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
@@ -30,7 +32,11 @@ QString QtFilterFromText(const std::string& filter) {
     patterns.replace(';', ' ');
     // "*.*" means every file; on this platform that is "*".
     if (patterns == "*.*") patterns = "*";
-    filters << parts[i] + " (" + patterns + ")";
+    // A name that already shows its patterns, "Delimited text (*.csv *.tsv *.txt)", stays as it is.
+    if (parts[i].endsWith(")") && parts[i].contains("(*"))
+      filters << parts[i];
+    else
+      filters << parts[i] + " (" + patterns + ")";
   }
   return filters.join(";;");
 }
@@ -107,6 +113,33 @@ bool CQtUiServices::RunDataFileDialog(CDataFilePicker& model) {
   return OnUiThread([&] {
     CDataFileDialog dialog(model, *this, &frame_);
     return dialog.exec() == QDialog::Accepted;
+  });
+}
+
+bool CQtUiServices::ChooseCsvColumns(CCsvMapping& mapping) {
+  return OnUiThread([&] {
+    // A choice made before for the same header is taken without asking again.
+    QSettings settings;
+    settings.beginGroup(CCsvColumnsDialog::kSettingsGroup);
+    const QString key = QString::fromStdString(mapping.HeaderKey());
+    if (!mapping.layout.Usable() || mapping.layout.unclear) {
+      CCsvOptions remembered;
+      if (CsvOptionsFromSetting(settings.value(key).toString().toStdString(), remembered)) {
+        const CCsvOptions detected = mapping.options;
+        mapping.options = remembered;
+        mapping.Resolve();
+        if (mapping.layout.Usable()) return true;
+        mapping.options = detected;
+        mapping.Resolve();
+      }
+    }
+    if (mapping.layout.Usable()) return true;
+    CCsvColumnsDialog dialog(mapping, &frame_);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (mapping.layout.Usable())
+      settings.setValue(QString::fromStdString(mapping.HeaderKey()),
+                        QString::fromStdString(CsvOptionsSetting(mapping.options)));
+    return true;
   });
 }
 
