@@ -400,7 +400,9 @@ CCsvLayout DetectFromLines(const std::vector<std::string>& lines, const CCsvOpti
 // over and reported as such.
 class CCsvLines {
  public:
-  explicit CCsvLines(CBinaryFile& file) : file_(file), buffer_(kMaxLine + kChunk) {}
+  // A small file gets a buffer of its own size.
+  explicit CCsvLines(CBinaryFile& file)
+      : file_(file), buffer_(size_t(std::min<uint64_t>(kMaxLine + kChunk, file.Length() + 1))) {}
 
   // The next line without its end; false at the end of the file.
   bool Next(char*& begin, size_t& size, bool& tooLong) {
@@ -459,6 +461,12 @@ class CCsvLines {
       head_ = 0;
     }
     const size_t want = std::min(kChunk, buffer_.size() - tail_);
+    if (want == 0) {
+      // A file longer than it said: a full buffer without a line end is a line too long.
+      skipping_ = true;
+      head_ = tail_ = 0;
+      return;
+    }
     const size_t got = file_.Read(buffer_.data() + tail_, want);
     tail_ += got;
     if (got == 0) end_ = true;
@@ -931,7 +939,7 @@ std::string CsvSkippedText(const std::string& path, const CCsvReadResult& result
 
 bool ReadCsvFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback, const CCsvOptions& options) {
   CCsvReadResult result;
-  const std::string& path = file.Path().empty() ? doc.currentFilePath : file.Path();
+  const std::string& path = doc.currentFilePath.empty() ? file.Path() : doc.currentFilePath;
   if (!ReadCsvPoints(file, options, result)) {
     std::string text = CsvRefusedText(path, result.refusal);
     for (const auto& s : result.firstSkipped) text += "\nline " + std::to_string(s.line) + ": " + s.reason;

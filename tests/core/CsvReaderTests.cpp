@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "readers/CsvReader.h"
+#include "readers/LogReaders.h"
 #include "support/RecordingFeedback.h"
 #include "tools/CsvWriter.h"
 #include "tools/DriveSimulator.h"
