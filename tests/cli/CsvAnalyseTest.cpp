@@ -2,6 +2,7 @@
 // KLF log gives, and the --csv-... options settle files the detection cannot read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -38,7 +39,8 @@ class SimulatedCsv : public ::testing::Test {
   static std::string Survey(const std::string& name) { return dir_->File("survey/" + name); }
   static std::string Grid(const std::string& tag) { return ReadText(dir_->File(tag + "-grid.csv")); }
   // What must agree between two analyses of one drive: stations (names without the
-  // receiver suffix a KLF gives them), their models and grids, the data box and the
+  // receiver suffix a KLF gives them, in order of frequency: a KLF lists the second
+  // receiver's carriers after the first's), their models and grids, the data box and the
   // combined coverage.
   static json Analysed(json summary) {
     summary = ComparableSummary(summary);
@@ -46,7 +48,11 @@ class SimulatedCsv : public ::testing::Test {
       std::string name = st["name"];
       if (name.size() >= 3 && (name.ends_with("RV1") || name.ends_with("RV2"))) name.resize(name.size() - 3);
       st["name"] = name;
+      st.erase("index");
     }
+    std::sort(summary["stations"].begin(), summary["stations"].end(), [](const json& a, const json& b) {
+      return a["frequencyMHz"].get<double>() < b["frequencyMHz"].get<double>();
+    });
     return {{"stations", summary["stations"]},
             {"coverage", summary["coverage"]},
             {"dataOrigin", summary["dataOrigin"]},
@@ -68,7 +74,10 @@ TEST_F(SimulatedCsv, TheLongFileOfTheKlfDriveAnalysesToTheSameProjectAsTheKlf) {
   EXPECT_EQ(csv["files"][0]["type"], "CSV");
   EXPECT_EQ(Analysed(csv), Analysed(klf));
   EXPECT_EQ(Grid("csv"), Grid("klf"));
-  for (const auto& st : csv["stations"]) EXPECT_TRUE(st["isLocated"].get<bool>()) << st.dump();
+  for (const auto& st : csv["stations"]) {
+    EXPECT_FALSE(st["position"].is_null()) << st.dump();
+    EXPECT_FALSE(st["pathLossSlopeDb"].is_null()) << st.dump();
+  }
 
   // The semicolon file with decimal commas is the same file in another dress.
   const json semicolon = Analyse("drive-semicolon.csv", "semicolon");
