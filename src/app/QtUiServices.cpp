@@ -32,11 +32,7 @@ QString QtFilterFromText(const std::string& filter) {
     patterns.replace(';', ' ');
     // "*.*" means every file; on this platform that is "*".
     if (patterns == "*.*") patterns = "*";
-    // A name that already shows its patterns, "Delimited text (*.csv *.tsv *.txt)", stays as it is.
-    if (parts[i].endsWith(")") && parts[i].contains("(*"))
-      filters << parts[i];
-    else
-      filters << parts[i] + " (" + patterns + ")";
+    filters << parts[i] + " (" + patterns + ")";
   }
   return filters.join(";;");
 }

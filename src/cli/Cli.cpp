@@ -26,6 +26,7 @@
 #include "export/TableExport.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
+#include "model/FileTypes.h"
 #include "render/GraphPainter.h"
 #include "picture/Headless.h"
 #include "readers/CsvReader.h"
@@ -487,8 +488,9 @@ int CBatchRun::LoadLogs(const CAnalyseOptions& o) {
   std::vector<std::string> refused;
   for (const CDataFile& f : doc_.dataFiles)
     if (!f.isUsed) refused.push_back(f.filePath);
-  // A log the picker would not take (a delimited text file it could not read) is refused too.
+  // A delimited text log the picker would not take (it could not be read) is refused too.
   for (const std::string& log : o.logs) {
+    if (!IsDelimitedTextPath(log)) continue;
     bool listed = false;
     for (const CDataFile& f : doc_.dataFiles) listed = listed || f.filePath == log;
     if (!listed && std::find(refused.begin(), refused.end(), log) == refused.end()) refused.push_back(log);
