@@ -12,7 +12,9 @@
 #include "model/BinaryFile.h"
 #include "model/ProjectData.h"
 #include "tools/BmpWriter.h"
+#include "readers/LogReaders.h"
 #include "tools/CsdWriter.h"
+#include "tools/CsvWriter.h"
 #include "tools/KlfWriter.h"
 #include "tools/ProjectionWriters.h"
 #include "tools/TlfWriter.h"
@@ -680,10 +682,40 @@ bool MixedSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& er
                    CsdWalk(walk, sources, s.fadingSigmaDb, random, geo, level, 1150365900), error);
 }
 
+// The Gps drive, read back from its KLF and written as delimited text: the long layout
+// with sample counts, the wide layout, and a semicolon file with decimal commas.
+bool CsvSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& error) {
+  if (!GpsSurvey(s, folder, error)) return false;
+  const std::string klf = s.logs[0];
+  CBinaryFile file;
+  CTesselData read;
+  CSilentFeedback silent;
+  if (!file.Open(Join(folder, klf), CBinaryFile::Mode::Read) || !ReadKlfFile(read, file, silent)) {
+    error = "could not read back " + klf;
+    return false;
+  }
+  CCsvStyle longStyle;
+  CCsvStyle wideStyle;
+  wideStyle.wide = true;
+  CCsvStyle semicolon;
+  semicolon.delimiter = ';';
+  semicolon.decimal = ',';
+  s.logs = {"drive.csv"};
+  s.alternates = {"drive-wide.csv", "drive-semicolon.csv", klf};
+  for (auto& t : s.transmitters)
+    if (t.frequencyMHz > 250000) t.frequencyMHz -= 250000;
+  auto write = [&](const std::string& name, const CCsvStyle& style) {
+    const std::string text = WriteCsvText(read.gpsPoints, style);
+    return WriteFile(Join(folder, name), std::vector<uint8_t>(text.begin(), text.end()), error);
+  };
+  return write("drive.csv", longStyle) && write("drive-wide.csv", wideStyle) &&
+         write("drive-semicolon.csv", semicolon);
+}
+
 }  // namespace
 
 bool ParseSurveyKind(const std::string& text, SurveyKind& kind) {
-  for (SurveyKind k : {SurveyKind::Gps, SurveyKind::Csd, SurveyKind::Mixed, SurveyKind::Tlf}) {
+  for (SurveyKind k : {SurveyKind::Gps, SurveyKind::Csd, SurveyKind::Mixed, SurveyKind::Tlf, SurveyKind::Csv}) {
     if (text == SurveyKindName(k)) {
       kind = k;
       return true;
@@ -708,6 +740,7 @@ const char* SurveyKindName(SurveyKind kind) {
     case SurveyKind::Csd: return "csd";
     case SurveyKind::Mixed: return "mixed";
     case SurveyKind::Tlf: return "tlf";
+    case SurveyKind::Csv: return "csv";
   }
   return "";
 }
@@ -725,6 +758,7 @@ bool SimulateSurvey(SurveyKind kind, SurveyScale scale, uint64_t seed, const std
     case SurveyKind::Csd: return CsdSurvey(survey, folder, error);
     case SurveyKind::Mixed: return MixedSurvey(survey, folder, error);
     case SurveyKind::Tlf: return TlfSurvey(survey, folder, error);
+    case SurveyKind::Csv: return CsvSurvey(survey, folder, error);
   }
   return false;
 }

@@ -13,10 +13,11 @@ enum class SurveyKind {
   Csd,    // a CSD walk on a BPF floor plan
   Mixed,  // a KLF drive and a GPS-positioned CSD walk on a DPF map
   Tlf,    // a TLF drive without a map
+  Csv,    // the KLF drive of Gps as delimited text, in both layouts, on the same map
 };
 enum class SurveyScale { Small, Large };
 
-// Parses "gps", "csd", "mixed", "tlf" / "small", "large"; false for anything else.
+// Parses "gps", "csd", "mixed", "tlf", "csv" / "small", "large"; false for anything else.
 bool ParseSurveyKind(const std::string& text, SurveyKind& kind);
 bool ParseSurveyScale(const std::string& text, SurveyScale& scale);
 const char* SurveyKindName(SurveyKind kind);
@@ -50,6 +51,8 @@ struct CSimulatedSurvey {
   uint64_t seed = 1;
   // File names inside the output folder.
   std::vector<std::string> logs;
+  // The same drive in other files (delimited text variants and the KLF they come from).
+  std::vector<std::string> alternates;
   std::string map;            // empty when the survey has no map
   std::string mapFormat;      // "GPF", "BPF", "DPF"
   int mapWidthPx = 0;

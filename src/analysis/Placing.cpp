@@ -17,7 +17,7 @@ constexpr double kRepeatedPositionMetres = 0.001;
 // A CSD position that carries no GPS fix kind: no fix-quality ring is drawn for it.
 constexpr int32_t kNoFixKindGiven = 3;
 
-bool IsGpsLog(int32_t type) { return type == kFileKlf || type == kFileBoa || type == kFileTlf; }
+bool IsGpsLog(int32_t type) { return IsGpsLogType(type); }
 
 // The files the load has read, in order: each appended one readingsPerFile entry.
 bool WasRead(const CDataFile& f) { return f.isUsed != 0 && (IsGpsLog(f.fileType) || f.fileType == kFileCsd); }
@@ -167,6 +167,7 @@ class CPlacer {
 
       groupStart_ = merged ? 0 : doc.baseStations.size();
       newName_ = nameByFile ? ":" + file.fileName : std::string();
+      textLog_ = file.fileType == kFileCsv;
       // Every file keeps its colour and path count, even one that cannot be placed, so
       // the path groups and the legend stay aligned with the files.
       doc.pathColours.push_back(NextStationColour(doc));
@@ -177,9 +178,12 @@ class CPlacer {
   }
 
   // "RV2" for the second receiver's channels (frequency offset by 250000), else "RV1".
+  // Stations first met in a delimited text log have no receiver: their frequency (and
+  // channel) name them.
   void NameReceivers() {
     for (size_t i = 0; i < doc.baseStations.size(); ++i) {
       CAPInfo& bs = doc.baseStations[i];
+      if (i < fromText_.size() && fromText_[i]) continue;
       if (bs.frequencyMHz > kSecondReceiverOffset) {
         bs.frequencyMHz -= kSecondReceiverOffset;
         doc.channels[i].frequencyMHz = bs.frequencyMHz;
@@ -208,6 +212,9 @@ class CPlacer {
  private:
   size_t groupStart_ = 0;
   std::string newName_;
+  bool textLog_ = false;
+  // Parallel to doc.baseStations while placing: created from a delimited text log.
+  std::vector<bool> fromText_;
   // Creation number of each station, parallel to doc.baseStations while placing.
   std::vector<uint32_t> stationIds_;
 
@@ -247,6 +254,7 @@ class CPlacer {
     doc.channels.insert(doc.channels.begin() + offset, std::move(channel));
     doc.apFiles.insert(doc.apFiles.begin() + offset, CApFile());
     stationIds_.insert(stationIds_.begin() + offset, uint32_t(stationIds_.size()));
+    fromText_.insert(fromText_.begin() + offset, textLog_);
     return at;
   }
 

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStringList>
+#include <QSettings>
 #include <QThread>
 #include <QUrl>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "app/ExportDialogs.h"
 #include "views/graph/GraphDialogs.h"
 #include "app/MainFrame.h"
+#include "app/CsvColumnsDialog.h"
 #include "app/ProgressDialog.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
@@ -208,6 +210,33 @@ bool CQtUiServices::RunDataFileDialog(CDataFilePicker& model) {
   return OnUiThread([&] {
     CDataFileDialog dialog(model, *this, &frame_);
     return dialog.exec() == QDialog::Accepted;
+  });
+}
+
+bool CQtUiServices::ChooseCsvColumns(CCsvMapping& mapping) {
+  return OnUiThread([&] {
+    // A choice made before for the same header is taken without asking again.
+    QSettings settings;
+    settings.beginGroup(CCsvColumnsDialog::kSettingsGroup);
+    const QString key = QString::fromStdString(mapping.HeaderKey());
+    if (!mapping.layout.Usable() || mapping.layout.unclear) {
+      CCsvOptions remembered;
+      if (CsvOptionsFromSetting(settings.value(key).toString().toStdString(), remembered)) {
+        const CCsvOptions detected = mapping.options;
+        mapping.options = remembered;
+        mapping.Resolve();
+        if (mapping.layout.Usable()) return true;
+        mapping.options = detected;
+        mapping.Resolve();
+      }
+    }
+    if (mapping.layout.Usable()) return true;
+    CCsvColumnsDialog dialog(mapping, &frame_);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (mapping.layout.Usable())
+      settings.setValue(QString::fromStdString(mapping.HeaderKey()),
+                        QString::fromStdString(CsvOptionsSetting(mapping.options)));
+    return true;
   });
 }
 

@@ -27,6 +27,9 @@ class CQtUiServices : public QObject, public IUiServices {
                                               const std::string& title, const std::string& initialName) override;
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
+  // Asks for the columns only when the detection leaves them unclear and no choice is
+  // remembered for the header.
+  bool ChooseCsvColumns(CCsvMapping& mapping) override;
   int AskUnit(int unitIndex) override;
   std::optional<std::string> AskName(const std::string& initial) override;
   void StartWorker(std::function<int()> procedure) override;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <CLI/CLI.hpp>
 #include <clocale>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -26,8 +27,10 @@
 #include "export/TableExport.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
+#include "model/FileTypes.h"
 #include "render/GraphPainter.h"
 #include "picture/Headless.h"
+#include "readers/CsvReader.h"
 #include "tools/SurveySimulator.h"
 #include "version/Version.h"
 #include "workspace/WorkspaceRestore.h"
@@ -321,7 +324,23 @@ struct CAnalyseOptions {
   std::optional<std::pair<double, double>> cellSize;  // x, y in display units
   std::optional<std::pair<int, int>> powerRange;       // low, high in dBm
   std::vector<CReliabilityQuery> queries;
+  CCsvOptions csv;
 };
+
+// --csv-delimiter: one character, or its name.
+char ParseCsvDelimiter(const std::string& text) {
+  if (text == "," || text == "comma") return ',';
+  if (text == ";" || text == "semicolon") return ';';
+  if (text == "\\t" || text == "\t" || text == "tab") return '\t';
+  if (text == "|" || text == "pipe") return '|';
+  throw CUsageError("--csv-delimiter: expected , ; tab or |, not \"" + text + "\"");
+}
+
+char ParseCsvDecimal(const std::string& text) {
+  if (text == "." || text == "point") return '.';
+  if (text == "," || text == "comma") return ',';
+  throw CUsageError("--csv-decimal: expected . or , (point or comma), not \"" + text + "\"");
+}
 
 std::pair<double, double> ParseCellSize(const std::string& text) {
   auto parts = Split(text, ',');
@@ -465,12 +484,20 @@ int CBatchRun::LoadMaps(const CAnalyseOptions& o) {
 int CBatchRun::LoadLogs(const CAnalyseOptions& o) {
   ui_.dataLogs = o.logs;
   ui_.mergeData = !o.noMerge;
+  ui_.csvOptions = o.csv;
   const size_t workersBefore = ui_.workerResults.size();
   const bool started = doc_.OnNewDocument();
   const bool loadRan = ui_.workerResults.size() > workersBefore;
   std::vector<std::string> refused;
   for (const CDataFile& f : doc_.dataFiles)
     if (!f.isUsed) refused.push_back(f.filePath);
+  // A delimited text log the picker would not take (it could not be read) is refused too.
+  for (const std::string& log : o.logs) {
+    if (!IsDelimitedTextPath(log)) continue;
+    bool listed = false;
+    for (const CDataFile& f : doc_.dataFiles) listed = listed || f.filePath == log;
+    if (!listed && std::find(refused.begin(), refused.end(), log) == refused.end()) refused.push_back(log);
+  }
   if (!refused.empty() || (loadRan && ui_.workerResults.back() != 0)) {
     std::string list;
     for (const auto& path : refused) list += "\n  " + path;
@@ -915,6 +942,7 @@ int Simulate(const std::string& kindText, const std::string& folder, uint64_t se
   out << "Simulated a " << SurveyScaleName(scale) << " " << SurveyKindName(kind) << " survey (seed " << seed
       << ") in " << folder << ":\n";
   for (const auto& log : survey.logs) out << "  log    " << log << "\n";
+  for (const auto& same : survey.alternates) out << "  same   " << same << "\n";
   if (!survey.map.empty()) out << "  map    " << survey.map << "\n";
   out << "  truth  truth.json (" << survey.transmitters.size() << " transmitters)\n";
   return kExitOk;
@@ -968,7 +996,17 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   COutputOptions analyseOutputs;
   std::vector<std::string> splits, merges, positions, reliabilities, radii;
   auto* analyse = app.add_subcommand("analyse", "A new project from survey logs: load, \"Done\", \"Plot Contour\"");
-  analyse->add_option("LOG", a.logs, "Survey logs (KLF, BOA, TLF, CSD; typed by their names)")->required();
+  analyse->add_option("LOG", a.logs, "Survey logs (KLF, BOA, TLF, CSD, delimited text .csv/.tsv/.txt; typed by their names)")
+      ->required();
+  std::string csvColumns, csvDelimiter, csvDecimal, csvLevelUnit;
+  analyse->add_option("--csv-columns", csvColumns,
+                      "Columns of delimited text logs: lat=COL,lon=COL,freq=COL,level=COL[,time=COL][,channel=COL]"
+                      "[,samples=COL]; COL is a header name or a number from 1")
+      ->type_name("ROLE=COL,...");
+  analyse->add_option("--csv-delimiter", csvDelimiter, "Delimiter of delimited text logs: , ; tab or | (default: detected)");
+  analyse->add_option("--csv-decimal", csvDecimal, "Decimal mark of delimited text logs: . or , (default: detected)");
+  analyse->add_option("--csv-level-unit", csvLevelUnit, "Level unit of delimited text logs (default: from the header, else dBm)")
+      ->check(CLI::IsMember({"dBm", "dBuV"}));
   auto* mapOption = analyse->add_option("--map", a.map, "A projection file (CPF, DPF, GPF, BPF, LPF)")
                         ->type_name("FILE");
   analyse->add_option("--map-set", a.mapSet, "Up to four geo-coded projection files as one map set")
@@ -1018,9 +1056,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::string kind, folder, scale = "small";
   uint64_t seed = 1;
   auto* simulate = app.add_subcommand("simulate", "Write a synthetic survey with its truth.json");
-  simulate->add_option("--kind", kind, "gps (KLF on a GPF map), csd (CSD on a BPF floor plan), mixed (DPF), tlf")
+  simulate->add_option("--kind", kind,
+                       "gps (KLF on a GPF map), csd (CSD on a BPF floor plan), mixed (DPF), tlf, csv (the gps drive as "
+                       "delimited text: long, wide and semicolon/decimal-comma files)")
       ->required()
-      ->check(CLI::IsMember({"gps", "csd", "mixed", "tlf"}));
+      ->check(CLI::IsMember({"gps", "csd", "mixed", "tlf", "csv"}));
   simulate->add_option("--out", folder, "Output folder")->required()->type_name("DIR");
   simulate->add_option("--seed", seed, "Random seed (default 1)");
   simulate->add_option("--scale", scale, "small or large (default small)")->check(CLI::IsMember({"small", "large"}));
@@ -1061,6 +1101,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (option == reliabilityOption) a.queries.push_back(ParseQuery(reliabilities[k[3]++], true));
         if (option == radiusOption) a.queries.push_back(ParseQuery(radii[k[4]++], false));
       }
+      if (!csvColumns.empty()) {
+        std::string error;
+        if (!ParseCsvColumns(csvColumns, a.csv, error)) throw CUsageError("--csv-columns: " + error);
+      }
+      if (!csvDelimiter.empty()) a.csv.delimiter = ParseCsvDelimiter(csvDelimiter);
+      if (!csvDecimal.empty()) a.csv.decimal = ParseCsvDecimal(csvDecimal);
+      if (!csvLevelUnit.empty()) a.csv.levelUnit = csvLevelUnit == "dBuV" ? CsvLevelUnit::Dbuv : CsvLevelUnit::Dbm;
       if (a.select != "all") StationListArg("--select", a.select);
       if (!cellSize.empty()) a.cellSize = ParseCellSize(cellSize);
       if (!powerRange.empty()) a.powerRange = ParsePowerRange(powerRange);

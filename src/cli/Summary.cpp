@@ -68,6 +68,7 @@ const char* DataFileTypeName(int32_t fileType) {
     case kFileKlf: return "KLF";
     case kFileBoa: return "BOA";
     case kFileTlf: return "TLF";
+    case kFileCsv: return "CSV";
     case kFileCsd: return "CSD";
     default: return "unknown";
   }

@@ -146,6 +146,12 @@ bool CTerminalUi::RunDataFileDialog(CDataFilePicker& model) {
   return model.TickedCount() > 0;
 }
 
+bool CTerminalUi::ChooseCsvColumns(CCsvMapping& mapping) {
+  mapping.options = csvOptions;
+  mapping.Resolve();
+  return true;
+}
+
 bool CTerminalUi::RunProjectionFileDialog(CProjectionFilePicker& model) {
   model.OnOpen();
   for (const std::string& map : mapSetFiles) {

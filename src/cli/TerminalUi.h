@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/CsvMapping.h"
 #include "document/FilePickers.h"
 #include "document/UiServices.h"
 
@@ -66,6 +67,7 @@ class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView 
   std::deque<std::string> names;           // new-name dialogs
   std::vector<std::string> dataLogs;       // the data-file picker's files, in order
   bool mergeData = true;                   // the picker's "Merge Data"
+  CCsvOptions csvOptions;                  // how delimited text logs are read (--csv-...)
   std::vector<std::string> mapSetFiles;    // the projection-file picker's files
   // Where the real-size copy of a CF-card log goes, for the log being read.
   std::function<std::string()> repairCopyPath;
@@ -86,6 +88,8 @@ class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView 
                                          const std::string& title) override;
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
+  // Delimited text logs are read with the command line's options over the detection.
+  bool ChooseCsvColumns(CCsvMapping& mapping) override;
   std::optional<std::string> AskName(const std::string& initial) override;
   using IUiServices::StartWorker;
   // A batch run never replaces a project it was asked to keep.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/CsvMapping.h"
+#include "document/TesselDoc.h"
 #include "document/UiServices.h"
 #include "model/FileTypes.h"
 #include "model/ProjectData.h"
@@ -64,7 +66,23 @@ bool CDataFilePicker::AddFile(IUiServices& ui) {
       return false;
     }
   }
+  CCsvOptions csv;
+  if (type == kFileCsv) {
+    // Delimited text: the columns are settled now, so the load can read it unattended.
+    CCsvMapping mapping;
+    if (!mapping.Load(lastPath)) {
+      ui.ShowMessage(FormatText("Could not open file \"%s\".", lastPath), "File Open Error", MsgIcon::Error);
+      return false;
+    }
+    if (!ui.ChooseCsvColumns(mapping)) return false;
+    if (!mapping.layout.Usable()) {
+      ui.ShowMessage(CsvRefusedText(lastPath, mapping.layout.problem), "Invalid File", MsgIcon::Error);
+      return false;
+    }
+    csv = mapping.options;
+  }
   files.emplace_back(lastName, lastPath, type, 1);
+  files.back().csv = csv;
   controls.deleteEnabled = true;
   controls.okEnabled = true;
   int ticked = TickedCount();

@@ -25,8 +25,8 @@ class CDataFilePicker {
  public:
   static constexpr const char* kTitle = "Select the Survey Data File ";
   static constexpr const char* kFilter =
-      "Data Log File (klf.boa.tlf.csd)|*.klf;*.boa;*.tlf;*.csd|KLF (*.KLF)|*.KLF|BOA (*.BOA)|*.BOA|TLF "
-      "(*.TLF)|*.TLF|CSD (*.CSD)|*.CSD||";
+      "Data Log File (klf.boa.tlf.csd)|*.klf;*.boa;*.tlf;*.csd|Delimited text (*.csv *.tsv *.txt)|*.csv;*.tsv;*.txt|"
+      "KLF (*.KLF)|*.KLF|BOA (*.BOA)|*.BOA|TLF (*.TLF)|*.TLF|CSD (*.CSD)|*.CSD||";
   static constexpr const char* kCsdFilter = "Data Log File (csd)|*.csd|CSD (*.CSD)|*.CSD||";
 
   std::vector<CDataFile> files;
@@ -48,7 +48,8 @@ class CDataFilePicker {
   void ShowSelected();
   int TickedCount() const;
 
-  // File type from the upper-cased path: the first of .KLF, .BOA, .TLF found anywhere, else CSD.
+  // File type: delimited text by the extension (.csv, .tsv, .txt); otherwise from the
+  // upper-cased path, the first of .KLF, .BOA, .TLF found anywhere, else CSD.
   static int32_t TypeFromPath(const std::string& path);
 
  private:

@@ -1,12 +1,14 @@
 #include "document/TesselDoc.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "analysis/Averaging.h"
 #include "analysis/Placing.h"
 #include "document/EditHistory.h"
 #include "mapping/WorldWindow.h"
+#include "readers/CsvReader.h"
 #include "readers/LogReaders.h"
 
 std::string FormatText(const char* format, const std::string& argument) {
@@ -34,7 +36,39 @@ class CDeferredFeedback : public IFeedback {
 
 }  // namespace
 
-CLogReaderTable::CLogReaderTable() : csd(ReadCsdFile), klf(ReadKlfFile), tlf(ReadTlfFile) {}
+CLogReaderTable::CLogReaderTable() : csd(ReadCsdFile), klf(ReadKlfFile), tlf(ReadTlfFile), csv(ReadCsvFile) {}
+
+// The points a delimited text log gave, held until the load takes them.
+struct CTesselDoc::CTextLogRead {
+  bool read = false;
+  CTesselData data;
+};
+
+bool CTesselDoc::ReadTextLogs(std::vector<CTextLogRead>& reads, std::vector<CMessage>& messages) {
+  reads.resize(dataFiles.size());
+  for (size_t i = 0; i < dataFiles.size(); ++i) {
+    CDataFile& entry = dataFiles[i];
+    if (!entry.isUsed || entry.fileType != kFileCsv) continue;
+    CBinaryFile file;
+    if (!file.Open(entry.filePath, CBinaryFile::Mode::Read)) {
+      ui.ShowMessage(FormatText("Could not open file \"%s\".", entry.filePath), "File Open Error", MsgIcon::Error);
+      entry.isUsed = 0;
+      return false;
+    }
+    CTextLogRead& read = reads[i];
+    read.data.currentFilePath = entry.filePath;
+    CDeferredFeedback held;
+    read.read = logReaders.csv(read.data, file, held, entry.csv);
+    if (!read.read) {
+      held.Replay(ui);
+      entry.isUsed = 0;
+      return false;
+    }
+    // Skipped rows are told once the load is over.
+    messages.insert(messages.end(), held.messages.begin(), held.messages.end());
+  }
+  return true;
+}
 
 CTesselDoc::CTesselDoc(IUiServices& services) : ui(services), edits_(std::make_unique<CEditHistory>(*this)) {}
 
@@ -134,7 +168,7 @@ bool CTesselDoc::OnNewDocument() {
       if (f.fileType == kFileCsd) {
         csdSeen = true;
         dataKind = kDataCsd;
-      } else if (f.fileType < 4) {
+      } else if (IsGpsLogType(f.fileType)) {
         gpsSeen = true;
         dataKind = kDataGps;
       }
@@ -188,6 +222,14 @@ int CTesselDoc::LoadProject() {
   progress.Show();
   progress.SetText("Loading Data...");
 
+  std::vector<CTextLogRead> textLogs;
+  std::vector<CMessage> textMessages;
+  if (!ReadTextLogs(textLogs, textMessages)) {
+    progress.SetPosition(100);
+    progress.Hide();
+    return 1;
+  }
+
   // 2.
   ui.GraphView().ResetSelection();
   ui.ControlPanel().ResetSelection();
@@ -210,6 +252,19 @@ int CTesselDoc::LoadProject() {
     currentFilePath = entry.filePath;
     if (!entry.isUsed) continue;
     int32_t type = entry.fileType;
+    if (type == kFileCsv) {
+      CTextLogRead& read = textLogs[i];
+      if (!read.read) continue;
+      gpsPoints.insert(gpsPoints.end(), std::make_move_iterator(read.data.gpsPoints.begin()),
+                       std::make_move_iterator(read.data.gpsPoints.end()));
+      readingsPerFile.insert(readingsPerFile.end(), read.data.readingsPerFile.begin(),
+                             read.data.readingsPerFile.end());
+      read.data.gpsPoints.clear();
+      entry.timeText = read.data.fileTimeText;
+      fileLoaded = true;
+      needsReprocess = 0;
+      continue;
+    }
     if (type != kFileKlf && type != kFileBoa && type != kFileTlf && type != kFileCsd) continue;
     bool endLoad = false;
     ReadDataFile(entry, type, fileLoaded, endLoad);
@@ -247,6 +302,7 @@ int CTesselDoc::LoadProject() {
   progress.SetPosition(100);
   progress.Hide();
   FinishLoad();
+  for (const CMessage& m : textMessages) ui.ShowMessage(m.text, m.title, m.icon, m.buttons);
   return 0;
 }
 

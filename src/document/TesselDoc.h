@@ -31,9 +31,11 @@ struct CStationInput {
 // The reader of each log type; tests may put doubles in their place.
 struct CLogReaderTable {
   using Reader = std::function<bool(CTesselData&, CBinaryFile&, IFeedback&)>;
+  using TextReader = std::function<bool(CTesselData&, CBinaryFile&, IFeedback&, const CCsvOptions&)>;
   Reader csd;
   Reader klf;  // KLF and BOA
   Reader tlf;
+  TextReader csv;  // delimited text
   CLogReaderTable();
 };
 
@@ -232,6 +234,10 @@ class CTesselDoc : public CTesselData {
   // The contour range control's bounds and values, remembered in the panel state.
   void ShowContourRange(int low, int high);
   bool ReadDataFile(CDataFile& entry, int32_t type, bool& fileLoaded, bool& endLoad);
+  // Reads the used delimited text logs before the project is reset, so a refused one
+  // leaves it as it was. False (after the message) when one was refused.
+  struct CTextLogRead;
+  bool ReadTextLogs(std::vector<CTextLogRead>& reads, std::vector<CMessage>& messages);
   void FinishLoad();
   // The panel buttons that depend on the kind of data and map.
   void EnableDataKindButtons();

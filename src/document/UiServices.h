@@ -12,6 +12,7 @@
 #include "document/ExportModels.h"
 #include "model/Feedback.h"
 
+class CCsvMapping;
 class CDataFilePicker;
 class CProjectionFilePicker;
 
@@ -119,6 +120,14 @@ class IUiServices : public IFeedback {
   virtual SaveChoice AskSaveChanges(const std::string& name) = 0;
   virtual bool RunDataFileDialog(CDataFilePicker& model) = 0;
   virtual bool RunProjectionFileDialog(CProjectionFilePicker& model) = 0;
+  // The columns of a delimited text log just picked: an implementation may settle
+  // `mapping.options` (a remembered choice, the command line, a dialog with a preview)
+  // and calls Resolve() after changing them. False when the user cancelled. By default
+  // the detection stands.
+  virtual bool ChooseCsvColumns(CCsvMapping& mapping) {
+    (void)mapping;
+    return true;
+  }
   // The metric dialog: opens on unit 0 (feet) or 1 (metres) and returns the unit
   // selected when it was closed, however it was closed.
   virtual int AskUnit(int unitIndex) { return unitIndex; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "model/BinaryFile.h"
 #include "model/Records.h"
 
 std::string ToUpperAscii(std::string text) {
@@ -9,7 +10,18 @@ std::string ToUpperAscii(std::string text) {
   return text;
 }
 
+bool IsDelimitedTextPath(const std::string& path) {
+  const std::string upper = ToUpperAscii(PathFileName(path));
+  for (const char* extension : {".CSV", ".TSV", ".TXT"}) {
+    const size_t n = 4;
+    if (upper.size() > n && upper.compare(upper.size() - n, n, extension) == 0) return true;
+  }
+  return false;
+}
+
 int32_t DataFileTypeFromPath(const std::string& path) {
+  // Delimited text by its extension first: such a file is never taken for a CSD log.
+  if (IsDelimitedTextPath(path)) return kFileCsv;
   std::string upper = ToUpperAscii(path);
   if (upper.find(".KLF") != std::string::npos) return kFileKlf;
   if (upper.find(".BOA") != std::string::npos) return kFileBoa;

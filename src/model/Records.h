@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/CsvOptions.h"
+
 using COLORREF = uint32_t;  // 0x00BBGGRR: red in the lowest byte
 
 constexpr COLORREF MakeRgb(int r, int g, int b) {
@@ -33,10 +35,16 @@ class CDataFile {
   std::string notes;
   int32_t isUsed = 0;
   int32_t fileType = 0;
+  // Delimited text logs: how the file is read (not kept in workspaces, which hold the readings).
+  CCsvOptions csv;
 };
 
 // Survey data file types.
-enum : int32_t { kFileKlf = 1, kFileBoa = 2, kFileTlf = 3, kFileCsd = 10 };
+enum : int32_t { kFileKlf = 1, kFileBoa = 2, kFileTlf = 3, kFileCsv = 4, kFileCsd = 10 };
+// Logs of GPS-positioned points (data kind 1).
+constexpr bool IsGpsLogType(int32_t type) {
+  return type == kFileKlf || type == kFileBoa || type == kFileTlf || type == kFileCsv;
+}
 
 // 53-byte location record of a CSD log, stored verbatim in logs and workspaces.
 struct LOCATIONBLOCK {

@@ -10,8 +10,11 @@ TEST(DataFilePicker, TypeComesFromTheFirstMatchAnywhereInTheUpperCasedPath) {
     int32_t type;
   } cases[] = {
       {"/logs/drive.klf", kFileKlf},       {"/logs/DRIVE.Boa", kFileBoa},   {"/logs/walk.tlf", kFileTlf},
-      {"/logs/floor.csd", kFileCsd},       {"/logs/notes.txt", kFileCsd},   {"/data.klf/walk.csd", kFileKlf},
+      {"/logs/floor.csd", kFileCsd},       {"/logs/notes.txt", kFileCsv},   {"/data.klf/walk.csd", kFileKlf},
       {"/a.boa/b.tlf", kFileBoa},          {"/x/y.TLF.klf", kFileKlf},
+      // Delimited text by its extension, whatever the rest of the path holds.
+      {"/logs/drive.csv", kFileCsv},       {"/logs/DRIVE.TSV", kFileCsv},   {"/data.klf/drive.Csv", kFileCsv},
+      {"/logs/drive.csv.csd", kFileCsd},   {"/logs/csv", kFileCsd},
   };
   for (const auto& c : cases) EXPECT_EQ(CDataFilePicker::TypeFromPath(c.path), c.type) << c.path;
 }

@@ -60,6 +60,14 @@ bool CScriptedUi::RunDataFileDialog(CDataFilePicker& model) {
   return script(model);
 }
 
+bool CScriptedUi::ChooseCsvColumns(CCsvMapping& mapping) {
+  csvLayoutsShown.push_back(mapping.layout);
+  if (csvColumnDialogs.empty()) return true;
+  auto script = std::move(csvColumnDialogs.front());
+  csvColumnDialogs.pop_front();
+  return script(mapping);
+}
+
 bool CScriptedUi::RunProjectionFileDialog(CProjectionFilePicker& model) {
   events.push_back("RunProjectionFileDialog");
   if (projectionDialogs.empty()) return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/CsvMapping.h"
 #include "document/FilePickers.h"
 #include "document/UiServices.h"
 
@@ -51,6 +52,10 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   // Dialog scripts: each receives the model and returns OK (true) or Cancel.
   std::deque<std::function<bool(CDataFilePicker&)>> dataFileDialogs;
   std::deque<std::function<bool(CProjectionFilePicker&)>> projectionDialogs;
+  // Column choices of delimited text logs; none queued keeps the detection. The mappings
+  // shown are recorded (header and problem).
+  std::deque<std::function<bool(CCsvMapping&)>> csvColumnDialogs;
+  std::vector<CCsvLayout> csvLayoutsShown;
   // Export dialogs: each script edits the model and returns OK (true) or Cancel; none
   // queued answers Cancel.
   std::deque<std::function<bool(CReportOptions&)>> reportOptionsDialogs;
@@ -101,6 +106,7 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
                                               const std::string& title, const std::string& initialName) override;
   bool RunDataFileDialog(CDataFilePicker& model) override;
   bool RunProjectionFileDialog(CProjectionFilePicker& model) override;
+  bool ChooseCsvColumns(CCsvMapping& mapping) override;
   std::optional<std::string> AskName(const std::string& initial) override;
   using IUiServices::StartWorker;
   void StartWorker(std::function<int()> procedure) override;

@@ -1,15 +1,19 @@
 // Takes the README's pictures of the main window on the sample survey: the raw
-// readings after the load, the project after "Done" and after "Plot Contour".
+// readings after the load, the project after "Done" and after "Plot Contour"; and the
+// "Delimited Text Columns" dialog over a receiver's export whose header names no role.
 // Usage: veltrano-screenshots SURVEY_DIR OUT_DIR   (SURVEY_DIR holds drive.klf and town.gpf)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <cstdio>
 
+#include "app/CsvColumnsDialog.h"
 #include "app/MainFrame.h"
 #include "app/TesselApp.h"
 #include "document/TesselDoc.h"
@@ -119,5 +123,32 @@ int main(int argc, char** argv) {
   frame.UpdateAllViews();
   Wait(300);
   ok = Save(frame, out.filePath("app-contour.png")) && ok;
+
+  // The column choice, as the user leaves it before OK.
+  QTemporaryDir scratch;
+  const QString export_ = scratch.filePath("scan.txt");
+  {
+    QFile file(export_);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write("# receiver export\nGPS Y;GPS X;UTC;Fc [MHz];RX dBuV;Att\n"
+               "45,4;-75,7;2006-06-15T09:30:00Z;851,025;12;0\n"
+               "45,4;-75,7;2006-06-15T09:30:00Z;854,075;24;0\n"
+               "45,4;-75,699846;2006-06-15T09:30:01Z;851,025;14;0\n"
+               "45,4;-75,699846;2006-06-15T09:30:01Z;854,075;26;0\n"
+               "45,4;-75,699693;2006-06-15T09:30:02Z;851,025;12;10\n");
+  }
+  CCsvMapping mapping;
+  std::string error;
+  if (!mapping.Load(export_.toStdString()) ||
+      !ParseCsvColumns("lat=GPS Y,lon=GPS X,time=UTC,freq=Fc [MHz],level=RX dBuV", mapping.options, error))
+    return 1;
+  mapping.Resolve();
+  CCsvColumnsDialog columns(mapping, &frame);
+  columns.resize(760, 560);
+  columns.show();
+  Wait(300);
+  const bool savedColumns = columns.grab().save(out.filePath("app-csv-columns.png"));
+  std::printf("%s %s\n", savedColumns ? "wrote" : "could not write", qPrintable(out.filePath("app-csv-columns.png")));
+  ok = savedColumns && ok;
   return ok ? 0 : 1;
 }
