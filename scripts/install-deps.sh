@@ -10,6 +10,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libhwy-dev
   libgdal-dev
   fonts-dejavu-core fonts-liberation
+  locales-all
 )
 # Extra groups, asked for by name: `install-deps.sh fuzz` or `install-deps.sh gui-shot`.
 for extra in "$@"; do
