@@ -203,7 +203,11 @@ void CMainFrame::CreateMenus() {
   QAction* saveGraph = AddEntry(file, "Save Graph Image...", 32798, {}, true);
   connect(saveGraph, &QAction::triggered, this, [this] { SaveGraphImage(*doc_); });
   QAction* kml = AddEntry(file, "Create a Kml file", 32791, {}, true);
-  connect(kml, &QAction::triggered, this, [this] { ExportKml(*doc_, documentTitle_.toStdString()); });
+  connect(kml, &QAction::triggered, this, [this] {
+    // The picture is what the graph shows: placed by the visible part of the world window.
+    ExportKml(*doc_, documentTitle_.toStdString(),
+              graphView_ ? graphView_->ViewState().visibleWindow : CVisibleWindow{});
+  });
   QAction* report = AddEntry(file, "Create a Html report", 32803, {}, true);
   connect(report, &QAction::triggered, this, [this] {
     CreateHtmlReport(*doc_, documentTitle_.toStdString(),

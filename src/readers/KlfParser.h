@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "model/Receivers.h"
 #include "model/Records.h"
 #include "readers/ReadingGroups.h"
-#include "model/Receivers.h"
 
 // The band a receiver scans.
 struct ReceiverBand {
