@@ -13,6 +13,8 @@ packages=(
   # Icons, manual pages and the Debian package (make package); the install test's checkers.
   librsvg2-bin help2man dpkg-dev file
   appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db
+  # Comma-decimal locales for the tests that numbers never pass through the locale.
+  locales-all
 )
 # Extra groups, asked for by name: `install-deps.sh fuzz` or `install-deps.sh gui-shot`.
 for extra in "$@"; do

@@ -9,12 +9,15 @@
 #include <thread>
 
 #include "analysis/Colours.h"
+#include "analysis/NodeBox.h"
 #include "analysis/VectorState.h"
 #include "analysis/NearestPoints.h"
 #include "analysis/Regression.h"
 #include "analysis/StationGrids.h"
 #include "mapping/GroundDistance.h"
 #include "mapping/WorldWindow.h"
+#include "model/NumberText.h"
+#include "model/Transparency.h"
 
 namespace {
 
@@ -26,9 +29,7 @@ constexpr double kCsdUncovered = -122;
 // ---- Text helpers ----------------------------------------------------------------------
 
 std::string Printf(const char* format, double value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatNumber(format, value);
 }
 
 std::string Printf(const char* format, int value) {
@@ -118,10 +119,11 @@ CGridSetup MakeSetup(const CTesselData& doc, CoverageSearch search, size_t minPo
     if (!bs.isSelected || bs.points.size() < minPoints) continue;
     CSampler sampler;
     sampler.station = int(s);
-    sampler.left = bs.coverageOrigin.x;
-    sampler.right = bs.coverageOrigin.x + bs.coverageExtent.x;
-    sampler.bottom = bs.coverageOrigin.y;
-    sampler.top = bs.coverageOrigin.y + bs.coverageExtent.y;
+    const CNodeBox box = StationNodeBox(doc, bs);
+    sampler.left = box.left;
+    sampler.right = box.right;
+    sampler.bottom = box.bottom;
+    sampler.top = box.top;
     sampler.colour = bs.colour;
     sampler.slope = bs.pathLossSlopeDb;
     sampler.intercept = bs.pathLossInterceptDb;
@@ -736,7 +738,7 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
     progress.SetPosition(100);
     progress.Hide();
     doc.overlayAlpha = 192;
-    panel.SetTransparency(192 * 100 / 256);
+    panel.SetTransparency(AlphaPercent(192));
     doc.showChannelCoverage = 0;
     doc.showMultipleContours = 1;
     doc.showLegend = 1;

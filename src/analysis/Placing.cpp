@@ -7,12 +7,12 @@
 #include "analysis/Distance.h"
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
+#include "model/Receivers.h"
 
 namespace {
 
 constexpr double kGpsFrequencyTolerance = 0.00001;
 constexpr double kCsdFrequencyTolerance = 0.001;
-constexpr double kSecondReceiverOffset = 250000;
 constexpr double kRepeatedPositionMetres = 0.001;
 // A CSD position that carries no GPS fix kind: no fix-quality ring is drawn for it.
 constexpr int32_t kNoFixKindGiven = 3;
@@ -184,8 +184,8 @@ class CPlacer {
     for (size_t i = 0; i < doc.baseStations.size(); ++i) {
       CAPInfo& bs = doc.baseStations[i];
       if (i < fromText_.size() && fromText_[i]) continue;
-      if (bs.frequencyMHz > kSecondReceiverOffset) {
-        bs.frequencyMHz -= kSecondReceiverOffset;
+      if (bs.frequencyMHz > kSecondReceiverOffsetMHz) {
+        bs.frequencyMHz = CarrierFrequencyMHz(bs.frequencyMHz);
         doc.channels[i].frequencyMHz = bs.frequencyMHz;
         bs.name += "RV2";
       } else {

@@ -28,6 +28,7 @@
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
 #include "model/FileTypes.h"
+#include "model/NumberText.h"
 #include "render/GraphPainter.h"
 #include "picture/Headless.h"
 #include "readers/CsvReader.h"
@@ -59,11 +60,11 @@ bool ParseInt(const std::string& text, int& value) {
 }
 
 bool ParseDouble(const std::string& text, double& value) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, value);
-  return ec == std::errc() && ptr == end && begin != end && std::isfinite(value);
+  // No blanks around an option's number: the shell has already split the words.
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  const std::optional<double> number = ParseNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -442,6 +443,8 @@ class CBatchRun {
   void CheckStation(const std::string& option, int station) const;
   void Query(CReliabilityQuery& q);
   int MakeOutputFolders(std::initializer_list<const std::string*> paths);
+  int CheckOutputs(const COutputOptions& o);
+  CGeoTiffOptions GeoTiffOptionsFor(const COutputOptions& o) const;
   int WriteOutputs(const COutputOptions& o);
   int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
   int WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written);
@@ -660,7 +663,54 @@ int CBatchRun::MakeOutputFolders(std::initializer_list<const std::string*> paths
   return kExitOk;
 }
 
+CGeoTiffOptions CBatchRun::GeoTiffOptionsFor(const COutputOptions& o) const {
+  CGeoTiffOptions options;
+  if (o.geotiffStations == "all") {
+    options.stationBands = StationsWithGrids(doc_);
+  } else if (!o.geotiffStations.empty()) {
+    options.stationBands = StationListArg("--geotiff-stations", o.geotiffStations);
+    for (int s : options.stationBands) CheckStation("--geotiff-stations", s);
+  }
+  return options;
+}
+
+// Every requested output is checked against the project before any is written, so that a
+// refusal leaves no other output behind.
+int CBatchRun::CheckOutputs(const COutputOptions& o) {
+  const CExportOptions& e = o.exports;
+  for (const CAntennaEdit& a : e.antennas) CheckStation("--antenna", a.station);
+  if (!o.geotiff.empty()) {
+    if (const std::string problem = GeoTiffProblem(doc_, GeoTiffOptionsFor(o)); !problem.empty())
+      return Refuse(kExitOutputFailed, "The GeoTIFF \"" + o.geotiff + "\" was not written: " + problem +
+                                           " Nothing was written.");
+  }
+  if (!o.gpkg.empty()) {
+    if (const std::string problem = GeoPackageProblem(doc_); !problem.empty())
+      return Refuse(kExitOutputFailed, "The GeoPackage \"" + o.gpkg + "\" was not written: " + problem +
+                                           " Nothing was written.");
+  }
+  if (!e.kml.empty()) {
+    if (doc_.dataKind != kDataGps)
+      return Refuse(kExitRunRefused, "--kml: a KML overlay needs a GPS survey. Nothing was written.");
+    CSilentFeedback silent;
+    if (!KmlBox(doc_, CVisibleWindow{}, silent))
+      return Refuse(kExitRunRefused,
+                    "--kml: the positions are on a map without a latitude/longitude frame. Nothing was written.");
+  }
+  if (!e.htmlReport.empty()) {
+    if (!doc_.resultsValid)
+      return Refuse(kExitRunRefused,
+                    "--html-report: the report needs processed results (\"Done\"). Nothing was written.");
+    std::optional<bool> cw;
+    if (!e.reportKind.empty()) cw = e.reportKind == "cw";
+    if (const std::string problem = ReportKindProblem(doc_, cw); !problem.empty())
+      return Refuse(kExitRunRefused, "--report-kind: " + problem + " Nothing was written.");
+  }
+  return kExitOk;
+}
+
 int CBatchRun::WriteOutputs(const COutputOptions& o) {
+  if (int status = CheckOutputs(o)) return status;
   // Folders the outputs go to are made first, so that no output is written when one
   // of them cannot be.
   if (int status =
@@ -722,8 +772,10 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
   // Last, so that its view flags change neither the workspace nor the summary.
   if (!o.image.empty()) {
     std::string error;
-    if (!WriteGraphImage(doc_, o.graph, error))
+    std::string note;
+    if (!WriteGraphImage(doc_, o.graph, error, &note))
       return Refuse(kExitOutputFailed, "The picture \"" + o.image + "\" was not written: " + error);
+    if (!note.empty()) ui_.Report(kProgram, note);
     written.push_back({"Image", o.image});
   }
   if (o.report) PrintReport(written);
@@ -800,13 +852,7 @@ int CBatchRun::WriteExports(const CExportOptions& e, std::vector<std::pair<std::
 int CBatchRun::WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written) {
   std::string error;
   if (!o.geotiff.empty()) {
-    CGeoTiffOptions options;
-    if (o.geotiffStations == "all") {
-      options.stationBands = StationsWithGrids(doc_);
-    } else if (!o.geotiffStations.empty()) {
-      options.stationBands = StationListArg("--geotiff-stations", o.geotiffStations);
-      for (int s : options.stationBands) CheckStation("--geotiff-stations", s);
-    }
+    const CGeoTiffOptions options = GeoTiffOptionsFor(o);
     if (!WriteCoverageGeoTiff(doc_, o.geotiff, options, error))
       return Refuse(kExitOutputFailed, "The GeoTIFF \"" + o.geotiff + "\" was not written: " + error);
     written.push_back({"GeoTIFF", o.geotiff});
@@ -830,9 +876,7 @@ int CBatchRun::WritePlots(const std::string& folder, std::vector<std::pair<std::
 }
 
 std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  return PrintfText("%.*f", decimals, value);
 }
 
 void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string>>& written) {
@@ -854,21 +898,16 @@ void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string
   constexpr size_t kShown = 16;
   for (size_t s = 0; s < n && s < kShown; ++s) {
     const CAPInfo& bs = doc_.baseStations[s];
-    char line[256];
     std::string position = "-";
     if (StationHasPosition(doc_, s))
       position = planar ? Fixed(bs.position.y, 1) + ", " + Fixed(bs.position.x, 1)
                         : Fixed(bs.position.y, 6) + ", " + Fixed(bs.position.x, 6);
     std::string model = "      -        -      -";  // no model
     if (StationHasModel(doc_, s)) {
-      char m[64];
-      std::snprintf(m, sizeof m, "%7.1f  %7.1f  %5.1f", bs.pathLossSlopeDb, bs.pathLossInterceptDb,
-                    bs.shadowingSigmaDb);
-      model = m;
+      model = PrintfText("%7.1f  %7.1f  %5.1f", bs.pathLossSlopeDb, bs.pathLossInterceptDb, bs.shadowingSigmaDb);
     }
-    std::snprintf(line, sizeof line, "%4zu  %10.4f  %-20.20s %6zu  %-28s %s\n", s, bs.frequencyMHz, bs.name.c_str(),
-                  bs.points.size(), position.c_str(), model.c_str());
-    out_ << line;
+    out_ << PrintfText("%4zu  %10.4f  %-20.20s %6zu  %-28s %s\n", s, bs.frequencyMHz, bs.name.c_str(),
+                       bs.points.size(), position.c_str(), model.c_str());
   }
   if (n > kShown) out_ << "   ... and " << n - kShown << " more (see the summary)\n";
 }

@@ -12,6 +12,8 @@
 #include "model/BinaryFile.h"
 #include "render/ColourPaths.h"
 #include "render/GraphPainter.h"
+#include "render/GraphPictures.h"
+#include "render/Legend.h"
 #include "picture/Headless.h"
 
 namespace {
@@ -110,7 +112,7 @@ bool IsImageFileName(const std::string& path) {
   return EndsWith(lower, ".png") || EndsWith(lower, ".bmp");
 }
 
-bool WriteGraphImage(CTesselDoc& doc, const CGraphImageOptions& options, std::string& error) {
+bool WriteGraphImage(CTesselDoc& doc, const CGraphImageOptions& options, std::string& error, std::string* note) {
   EnsureHeadlessGui();
   CGraphViewState view;
   for (const auto& [name, on] : options.views) {
@@ -134,6 +136,16 @@ bool WriteGraphImage(CTesselDoc& doc, const CGraphImageOptions& options, std::st
   if (view.showDirections) view.compassBitmap = BuildCompass(doc);
 
   const QImage image = PaintGraphImage(doc, view, options.width, options.height);
+  if (note) {
+    const QSize legend = doc.showLegend ? GetLegendSize(UpdateLegend(doc)) : QSize(0, 0);
+    const int width = std::max(legend.width(), 3 * kLogoWidth);
+    const int height = legend.height() + kLogoHeight;
+    note->clear();
+    if (options.width < width || options.height < height)
+      *note = "The picture is " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+              ": the legend and the logo are painted at their own size and cover part of the graph; they fit from " +
+              std::to_string(width) + " x " + std::to_string(height) + ".";
+  }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -25,4 +25,7 @@ bool IsImageFileName(const std::string& path);
 
 // Sets the view flags, paints the graph at the size and writes it through a temporary
 // file beside the target. False with `error` set when it could not be written.
-bool WriteGraphImage(CTesselDoc& doc, const CGraphImageOptions& options, std::string& error);
+// A picture too small for the legend above the logo, or less than three logos wide, gets
+// them as they are; `note` then says so and names the size at which they fit.
+bool WriteGraphImage(CTesselDoc& doc, const CGraphImageOptions& options, std::string& error,
+                     std::string* note = nullptr);

@@ -1,9 +1,10 @@
 #include "cli/Summary.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "model/NumberText.h"
 
 using json = nlohmann::ordered_json;
 
@@ -15,12 +16,8 @@ json Pair(const CDataGeo& g) { return {{"y", Number(g.y)}, {"x", Number(g.x)}}; 
 
 // A box text as a number, none for "N/A" or text that holds none.
 json BoxNumber(const std::string& text) {
-  double value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end) return nullptr;
-  return Number(value);
+  const std::optional<double> value = ParseNumber(text);
+  return value ? Number(*value) : json(nullptr);
 }
 
 const char* DataKindName(int32_t kind) {
@@ -87,12 +84,7 @@ const char* MapProjectionName(const CTesselData& doc) {
   }
 }
 
-std::string NumberText(double value) {
-  if (!std::isfinite(value)) return "";
-  char text[32];
-  auto [ptr, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, ptr) : std::string();
-}
+std::string NumberText(double value) { return std::isfinite(value) ? ExactNumberText(value) : std::string(); }
 
 json BuildSummary(const CTesselDoc& doc, const std::vector<std::optional<int>>& records,
                   const std::vector<CReliabilityQuery>& queries, const std::vector<CMessage>& messages) {

@@ -6,6 +6,7 @@
 
 #include "analysis/Reliability.h"
 #include "document/TesselDoc.h"
+#include "model/NumberText.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ class CPanelForCoverage : public ICoveragePanel {
 };
 
 std::string Format(const char* format, double value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatNumber(format, value);
 }
 
 // A list line with the frequency formatted and the station's name spliced in for "%s".
@@ -43,12 +42,8 @@ std::string ListLine(const char* format, double frequency, const std::string& na
 
 std::string WithList(const char* format, const std::string& list) { return FormatText(format, list); }
 
-// A box read with "%f"; text that holds no number reads as 0.
-float ReadBox(const std::string& text) {
-  float value = 0;
-  if (std::sscanf(text.c_str(), "%f", &value) != 1) value = 0;
-  return value;
-}
+// A box that holds no number reads as 0.
+double ReadBox(const std::string& text) { return ParseNumber(text).value_or(0.0); }
 
 // Texts of the two reliability commands, which differ in small ways.
 struct CReliabilityTexts {

@@ -251,6 +251,13 @@ void CEditHistory::StoreStationInput(const CStationInput& input) {
   if (s < 0 || size_t(s) >= doc_.baseStations.size()) return;
   auto before = CStationEditState::Take(doc_);
   doc_.StoreStationInput(input);
+  // "Input" pressed on boxes that give back what is stored is no edit.
+  const CAPInfo& was = before->baseStations[size_t(s)];
+  const CAPInfo& now = doc_.baseStations[size_t(s)];
+  if (before->apFiles == doc_.apFiles && was.name == now.name && was.isLocated == now.isLocated &&
+      was.position.y == now.position.y && was.position.x == now.position.x &&
+      before->showBsMarkers == doc_.showBsMarkers)
+    return;
   Push("Input", std::move(before));
 }
 

@@ -7,22 +7,22 @@
 #include "analysis/Reliability.h"
 #include "analysis/StationGrids.h"
 #include "document/TesselDoc.h"
+#include "model/NumberText.h"
+#include "model/Transparency.h"
 
 namespace {
 
 std::string Shown(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%3.0f", v);
-  return text;
+  return FormatNumber("%3.0f", v);
 }
 
-// A box read back with "%f". The box shows its value rounded, so a box the user left as
-// it was keeps the exact value; a box that holds no number keeps it too.
+// The box shows its value rounded, so a box the user left as it was keeps the exact value;
+// a box that holds no number keeps it too.
 void ReadBack(const std::string& typed, const std::string& shown, double& value, double scale = 1.0) {
   if (typed == shown) return;
-  float v = 0;
-  if (std::sscanf(typed.c_str(), "%f", &v) != 1) return;
-  value = double(v) / scale;
+  const std::optional<double> v = ParseNumber(typed);
+  if (!v) return;
+  value = *v / scale;
 }
 
 bool AnySelected(const CTesselData& d) {
@@ -201,7 +201,7 @@ void CTesselDoc::TransparencyReleased(int low, int high, int thumb) {
   if (percent < 0) return;
   // The control shows the alpha in whole percent: releasing it where it stood keeps the
   // alpha instead of rounding it down a little every time.
-  if (percent != overlayAlpha * 100 / 255) overlayAlpha = percent * 255 / 100;
+  if (percent != AlphaPercent(overlayAlpha)) overlayAlpha = PercentAlpha(percent);
   ui.UpdateAllViews();
 }
 

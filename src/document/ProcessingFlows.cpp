@@ -11,6 +11,7 @@
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "mapping/WorldWindow.h"
+#include "model/NumberText.h"
 
 namespace {
 
@@ -22,12 +23,10 @@ bool ValidStation(const CTesselData& doc, int index) {
   return index >= 0 && size_t(index) < doc.baseStations.size();
 }
 
-// Reads a box as "%f" does: single precision.
-bool ReadFloat(const std::string& text, double& value) {
-  float f = 0;
-  if (std::sscanf(text.c_str(), "%f", &f) != 1) return false;
-  value = f;
-  return true;
+bool ReadNumber(const std::string& text, double& value) {
+  const std::optional<double> number = ParseNumber(text);
+  if (number) value = *number;
+  return number.has_value();
 }
 
 }  // namespace
@@ -189,10 +188,12 @@ void CTesselDoc::StoreStationInput(const CStationInput& input) {
     double y = 0;
     double x = 0;
     // Text that is no number is refused like an out-of-range position.
-    bool accepted = ReadFloat(input.firstCoordinate, y) && ReadFloat(input.secondCoordinate, x);
+    bool accepted = ReadNumber(input.firstCoordinate, y) && ReadNumber(input.secondCoordinate, x);
     if (accepted && planarPositions) {
-      y *= metresPerUnit;
-      x *= metresPerUnit;
+      // A coordinate given back as shown keeps the stored metres: no trip through the unit.
+      const double unit = metresPerUnit;
+      y = bs.isLocated && y == bs.position.y / unit ? bs.position.y : y * unit;
+      x = bs.isLocated && x == bs.position.x / unit ? bs.position.x : x * unit;
     } else if (accepted) {
       accepted = y >= -180 && y <= 180 && x >= -180 && x <= 180;
     }
@@ -239,11 +240,10 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
       if (bs.points.size() >= kMinimumCoveragePoints) {
         rebuildCoverage(item);
       } else {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "No enough averaged points for this Channel:\n\n N,\t Freq.\n %d, %f\n\n N: Number of Points",
-                      int(bs.points.size()), bs.frequencyMHz);
-        ui.ShowMessage(text, "Invalid Channel", MsgIcon::Information);
+        ui.ShowMessage(
+            PrintfText("No enough averaged points for this Channel:\n\n N,\t Freq.\n %d, %f\n\n N: Number of Points",
+                       int(bs.points.size()), bs.frequencyMHz),
+            "Invalid Channel", MsgIcon::Information);
       }
     }
   } else {
@@ -259,9 +259,7 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
         if (bs.points.size() >= kMinimumCoveragePoints) {
           rebuildCoverage(int(i));
         } else {
-          char line[96];
-          std::snprintf(line, sizeof line, "% d, %5.4f MHz\n", int(bs.points.size()), bs.frequencyMHz);
-          list += line;
+          list += PrintfText("% d, %5.4f MHz\n", int(bs.points.size()), bs.frequencyMHz);
           ++listed;
         }
       }

@@ -5,23 +5,20 @@
 #include "analysis/Processing.h"
 #include "document/TesselDoc.h"
 #include "mapping/Coordinates.h"
+#include "model/NumberText.h"
 
 namespace {
 
 std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatNumber(format, value);
 }
 
 // A height text that is a number (leading blanks allowed, nothing after it).
 bool ReadHeight(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ') ++end;
-  return *end == '\0';
+  const std::optional<double> number = ParseNumber(text);
+  if (!number) return false;
+  value = *number;
+  return true;
 }
 
 }  // namespace

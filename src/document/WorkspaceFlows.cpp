@@ -5,6 +5,7 @@
 #include "document/TesselDoc.h"
 #include "mapping/GroundDistance.h"
 #include "mapping/MapSet.h"
+#include "model/BinaryFile.h"
 #include "model/ByteIo.h"
 #include "workspace/WorkspaceFormat.h"
 #include "workspace/WorkspaceRestore.h"
@@ -209,6 +210,10 @@ bool CTesselDoc::ReadWorkspaceFile(const std::string& path, const std::vector<ui
     if (!fresh.dataFiles.empty() || !fresh.gpsPoints.empty()) fresh.dataKind = kDataGps;
     if (fresh.mapLoaded) fresh.mapKind = kMapGeo;
   }
+
+  // The file holds the map itself, not the name of its projection file: the map is named
+  // by the workspace that holds it.
+  if (fresh.mapLoaded && !fresh.isMapSet) fresh.projectionPath = "the map stored in " + PathFileName(path);
 
   const int previousPlotMin = plotMinDbm;
   const int previousPlotMax = plotMaxDbm;

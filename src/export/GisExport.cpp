@@ -18,12 +18,14 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include "analysis/NodeBox.h"
 #include "analysis/NearestPoints.h"
 #include "analysis/Regression.h"
 #include "analysis/StationGrids.h"
 #include "document/TesselDoc.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
+#include "model/NumberText.h"
 
 namespace {
 
@@ -170,9 +172,8 @@ std::string CoverageProblem(const CTesselData& doc) {
 double NodeX(const CTesselData& doc, int i) { return doc.dataOrigin.x + i * doc.dataExtent.x / (doc.gridRows - 1); }
 double NodeY(const CTesselData& doc, int j) { return doc.dataOrigin.y + j * doc.dataExtent.y / (doc.gridCols - 1); }
 
-bool InBox(const CAPInfo& bs, double x, double y) {
-  return bs.coverageOrigin.x <= x && x <= bs.coverageOrigin.x + bs.coverageExtent.x && bs.coverageOrigin.y <= y &&
-         y <= bs.coverageOrigin.y + bs.coverageExtent.y;
+bool InBox(const CTesselData& doc, const CAPInfo& bs, double x, double y) {
+  return StationNodeBox(doc, bs).Holds(x, y);
 }
 
 // Stations that the CSD run evaluated (selected, at least 11 points).
@@ -245,7 +246,7 @@ std::vector<CBand> CoverageBands(const CTesselData& doc, const CGeoTiffOptions& 
       if (!CsdEligible(bs)) continue;
       for (int i = 0; i < doc.gridRows; ++i)
         for (int j = 0; j < cols; ++j)
-          if (InBox(bs, NodeX(doc, i), NodeY(doc, j))) ++count[size_t(i) * size_t(cols) + size_t(j)];
+          if (InBox(doc, bs, NodeX(doc, i), NodeY(doc, j))) ++count[size_t(i) * size_t(cols) + size_t(j)];
     }
     auto at = [&](int i, int j) { return size_t(i) * size_t(cols) + size_t(j); };
     bands[0].values =
@@ -274,11 +275,11 @@ std::vector<CBand> CoverageBands(const CTesselData& doc, const CGeoTiffOptions& 
     const CAPInfo& bs = doc.baseStations[size_t(s)];
     CStationSampler sampler(doc, bs);
     CBand band;
-    band.description = "level of station " + std::to_string(s) + ": " + bs.name;
+    band.description = "level of station " + std::to_string(s) + (bs.name.empty() ? "" : ": " + bs.name);
     band.unit = "dBm";
     band.values = RasterOrder(doc, [&](int i, int j) {
       const double x = NodeX(doc, i), y = NodeY(doc, j);
-      return InBox(bs, x, y) ? sampler.LevelAt(x, y) : kGisNoData;
+      return InBox(doc, bs, x, y) ? sampler.LevelAt(x, y) : kGisNoData;
     });
     bands.push_back(std::move(band));
   }
@@ -301,9 +302,7 @@ void SetFrameMetadata(GDALDataset& ds, const CGisFrame& frame) {
 }
 
 std::string Number(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.10g", v);
-  return text;
+  return FormatNumber("%.10g", v);
 }
 
 // ---- Vector layers ---------------------------------------------------------------------------
@@ -493,12 +492,20 @@ bool WriteLayers(GDALDataset& ds, const CTesselData& doc, const CGisFrame& frame
     f->SetField("frequency_mhz", bs.frequencyMHz);
     f->SetField("channel", int(bs.channelNumber));
     f->SetField("selected", bs.isSelected ? 1 : 0);
+    // "located" is the project's own flag (a position given by the user); a position the
+    // search found still gives the station its place.
     const bool located = StationHasPosition(doc, s);
-    f->SetField("located", located ? 1 : 0);
-    f->SetField("has_model", StationHasModel(doc, s) ? 1 : 0);
-    f->SetField("slope_db", bs.pathLossSlopeDb);
-    f->SetField("intercept_db", bs.pathLossInterceptDb);
-    f->SetField("shadowing_sigma_db", bs.shadowingSigmaDb);
+    f->SetField("located", bs.isLocated ? 1 : 0);
+    const bool model = StationHasModel(doc, s);
+    f->SetField("has_model", model ? 1 : 0);
+    for (const auto& [field, value] : {std::pair<const char*, double>{"slope_db", bs.pathLossSlopeDb},
+                                       {"intercept_db", bs.pathLossInterceptDb},
+                                       {"shadowing_sigma_db", bs.shadowingSigmaDb}}) {
+      if (model)
+        f->SetField(field, value);
+      else
+        f->SetFieldNull(f->GetFieldIndex(field));  // no model: no numbers, not zeros
+    }
     f->SetField("cell_radius_m", double(bs.cellRadius));
     f->SetField("points", int(bs.points.size()));
     // A station whose position is unknown has a record but no place.

@@ -51,7 +51,8 @@ class CReportWriter {
   // Saves a picture as number n (2 gives "bmp2.bmp") and returns its reference.
   std::string Picture(int n, const QImage& image) {
     const std::string name = Printf("bmp%d.bmp", n);
-    SaveBitmapAsBmp(plan_.paths.folder + "/" + name, image);
+    if (!SaveBitmapAsBmp(plan_.paths.folder + "/" + name, image) && failedPicture_.empty())
+      failedPicture_ = plan_.paths.folder + "/" + name;
     return EscapeFileReference(plan_.paths.relative + "/" + name);
   }
   void ImageLine(int height, const std::string& reference, int width) {
@@ -97,6 +98,7 @@ class CReportWriter {
   IProgress& progress_;
   std::string text_;
   int n_ = 0;  // the picture counter
+  std::string failedPicture_;  // the first picture that could not be written
 };
 
 void CReportWriter::Head() {
@@ -257,7 +259,7 @@ void CReportWriter::StationTables() {
     Put(Printf("\n <td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
     if (all) Put("\n <td class = \"Selected?\" align =\"Center\"> Yes </td>");
     PositionCells(bs);
-    Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</th>", int(bs.points.size())));
+    Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</td>", int(bs.points.size())));
     Put("</tr>");
   }
   if (all) {
@@ -270,7 +272,7 @@ void CReportWriter::StationTables() {
       Put(Printf("<td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
       Put("<td class = \"Selected?\" align =\"Center\"> No </td>");
       PositionCells(bs);
-      Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</th>", int(bs.points.size())));
+      Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</td>", int(bs.points.size())));
       Put("\n </tr>");
     }
   }
@@ -401,8 +403,8 @@ void CReportWriter::SurveyCoverage() {
     SurveyStationRows(false);
   } else if (doc_.treeColourMode == 1) {
     Put("<tr>");
-    Put("\n <th class=\"legendColor\"> Color </td>");
-    Put("\n <th class=\"legendText\" align =\"Center\">    Groups of APs</td>");
+    Put("\n <th class=\"legendColor\"> Color </th>");
+    Put("\n <th class=\"legendText\" align =\"Center\">    Groups of APs</th>");
     Put("</tr>");
   }
   const bool anyFew = std::any_of(doc_.baseStations.begin(), doc_.baseStations.end(),
@@ -415,8 +417,6 @@ void CReportWriter::SurveyCoverage() {
     SurveyStationRows(true);
   }
   Put("\n </table>");
-  Put("\n </tr>");
-  Put("\n <tr>");
   Put("\n <p/>");
   Put("\n <p/>");
 }
@@ -465,6 +465,7 @@ void CReportWriter::SignalStrength() {
   ++n_;
   ColourGroupBoxes(doc_.powerPositions2);
   n_ += 10;
+  Put("\n </tr>");
   Put("\n </table>");
   Put("\n <p/>");
   Put("\n <p/>");
@@ -487,7 +488,7 @@ void CReportWriter::Overlap() {
   Put("\n <tr>");
   // The box under "i + 1" is the colour of group i (one station first).
   ColourGroupBoxes(doc_.overlapPositions2);
-  Put("\n </td>");
+  Put("\n </tr>");
   Put("\n </table>");
   Put("\n <p/>");
   Put("\n <p/>");
@@ -528,8 +529,8 @@ int CReportWriter::WriteChannelAnalysis(int n) {
     Put("\n  </table>");
   } else if (doc_.treeColourMode == 1) {
     Put("<tr>");
-    Put("\n <th class=\"legendColor\"> Color </td>");
-    Put("\n <th class=\"legendText\" align =\"Center\">    Groups of Channels</td>");
+    Put("\n <th class=\"legendColor\"> Color </th>");
+    Put("\n <th class=\"legendText\" align =\"Center\">    Groups of Channels</th>");
     Put("</tr>");
     Put("\n <tr>");
     ColourBoxCell(n++, doc_.groupColour);
@@ -655,7 +656,9 @@ int CReportWriter::Run() {
     if (c == '\n') file += '\r';
     file += c;
   }
-  const bool written = WriteWholeFile(plan_.paths.reportPath, file.data(), file.size());
+  // A report whose pictures are missing is not written.
+  const bool written =
+      failedPicture_.empty() && WriteWholeFile(plan_.paths.reportPath, file.data(), file.size());
 
   Text("Launching Report...");
   Position(100);
@@ -663,6 +666,11 @@ int CReportWriter::Run() {
   if (!plan_.cw) {
     doc_.ui.GraphView().Redraw();
     doc_.ui.ControlPanel().Redraw();
+  }
+  if (!failedPicture_.empty()) {
+    doc_.ui.ShowMessage(FormatText("The picture \"%s\" could not be written; the report was not made.", failedPicture_),
+                        "HTML Report", MsgIcon::Error);
+    return 1;
   }
   if (!written) return 1;
   doc_.ui.ShowStatus("Saved the report to " + plan_.paths.reportPath);
@@ -767,9 +775,22 @@ bool PrepareReport(CTesselDoc& doc, CReportPlan& plan) {
 
 int WriteReport(CTesselDoc& doc, const CReportPlan& plan) { return CReportWriter(doc, plan).Run(); }
 
+std::string ReportKindProblem(const CTesselData& doc, std::optional<bool> cw) {
+  if (!cw) return {};
+  if (*cw && doc.dataKind == kDataGps)
+    return "A CW report shows the stations of CSD logs; this project holds GPS logs. Write a survey report instead.";
+  if (!*cw && doc.dataKind != kDataGps)
+    return "A survey report shows the coverage of GPS logs; this project holds CSD logs. Write a CW report instead.";
+  return {};
+}
+
 bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder, std::time_t now,
                       std::optional<bool> cw) {
   if (!doc.resultsValid || doc.baseStations.empty()) return false;
+  if (const std::string problem = ReportKindProblem(doc, cw); !problem.empty()) {
+    doc.ui.ShowMessage(problem, "HTML Report", MsgIcon::Error);
+    return false;
+  }
   const std::string title = documentTitle;
   const size_t dot = title.empty() ? std::string::npos : title.find('.', 1);
   const std::string proposal = (dot == std::string::npos ? title : title.substr(0, dot)) + ".html";

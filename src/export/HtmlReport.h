@@ -12,6 +12,7 @@
 #include "document/ExportModels.h"
 #include "model/Records.h"
 
+class CTesselData;
 class CTesselDoc;
 
 constexpr const char* kReportFilter = "HTML File (*.html)|*.html|All files (*.*)|*.*||";
@@ -53,6 +54,9 @@ CAntennaModel AntennaModel(const CTesselDoc& doc);
 // `cw` chooses the report variant; by default the data kind does (GPS: the survey report).
 bool CreateHtmlReport(CTesselDoc& doc, const std::string& documentTitle, const std::string& dataFolder,
                       std::time_t now = std::time(nullptr), std::optional<bool> cw = std::nullopt);
+// Why a report of the chosen kind does not fit the project (empty when it does): the survey
+// report draws GPS coverage, the CW report the stations of CSD logs.
+std::string ReportKindProblem(const CTesselData& doc, std::optional<bool> cw);
 // Asks the questions for a report to the given paths (the folder exists); false when the
 // options dialog was cancelled.
 bool PrepareReport(CTesselDoc& doc, CReportPlan& plan);

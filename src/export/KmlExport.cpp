@@ -34,14 +34,37 @@ std::optional<CKmlBox> KmlBox(const CTesselData& doc, const CVisibleWindow& visi
         !LocalToGeo(doc, x0 + spanX, y0 + spanY, box.east, box.north, feedback))
       return std::nullopt;
     box.diagonal = std::sqrt(spanX * spanX + spanY * spanY);
+    const double xs[4] = {x0, x0 + spanX, x0 + spanX, x0};
+    const double ys[4] = {y0, y0, y0 + spanY, y0 + spanY};
+    for (size_t k = 0; k < 4; ++k) {
+      CKmlCorner& c = box.corners[k];
+      if (!LocalToGeo(doc, xs[k], ys[k], c.longitude, c.latitude, feedback)) return std::nullopt;
+    }
   } else {
     box.south = y0;
     box.north = y0 + spanY;
     box.west = x0;
     box.east = x0 + spanX;
     box.diagonal = GroundDistance(box.south, box.west, box.north, box.east);
+    box.corners = {CKmlCorner{box.west, box.south}, CKmlCorner{box.east, box.south}, CKmlCorner{box.east, box.north},
+                   CKmlCorner{box.west, box.north}};
   }
   return box;
+}
+
+bool KmlNeedsCorners(const CKmlBox& box, int widthPx, int heightPx) {
+  if (widthPx <= 0 || heightPx <= 0) return false;
+  const double pixelLon = std::fabs(box.east - box.west) / widthPx;
+  const double pixelLat = std::fabs(box.north - box.south) / heightPx;
+  const CKmlCorner boxCorners[4] = {{box.west, box.south}, {box.east, box.south}, {box.east, box.north},
+                                    {box.west, box.north}};
+  // A box turned upside down or mirrored is no box either.
+  if (!(box.east > box.west) || !(box.north > box.south)) return true;
+  for (size_t k = 0; k < 4; ++k)
+    if (std::fabs(box.corners[k].longitude - boxCorners[k].longitude) > pixelLon ||
+        std::fabs(box.corners[k].latitude - boxCorners[k].latitude) > pixelLat)
+      return true;
+  return false;
 }
 
 std::string KmlTimeText(std::time_t when) {
@@ -55,10 +78,13 @@ std::string KmlTimeText(std::time_t when) {
 std::string KmlText(const std::string& name, const std::string& description, const std::string& timeText,
                     const CKmlBox& box, const std::string& href) {
   std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-  t += Printf("\n<kml xmlns=\"%s\">", kKmlNamespace);
+  if (box.byCorners)
+    t += Printf("\n<kml xmlns=\"%s\" xmlns:gx=\"%s\">", kKmlNamespace, kKmlExtensionNamespace);
+  else
+    t += Printf("\n<kml xmlns=\"%s\">", kKmlNamespace);
   t += "\n<GroundOverlay>";
   t += Printf("\n\t<description> %s \n Created Time: %s.</description>", EscapeMarkup(description).c_str(),
-              EscapeMarkup(timeText).c_str());
+                  EscapeMarkup(timeText).c_str());
   t += Printf("\n\t<name> %s </name>", EscapeMarkup(name).c_str());
   t += "\n\t<LookAt>";
   t += Printf("\n\t<longitude> %3.5f</longitude>", (box.west + box.east) / 2);
@@ -69,8 +95,20 @@ std::string KmlText(const std::string& name, const std::string& description, con
   t += "\n </LookAt>";
   t += "\n <visibility>0</visibility>";
   t += "\n <Icon>";
-  t += Printf("\n<href> %s </href>", EscapeMarkup(href).c_str());
+  // The reference as a URL: no blanks around it, the characters a URL needs encoded.
+  t += Printf("\n<href>%s</href>", EscapeFileReference(href).c_str());
   t += "\n </Icon>";
+  if (box.byCorners) {
+    t += "\n <gx:LatLonQuad>";
+    t += "\n <coordinates>";
+    for (size_t k = 0; k < 4; ++k)
+      t += Printf("%s%.8f,%.8f", k ? " " : "", box.corners[k].longitude, box.corners[k].latitude);
+    t += "</coordinates>";
+    t += "\n </gx:LatLonQuad>";
+    t += "\n </GroundOverlay>";
+    t += "\n </kml>";
+    return t;
+  }
   t += "\n <LatLonBox>";
   t += Printf("\n <north> %3.5f </north>", box.north);
   t += Printf("\n <south> %3.5f </south>", box.south);
@@ -105,6 +143,7 @@ KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& 
   CSilentFeedback silent;
   auto box = KmlBox(doc, visible, silent);
   if (!box) return KmlResult::NoMapFrame;
+  box->byCorners = KmlNeedsCorners(*box, doc.graphSnapshot.width(), doc.graphSnapshot.height());
 
   auto block = BuildDib(snapshot);
   if (!block) return KmlResult::NotWritten;
@@ -122,12 +161,18 @@ KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& 
     picturePath = picture->path;
     href = picture->path;
   }
-  const bool pictureWritten = WriteBmpFile(picturePath, *block);
+  // A KML without its picture places nothing: the export stops and says so.
+  bool pictureWritten = WriteBmpFile(picturePath, *block);
   if (pictureWritten) {
     CPicture resaved;
-    if (resaved.LoadPictureFile(picturePath)) resaved.SavePictureFile(picturePath);
+    pictureWritten = resaved.LoadPictureFile(picturePath) && resaved.SavePictureFile(picturePath);
   }
   block.reset();
+  if (!pictureWritten) {
+    doc.ui.ShowMessage(FormatText("The picture \"%s\" could not be written; no KML file was made.", picturePath),
+                       "Create a Kml file", MsgIcon::Error);
+    return KmlResult::NoPicture;
+  }
 
   const std::string timeText = KmlTimeText(now);
   const std::string description = doc.ui.AskKmlDescription().value_or(std::string());

@@ -2,6 +2,7 @@
 // lays it over its latitude/longitude box, with a camera above the middle of the area.
 #pragma once
 
+#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -18,10 +19,25 @@ constexpr const char* kKmlPictureFilter = "BMP File (*.bmp)|*.bmp|All files (*.*
 // The second dialog asks for the picture the KML lays over the map; its title says so.
 constexpr const char* kKmlPictureTitle = "Save the picture of the KML file as";
 
+struct CKmlCorner {
+  double longitude = 0, latitude = 0;
+};
+
 struct CKmlBox {
   double north = 0, south = 0, east = 0, west = 0;
   double diagonal = 0;  // world units with planar positions, metres on the ground otherwise
+  // The picture's corners on the ground, lower-left first, counter-clockwise.
+  std::array<CKmlCorner, 4> corners{};
+  // A frame that is not north-up places the picture by its four corners (gx:LatLonQuad).
+  bool byCorners = false;
 };
+
+// The KML extension namespace of gx:LatLonQuad.
+constexpr const char* kKmlExtensionNamespace = "http://www.google.com/kml/ext/2.2";
+
+// True when a corner of the picture lies more than one of its pixels from the
+// latitude/longitude box's corner: the box would misplace it.
+bool KmlNeedsCorners(const CKmlBox& box, int widthPx, int heightPx);
 
 // The box of the visible part of the world window; nothing when planar positions cannot
 // be turned into degrees (no map frame).

@@ -1,9 +1,8 @@
 #include "export/Markup.h"
 
-#include <clocale>
 #include <cstdio>
-#include <locale.h>
-#include <vector>
+
+#include "model/NumberText.h"
 
 std::string EscapeMarkup(const std::string& text) {
   std::string out;
@@ -49,22 +48,9 @@ std::string EscapeFileReference(const std::string& reference) {
 }
 
 std::string Printf(const char* format, ...) {
-  // Numbers use a '.' decimal point whatever locale the application runs in.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  const locale_t previous = uselocale(cLocale);
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    std::vector<char> buffer(size_t(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    out.assign(buffer.data(), size_t(n));
-  }
+  std::string out = VPrintfText(format, args);
   va_end(args);
-  uselocale(previous);
   return out;
 }

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "mapping/Coordinates.h"
+#include "model/NumberText.h"
+#include "model/Receivers.h"
 
 namespace {
 
 std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatNumber(format, value);
 }
 
 std::string FormatInt(long long value) { return std::to_string(value); }
@@ -68,7 +68,7 @@ void FillGps(const CTesselData& doc, CMeasurementTable& t) {
     for (const CDssData& reading : point.readings) {
       auto row = EmptyRow(t);
       fill(row);
-      row[1].text = Format("%5.4f MHz", reading.frequencyMHz);
+      row[1].text = Format("%5.4f MHz", CarrierFrequencyMHz(reading.frequencyMHz));
       row[5].text = Format("%6.1f", double(reading.rssi));
       t.rows.push_back(std::move(row));
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "mapping/GroundDistance.h"
+#include "model/NumberText.h"
 
 void GeoToLocal(const CTesselData& doc, double longitude, double latitude, double& x, double& y) {
   const auto& m = doc.mapTransform;
@@ -40,9 +41,7 @@ void SetMetresPerUnit(CTesselData& doc, double metresPerUnit) {
 namespace {
 
 std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatNumber(format, value);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "model/Stations.h"
 
 #include <cstdio>
+#include "model/NumberText.h"
 
 void CAPInfo::CopyFrom(const CAPInfo& o) {
   isSelected = o.isSelected;
@@ -28,9 +29,7 @@ void CAPInfo::CopyFrom(const CAPInfo& o) {
 
 std::string CAPInfo::PathLossExponentText() const {
   if (!(pathLossSlopeDb < -10)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%2.1f", pathLossSlopeDb / -10);
-  return text;
+  return FormatNumber("%2.1f", pathLossSlopeDb / -10);
 }
 
 void CChanInfo::CopyFrom(const CChanInfo& o) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Receivers.h"
 #include "model/Records.h"
 #include "readers/ReadingGroups.h"
 
@@ -43,7 +44,7 @@ struct CKlfGpsMessage {
 class KlfParser {
  public:
   static constexpr int kSlots = 32;
-  static constexpr double kReceiverBOffset = 250000.0;
+  static constexpr double kReceiverBOffset = kSecondReceiverOffsetMHz;
   // Record types.
   enum : uint8_t {
     kGpsMessage = 0,

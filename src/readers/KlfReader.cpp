@@ -182,8 +182,7 @@ void KlfParser::StartPoint(const POINTBLOCK& block) {
 
 double KlfParser::LambdaOf(double frequencyMHz) {
   // 0.38 of a wavelength in metres; receiver B's offset is no part of the carrier.
-  if (frequencyMHz > kReceiverBOffset) frequencyMHz -= kReceiverBOffset;
-  return 114.0 / frequencyMHz;
+  return 114.0 / CarrierFrequencyMHz(frequencyMHz);
 }
 
 void KlfParser::FinishPoint(double closeLatitude, double closeLongitude, double distance) {

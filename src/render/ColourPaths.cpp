@@ -9,6 +9,7 @@
 #include "document/TesselDoc.h"
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
+#include "model/NumberText.h"
 #include "render/CoverageDrawing.h"
 #include "render/PixelCanvas.h"
 
@@ -30,9 +31,7 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
 }
 
 QString Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return QString::fromLatin1(text);
+  return QString::fromStdString(FormatNumber(format, value));
 }
 
 struct CPathSource {
@@ -237,7 +236,13 @@ void DrawAxes(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame,
   screen.setFont(LabelFont());
   screen.setBackgroundMode(Qt::TransparentMode);
   screen.setPen(Qt::black);
-  for (const CAxisLabel& label : AxisLabels(doc, f)) TextAt(screen, label.at.x(), label.at.y(), label.text);
+  // A label at an edge is moved in so that the picture shows the whole number.
+  const QFontMetrics metrics(screen.font());
+  for (const CAxisLabel& label : AxisLabels(doc, f)) {
+    const int x = std::clamp(label.at.x(), 0, std::max(0, W - metrics.horizontalAdvance(label.text)));
+    const int y = std::clamp(label.at.y(), 0, std::max(0, H - metrics.height()));
+    TextAt(screen, x, y, label.text);
+  }
 
   // The axis marker in the lower-left corner.
   if (latLon) {

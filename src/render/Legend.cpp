@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "document/TesselDoc.h"
+#include "model/NumberText.h"
 
 namespace {
 
@@ -23,9 +24,10 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
 int LineHeight(const QFontMetrics& m) { return m.height() + 2; }
 
 QString Format(const char* format, double a, double b) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, a, b);
-  return QString::fromLatin1(text);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  return QString::fromStdString(PrintfText(format, a, b));
+#pragma GCC diagnostic pop
 }
 
 const char* ScaleTitle(int kind) {
@@ -169,11 +171,8 @@ void DrawLegend(QPainter& p, const CLegendData& legend, const QRect& rect) {
     Swatch(p, QRect(x + 10, y, 20, L - 2), QColor(128, 80, 0), legend.alpha);
     Swatch(p, QRect(x + 10, y + L, 20, L - 2), QColor(128, 200, 0), legend.alpha);
     p.setPen(Qt::black);
-    char text[64];
-    std::snprintf(text, sizeof text, " >= %3.0f", legend.thresholdHigh);
-    TextAt(p, x + 30, y, text);
-    std::snprintf(text, sizeof text, " >= %3.0f", legend.thresholdLow);
-    TextAt(p, x + 30, y + L, text);
+    TextAt(p, x + 30, y, QString::fromStdString(FormatNumber(" >= %3.0f", legend.thresholdHigh)));
+    TextAt(p, x + 30, y + L, QString::fromStdString(FormatNumber(" >= %3.0f", legend.thresholdLow)));
   }
   p.restore();
 }

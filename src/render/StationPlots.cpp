@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/NumberText.h"
 #include "render/CoverageDrawing.h"
 
 namespace {
@@ -53,10 +54,30 @@ double RoundOut(double& low, double& high, int count) {
   return step;
 }
 
+// The ticks of a linear axis: whole steps from low to high, each computed from its index
+// (a running sum would drift, and never end when the step vanishes beside the values).
+// None for a range or step that is not finite, or more than a plot can show.
+std::vector<double> AxisTicks(double low, double high, double step) {
+  constexpr double kMaxTicks = 200;
+  std::vector<double> ticks;
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(step) || !(step > 0) || high < low) return ticks;
+  const double first = std::ceil(low / step - 1e-9);
+  const double last = std::floor(high / step + 1e-9);
+  if (!std::isfinite(first) || !std::isfinite(last) || last - first > kMaxTicks) return ticks;
+  for (double k = first; k <= last; ++k) ticks.push_back(k * step);
+  return ticks;
+}
+
+// Axes a plot can be drawn on: finite, with room between the ends.
+bool AxesUsable(const CPlotAxes& a) {
+  for (double v : {a.xLow, a.xHigh, a.yLow, a.yHigh})
+    if (!std::isfinite(v)) return false;
+  // A log axis over more decades than doubles hold is no axis either.
+  return a.xHigh > a.xLow && a.yHigh > a.yLow && (!a.logX || (a.xLow > -400 && a.xHigh < 400));
+}
+
 std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatNumber(format, value);
 }
 
 // A tick label without trailing noise: "0.2", "50", "1000".
@@ -111,7 +132,7 @@ void DrawTitles(QPainter& p, const QRectF& target, const CFonts& fonts, const st
 void DrawLevelAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QRectF& target) {
   const double step = a.yStep > 0 ? a.yStep : NiceStep(a.yHigh - a.yLow, 8);
   p.setFont(fonts.text);
-  for (double v = std::ceil(a.yLow / step - 1e-9) * step; v <= a.yHigh + step * 1e-9; v += step) {
+  for (double v : AxisTicks(a.yLow, a.yHigh, step)) {
     const double y = a.PixelY(v);
     p.setPen(kGridColour);
     p.drawLine(QPointF(a.area.left(), y), QPointF(a.area.right(), y));
@@ -131,7 +152,7 @@ void DrawLevelAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const Q
 void DrawLinearAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QString& title) {
   const double step = NiceStep(a.xHigh - a.xLow, 8);
   p.setFont(fonts.text);
-  for (double v = std::ceil(a.xLow / step - 1e-9) * step; v <= a.xHigh + step * 1e-9; v += step) {
+  for (double v : AxisTicks(a.xLow, a.xHigh, step)) {
     const double x = a.PixelX(v);
     p.setPen(kGridColour);
     p.drawLine(QPointF(x, a.area.top()), QPointF(x, a.area.bottom()));
@@ -263,7 +284,7 @@ QColor PlotColour(const CTesselData& doc, int station) { return QColorOf(doc.bas
 // The level axis of a plot over the levels lowLevel .. highLevel (none: high below low), with a
 // margin and rounded out to whole steps.
 void LevelRange(CPlotAxes& a, double lowLevel, double highLevel) {
-  if (!(highLevel >= lowLevel)) lowLevel = highLevel = -80;
+  if (!(highLevel >= lowLevel) || !std::isfinite(lowLevel) || !std::isfinite(highLevel)) lowLevel = highLevel = -80;
   const double pad = std::max(1.0, 0.04 * (highLevel - lowLevel));
   a.yLow = lowLevel - pad;
   a.yHigh = highLevel + pad;
@@ -314,7 +335,8 @@ CPlotAxes PathLossAxes(const CTesselData& doc, const CStationModelView& view, co
   a.logX = true;
   const double unit = UnitMetres(doc);
   double far = 0;
-  for (double d : view.distanceMetres) far = std::max(far, d / unit);
+  for (double d : view.distanceMetres)
+    if (std::isfinite(d / unit)) far = std::max(far, d / unit);
   if (!(far > 0)) far = 1;
   double nearest = far;
   for (double d : view.distanceMetres)
@@ -354,7 +376,7 @@ CPlotAxes RouteProfileAxes(const CTesselData& doc, const CStationModelView& view
   const double end = byTime ? view.routeSeconds.back() / 60
                             : (view.routeMetres.empty() ? 0 : view.routeMetres.back()) / UnitMetres(doc);
   a.xLow = 0;
-  a.xHigh = end > 0 ? end : 1;
+  a.xHigh = end > 0 && std::isfinite(end) ? end : 1;
   double lowLevel = 1e300, highLevel = -1e300;
   for (size_t k = 0; k < view.levelDbm.size(); ++k) {
     const double predicted = ModelLevelDbm(view.slope, view.intercept, view.distanceMetres[k]);
@@ -376,6 +398,7 @@ bool PaintPathLossPlot(QPainter& p, const QRectF& target, const CTesselData& doc
                        const CStationModelView& v) {
   if (!v.hasModel || station < 0 || size_t(station) >= doc.baseStations.size()) return false;
   const CPlotAxes a = PathLossAxes(doc, v, target);
+  if (!AxesUsable(a)) return false;
   const double unit = UnitMetres(doc);
   const QColor colour = PlotColour(doc, station);
   const CFonts fonts = MakeFonts(p, target);
@@ -431,6 +454,7 @@ bool PaintRouteProfile(QPainter& p, const QRectF& target, const CTesselData& doc
   if (!v.hasModel || station < 0 || size_t(station) >= doc.baseStations.size()) return false;
   const bool byTime = along == ProfileAxis::Time && ProfileHasTimes(v);
   const CPlotAxes a = RouteProfileAxes(doc, v, target, along);
+  if (!AxesUsable(a)) return false;
   const double unit = UnitMetres(doc);
   const QColor colour = PlotColour(doc, station);
   const CFonts fonts = MakeFonts(p, target);

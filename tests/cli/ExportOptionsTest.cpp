@@ -36,7 +36,7 @@ TEST(ExportOptions, AnalyseWritesTheBitmapTheOverlayAndTheReport) {
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   EXPECT_TRUE(Has(kml, "\n\t<description> Drive &lt;1&gt; &amp; more \n Created Time: "));
   EXPECT_TRUE(Has(kml, "\n\t<name> Area </name>"));
-  EXPECT_TRUE(Has(kml, "\n<href> Area.bmp </href>"));
+  EXPECT_TRUE(Has(kml, "\n<href>Area.bmp</href>"));  // the bare name, no blanks around it
   EXPECT_FALSE(QImage(QString::fromStdString(out + "/Area.bmp")).isNull());
 
   const std::string html = ReadText(out + "/Site.HTM");
@@ -69,4 +69,46 @@ TEST(ExportOptions, AKmlOfACsdSurveyIsRefused) {
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_TRUE(Has(r.err, "--kml: a KML overlay needs a GPS survey."));
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.kml")));
+}
+
+// Every output is checked before any is written: a KML refused on CSD data leaves the
+// summary, the GeoTIFF and the table unwritten.
+TEST(ExportOptions, ARefusedOutputIsFoundBeforeAnyIsWritten) {
+  CTempDir dir;
+  const std::string folder = dir.File("survey");
+  const auto truth = Simulate("csd", folder);
+  std::vector<std::string> args{"analyse"};
+  for (const auto& log : truth["logs"]) args.push_back(folder + "/" + log.get<std::string>());
+  args.insert(args.end(), {"--map", folder + "/" + truth["map"]["file"].get<std::string>(), "-q", "--summary",
+                           dir.File("out/s.json"), "--geotiff", dir.File("out/c.tif"), "--table",
+                           dir.File("out/t.txt"), "--kml", dir.File("out/k.kml")});
+  const CCliResult r = Cli(args);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(Has(r.err, "--kml: a KML overlay needs a GPS survey.")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out"))) << r.err;
+
+  // A report of the other kind likewise.
+  args.resize(args.size() - 2);
+  args.insert(args.end(), {"--html-report", dir.File("out/r.html"), "--report-kind", "survey"});
+  const CCliResult k = Cli(args);
+  EXPECT_EQ(k.status, 3) << k.err;
+  EXPECT_TRUE(Has(k.err, "--report-kind: A survey report shows the coverage of GPS logs")) << k.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out"))) << k.err;
+}
+
+// A report written after opening a saved project names the map the workspace holds.
+TEST(ExportOptions, AReportOfAReopenedProjectNamesItsMap) {
+  CTempDir dir;
+  const std::string folder = dir.File("survey");
+  const auto truth = Simulate("csd", folder);
+  std::vector<std::string> args{"analyse"};
+  for (const auto& log : truth["logs"]) args.push_back(folder + "/" + log.get<std::string>());
+  args.insert(args.end(), {"--map", folder + "/" + truth["map"]["file"].get<std::string>(), "-q", "--workspace",
+                           dir.File("site.vws")});
+  const CCliResult saved = Cli(args);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const CCliResult r = Cli({"open", dir.File("site.vws"), "-q", "--html-report", dir.File("r.html")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string html = ReadText(dir.File("r.html"));
+  EXPECT_TRUE(Has(html, "Map/Projection File: the map stored in site.vws")) << html.substr(0, 2000);
 }

@@ -117,3 +117,15 @@ TEST_F(GraphImage, APictureThatCannotReplaceItsTargetIsRefusedAndLeavesNothing) 
 }
 
 }  // namespace
+
+// A picture too small for the legend above the logo is painted all the same, and the
+// program says so, naming the size at which they fit; a large one gets no note.
+TEST_F(GraphImage, ASmallPictureSaysWhereTheLegendAndTheLogoFit) {
+  CCliResult small = Paint(File("tiny.png"), {"--image-size", "300x200", "--view", "legend"});
+  ASSERT_EQ(small.status, kExitOk) << small.err;
+  EXPECT_TRUE(Contains(small.err, "The picture is 300 x 200: the legend and the logo")) << small.err;
+  EXPECT_TRUE(Contains(small.err, "they fit from 609 x ")) << small.err;
+  CCliResult large = Paint(File("large.png"), {"--image-size", "1200x800", "--view", "legend"});
+  ASSERT_EQ(large.status, kExitOk) << large.err;
+  EXPECT_FALSE(Contains(large.err, "The picture is")) << large.err;
+}

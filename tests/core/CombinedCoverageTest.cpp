@@ -470,3 +470,38 @@ TEST(CombinedLevels, NothingWithoutResultsAndTenLevelsWithThem) {
   EXPECT_EQ(size_t(areas), doc.combinedAreas.size());
   EXPECT_GT(contours, 0);
 }
+
+// A station box that is the data box: the grid's edge nodes lie on its edges, also where
+// origin + j * extent / (n - 1) rounds a hair past origin + extent. Both runs cover them.
+TEST(CombinedCoverage, NodesOnAStationBoxEdgeAreCovered) {
+  // An extent whose last node rounds past the box's far edge, as on the simulated drive.
+  auto pastTheEdge = [](double origin, double extent) {
+    return origin + 49 * extent / 49 > origin + extent && (origin + extent) - origin == extent;
+  };
+  const double y0 = 4512.125, x0 = 731.5;
+  double h = 300, w = 300;
+  while (!pastTheEdge(y0, h)) h += 0.0137;
+  while (!pastTheEdge(x0, w)) w += 0.0137;
+  for (bool csd : {false, true}) {
+    CoverageRun run;
+    PlanarProject(run.doc, 100, 100);  // raised to fifty nodes a side
+    CAPInfo bs = Station(Flat(60, -70, y0, x0, h, w, 5));
+    bs.coverageOrigin = CDataGeo(y0, x0);
+    bs.coverageExtent = CDataGeo(h, w);
+    Add(run.doc, bs);
+    run.doc.dataOrigin = bs.coverageOrigin;
+    run.doc.dataExtent = bs.coverageExtent;
+    ASSERT_EQ(csd ? run.Csd() : run.Gps(), 0);
+    ASSERT_EQ(run.doc.gridRows, 50);
+    ASSERT_EQ(run.doc.gridCols, 50);
+    const std::vector<double>& levels = csd ? run.doc.combinedValues : run.doc.gridLevels;
+    for (int i = 0; i < 50; ++i)
+      for (int j : {0, 49}) {
+        EXPECT_NEAR(levels[size_t(i * 50 + j)], -70, 1e-9) << (csd ? "CSD" : "GPS") << " node " << i << ", " << j;
+        EXPECT_NEAR(levels[size_t(j * 50 + i)], -70, 1e-9) << (csd ? "CSD" : "GPS") << " node " << j << ", " << i;
+        if (!csd) {
+          EXPECT_EQ(run.doc.gridOverlap[size_t(i * 50 + j)], 1);
+        }
+      }
+  }
+}

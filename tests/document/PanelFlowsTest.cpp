@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "document/TesselDoc.h"
+#include "model/Transparency.h"
 #include "support/ScriptedUi.h"
 
 namespace {
@@ -125,6 +126,27 @@ TEST(TransparencyReleased, KeepsAnAlphaTheUserDidNotChange) {
   f.doc.TransparencyReleased(0, 74, 2);
   EXPECT_EQ(f.doc.overlayAlpha, 188);
   EXPECT_TRUE(f.ui.HasEvent("UpdateAllViews"));
+}
+
+// Every percent the control can show, released where it stands, stays that percent.
+TEST(TransparencyReleased, EveryShownPercentIsKept) {
+  for (int percent = 0; percent <= 100; ++percent) {
+    Fixture f;
+    f.doc.overlayAlpha = percent == 50 ? 10 : 128;  // anything else
+    f.doc.TransparencyReleased(percent, 100, 1);
+    const int alpha = f.doc.overlayAlpha;
+    EXPECT_EQ(AlphaPercent(alpha), percent) << percent;
+    f.doc.TransparencyReleased(AlphaPercent(alpha), 100, 1);
+    EXPECT_EQ(f.doc.overlayAlpha, alpha) << percent;
+  }
+  for (int alpha = 0; alpha <= 255; ++alpha) {
+    Fixture f;
+    f.doc.overlayAlpha = alpha;
+    f.doc.TransparencyReleased(AlphaPercent(alpha), 100, 1);
+    EXPECT_EQ(f.doc.overlayAlpha, alpha) << alpha;
+  }
+  EXPECT_EQ(AlphaPercent(192), 75);
+  EXPECT_EQ(AlphaPercent(255), 100);
 }
 
 TEST(ContourCommands, KindsAndRanges) {

@@ -222,7 +222,7 @@ TEST(StoreStationInput, StoresTextsAndAcceptedPositions) {
     double y, x;
   };
   for (const Case& c : {
-           Case{"45.123", "7.5", true, double(45.123f), 7.5},  // read as single precision
+           Case{"45.123", "7.5", true, 45.123, 7.5},  // the typed number itself, no float trip
            Case{"-180", "180", true, -180, 180},
            Case{"180.5", "7", false, 0, 0},
            Case{"45", "-181", false, 0, 0},

@@ -146,7 +146,12 @@ TEST_P(GisExportKinds, GeoTiffHoldsTheCombinedGridsExactlyWhereTheNodesLie) {
   const std::string path = out.File("coverage.tif");
   CGeoTiffOptions options;
   options.stationBands = stations;
-  ASSERT_TRUE(WriteCoverageGeoTiff(doc, path, options, error)) << error;
+  // A nameless station's band is named by its number alone.
+  const std::string firstName = p.doc.baseStations[size_t(stations[0])].name;
+  p.doc.baseStations[size_t(stations[0])].name.clear();
+  const bool written = WriteCoverageGeoTiff(doc, path, options, error);
+  p.doc.baseStations[size_t(stations[0])].name = firstName;
+  ASSERT_TRUE(written) << error;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()), {}), 1) << "no side or temporary files";
 
   DatasetPtr ds = OpenRead(path, GDAL_OF_RASTER);
@@ -165,6 +170,10 @@ TEST_P(GisExportKinds, GeoTiffHoldsTheCombinedGridsExactlyWhereTheNodesLie) {
     EXPECT_NE(std::string(band->GetDescription()), "");
   }
   EXPECT_STREQ(ds->GetRasterBand(1)->GetDescription(), "best level");
+  EXPECT_EQ(std::string(ds->GetRasterBand(4)->GetDescription()), "level of station " + std::to_string(stations[0]));
+  if (Csd(doc)) {
+    EXPECT_NE(std::string(ds->GetRasterBand(2)->GetDescription()).find("not computed"), std::string::npos);
+  }
 
   // Frame: EPSG:4326 for geographic positions and geo-coded maps, a local metric frame
   // for a floor plan, said in the metadata as well.
@@ -272,10 +281,18 @@ TEST_P(GisExportKinds, GeoPackageLayersHoldTheStationsReadingsPathAndGeometry) {
     EXPECT_EQ(f->GetFieldAsDouble("frequency_mhz"), bs.frequencyMHz);
     EXPECT_EQ(f->GetFieldAsInteger("channel"), bs.channelNumber);
     EXPECT_EQ(f->GetFieldAsInteger("selected"), bs.isSelected ? 1 : 0);
-    EXPECT_EQ(f->GetFieldAsInteger("located"), StationHasPosition(doc, s) ? 1 : 0);
-    EXPECT_EQ(f->GetFieldAsDouble("slope_db"), bs.pathLossSlopeDb);
-    EXPECT_EQ(f->GetFieldAsDouble("intercept_db"), bs.pathLossInterceptDb);
-    EXPECT_EQ(f->GetFieldAsDouble("shadowing_sigma_db"), bs.shadowingSigmaDb);
+    // The project's own flag, as the summary's isLocated; a station without a model has
+    // no model numbers.
+    EXPECT_EQ(f->GetFieldAsInteger("located"), bs.isLocated ? 1 : 0);
+    const bool model = StationHasModel(doc, s);
+    EXPECT_EQ(f->GetFieldAsInteger("has_model"), model ? 1 : 0);
+    for (const char* field : {"slope_db", "intercept_db", "shadowing_sigma_db"})
+      EXPECT_EQ(bool(f->IsFieldNull(f->GetFieldIndex(field))), !model) << field << " of station " << s;
+    if (model) {
+      EXPECT_EQ(f->GetFieldAsDouble("slope_db"), bs.pathLossSlopeDb);
+      EXPECT_EQ(f->GetFieldAsDouble("intercept_db"), bs.pathLossInterceptDb);
+      EXPECT_EQ(f->GetFieldAsDouble("shadowing_sigma_db"), bs.shadowingSigmaDb);
+    }
     EXPECT_EQ(f->GetFieldAsDouble("cell_radius_m"), double(bs.cellRadius));
     EXPECT_EQ(f->GetFieldAsInteger("points"), int(bs.points.size()));
     const OGRGeometry* g = f->GetGeometryRef();

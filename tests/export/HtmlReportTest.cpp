@@ -462,3 +462,88 @@ TEST(SurveyReport, WithoutCombinedResultsTheLevelSectionsAreLeftOut) {
   EXPECT_FALSE(Has(html, "Overlap of Selected BSs"));
   EXPECT_EQ(t.ui.graphProgress.texts.back(), "Launching Report...");
 }
+
+// A report picture that cannot be written fails the report, with one message.
+TEST(SurveyReport, APictureThatCannotBeWrittenFailsTheReport) {
+  SurveyDoc t;
+  std::filesystem::create_directories(t.dir.Path() / "site" / "bmp2.bmp");  // a folder in the picture's place
+  t.ui.saveFiles.push_back(ChoiceFor(t.File("site.html")));
+  t.Answer(true, true);
+  ASSERT_TRUE(CreateHtmlReport(t.doc, "site", t.data, 0, false));
+  ASSERT_EQ(t.ui.workerResults.size(), 1u);
+  EXPECT_NE(t.ui.workerResults[0], 0);
+  std::vector<CMessage> errors;
+  for (const CMessage& m : t.ui.messages)
+    if (m.icon == MsgIcon::Error) errors.push_back(m);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].text.find("bmp2.bmp"), std::string::npos) << errors[0].text;
+  EXPECT_TRUE(t.ui.openedReports.empty());
+  EXPECT_FALSE(std::filesystem::exists(t.File("site.html")));
+}
+
+// A report of the other kind would draw nothing it promises: it is refused with a message.
+TEST(SurveyReport, AReportOfTheOtherKindIsRefused) {
+  {
+    SurveyDoc t;
+    t.ui.saveFiles.push_back(ChoiceFor(t.File("cw.html")));
+    EXPECT_FALSE(CreateHtmlReport(t.doc, "cw", t.data, 0, true));
+    ASSERT_EQ(t.ui.messages.size(), 1u);
+    EXPECT_EQ(t.ui.workersStarted, 0);
+  }
+  {
+    SurveyDoc t;
+    t.doc.dataKind = kDataCsd;
+    EXPECT_FALSE(CreateHtmlReport(t.doc, "s", t.data, 0, false));
+    ASSERT_EQ(t.ui.messages.size(), 1u);
+    EXPECT_EQ(t.ui.workersStarted, 0);
+    EXPECT_FALSE(std::filesystem::exists(t.File("s")));
+  }
+}
+
+namespace {
+
+// Every closing tag closes the element opened last; void elements (img, br, link, meta)
+// and "<x/>" need none. The mismatches, as "closing </a> in <b>" texts.
+std::vector<std::string> MismatchedTags(const std::string& html) {
+  static const std::vector<std::string> kVoid = {"img", "br", "link", "meta", "hr", "input"};
+  std::vector<std::string> open, errors;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    const size_t end = html.find('>', at);
+    if (end == std::string::npos) break;
+    const std::string tag = html.substr(at + 1, end - at - 1);
+    if (tag.empty() || tag[0] == '?' || tag[0] == '!') continue;
+    const bool closing = tag[0] == '/';
+    const bool selfClosed = tag.back() == '/';
+    std::string name;
+    for (size_t k = closing ? 1 : 0; k < tag.size() && std::isalnum(static_cast<unsigned char>(tag[k])); ++k)
+      name += char(std::tolower(static_cast<unsigned char>(tag[k])));
+    if (!closing) {
+      if (!selfClosed && std::find(kVoid.begin(), kVoid.end(), name) == kVoid.end()) open.push_back(name);
+    } else if (open.empty() || open.back() != name) {
+      errors.push_back("closing </" + name + "> in <" + (open.empty() ? std::string("nothing") : open.back()) + ">");
+    } else {
+      open.pop_back();
+    }
+  }
+  for (const std::string& name : open) errors.push_back("<" + name + "> never closed");
+  return errors;
+}
+
+}  // namespace
+
+// Every element of both report kinds, in every colour mode, is closed by its own tag.
+TEST(SurveyReport, EveryElementIsClosedByItsOwnTag) {
+  EXPECT_FALSE(MismatchedTags("<table><tr><td>1</th></tr></table>").empty());  // the check itself
+  for (bool cw : {false, true})
+    for (int mode : {0, 1, 2}) {
+      std::unique_ptr<SurveyDoc> t = cw ? std::make_unique<CwDoc>() : std::make_unique<SurveyDoc>();
+      t->doc.treeColourMode = mode;
+      t->ui.saveFiles.push_back(ChoiceFor(t->File("r.html")));
+      t->Answer(true, true);
+      ASSERT_TRUE(CreateHtmlReport(t->doc, "r", t->data, 0));
+      ASSERT_EQ(t->ui.workerResults, std::vector<int>{0});
+      const std::vector<std::string> errors = MismatchedTags(ReportText(t->File("r.html")));
+      EXPECT_TRUE(errors.empty()) << (cw ? "CW" : "survey") << " report, mode " << mode << ": " << errors.size()
+                                  << " errors, first " << (errors.empty() ? "" : errors[0]);
+    }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QXmlStreamReader>
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 #include <filesystem>
 #include <map>
 
@@ -57,7 +59,7 @@ TEST(KmlText, PiecesAreWrittenAsFormatted) {
       "\n </LookAt>"
       "\n <visibility>0</visibility>"
       "\n <Icon>"
-      "\n<href> Area.bmp </href>"
+      "\n<href>Area.bmp</href>"
       "\n </Icon>"
       "\n <LatLonBox>"
       "\n <north> 45.50000 </north>"
@@ -77,7 +79,7 @@ TEST(KmlText, HostileNamesAndDescriptionsStayText) {
   auto values = ParseKml(text);
   EXPECT_EQ(values["name"], " R&D <b> ");
   EXPECT_EQ(values["description"], " <script>alert(1)</script> & more \n Created Time: t.");
-  EXPECT_EQ(values["href"], " R&D.bmp ");
+  EXPECT_EQ(values["href"], "R&D.bmp");
   EXPECT_EQ(values.count("script"), 0u);
 }
 
@@ -123,7 +125,7 @@ TEST(KmlExport, AcceptedPictureNameIsWrittenBesideTheKmlWithABareHref) {
   EXPECT_EQ(t.ui.saveInitialNames, (std::vector<std::string>{"Area", dir.File("Area.bmp")}));
   EXPECT_EQ(t.doc.kmlPath, dir.File("Area.KML"));
   auto values = ParseKml(ReadText(dir.File("Area.KML")));
-  EXPECT_EQ(values["href"], " Area.bmp ");
+  EXPECT_EQ(values["href"], "Area.bmp");
   EXPECT_EQ(values["name"], " Area ");
   EXPECT_EQ(values["north"], " 45.50000 ");
   EXPECT_EQ(values["west"], "-74.00000 ");
@@ -139,7 +141,7 @@ TEST(KmlExport, AnotherPictureNameGivesAnAbsoluteHref) {
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
   t.ui.saveFiles.push_back(ChoiceFor(other));
   ASSERT_EQ(ExportKml(t.doc, t.snapshot, "area"), KmlResult::Written);
-  EXPECT_EQ(ParseKml(ReadText(dir.File("area.kml")))["href"], " " + other + " ");
+  EXPECT_EQ(ParseKml(ReadText(dir.File("area.kml")))["href"], other);
   EXPECT_TRUE(std::filesystem::exists(other));
 }
 
@@ -159,7 +161,7 @@ TEST(KmlExport, ThePictureNeverTakesTheKmlsOwnPath) {
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
   ASSERT_EQ(ExportKml(t.doc, t.snapshot, "area"), KmlResult::Written);
-  EXPECT_EQ(ParseKml(ReadText(dir.File("area.kml")))["href"], " area.bmp ");
+  EXPECT_EQ(ParseKml(ReadText(dir.File("area.kml")))["href"], "area.bmp");
   EXPECT_TRUE(std::filesystem::exists(dir.File("area.bmp")));
 }
 
@@ -223,7 +225,7 @@ TEST(KmlExport, ThePictureDialogSaysSoAndTheStatusBarSaysWhereBothWent) {
   KmlDoc t;
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("Site.kml")));
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("Site.bmp")));
-  ASSERT_EQ(ExportKml(t.doc, "Site.two.vws"), KmlResult::Written);
+  ASSERT_EQ(ExportKml(t.doc, t.snapshot, "Site.two.vws"), KmlResult::Written);
   ASSERT_EQ(t.ui.saveDialogs.size(), 2u);
   EXPECT_EQ(t.ui.saveDialogs[0].initialName, "Site");
   EXPECT_EQ(t.ui.saveDialogs[0].defaultExtension, "kml");
@@ -235,6 +237,112 @@ TEST(KmlExport, ThePictureDialogSaysSoAndTheStatusBarSaysWhereBothWent) {
                                                          " and its picture to " + dir.File("Site.bmp")});
   // A cancelled export says nothing.
   KmlDoc cancelled;
-  EXPECT_EQ(ExportKml(cancelled.doc, "Site"), KmlResult::Cancelled);
+  EXPECT_EQ(ExportKml(cancelled.doc, cancelled.snapshot, "Site"), KmlResult::Cancelled);
   EXPECT_TRUE(cancelled.ui.statusTexts.empty());
+}
+
+namespace {
+
+// A map turned by `degrees` (counter-clockwise) around (lat0, lon0), 10000 pixels a degree.
+void TurnedMap(CTesselData& doc, double lat0, double lon0, double degrees, int heightPx) {
+  const double s = 10000, a = degrees * 3.14159265358979 / 180;
+  doc.mapLoaded = 1;
+  doc.mapKind = kMapGeo;
+  doc.mapTransform = {};
+  // px = s (cos a dlon + sin a dlat); py = heightPx + s (sin a dlon - cos a dlat)
+  doc.mapTransform[0] = s * std::sin(a);
+  doc.mapTransform[1] = s * std::cos(a);
+  doc.mapTransform[3] = -(doc.mapTransform[0] * lat0 + doc.mapTransform[1] * lon0);
+  doc.mapTransform[4] = -s * std::cos(a);
+  doc.mapTransform[5] = s * std::sin(a);
+  doc.mapTransform[7] = heightPx - (doc.mapTransform[4] * lat0 + doc.mapTransform[5] * lon0);
+  doc.metresPerPixelX = 1;
+  doc.metresPerPixelY = 1;
+  doc.mapHeightPx = heightPx;
+  doc.mapWidthPx = heightPx;
+}
+
+// The overlay's outline as GDAL's LIBKML driver reads it.
+std::vector<std::pair<double, double>> OutlineByLibkml(const std::string& path) {
+  GDALAllRegister();
+  const char* drivers[] = {"LIBKML", nullptr};
+  std::unique_ptr<GDALDataset> ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, drivers));
+  std::vector<std::pair<double, double>> points;
+  if (!ds || ds->GetLayerCount() < 1) return points;
+  OGRLayer* layer = ds->GetLayer(0);
+  layer->ResetReading();
+  OGRFeatureUniquePtr feature(layer->GetNextFeature());
+  if (!feature || !feature->GetGeometryRef()) return points;
+  const OGRGeometry* g = feature->GetGeometryRef();
+  if (wkbFlatten(g->getGeometryType()) != wkbPolygon) return points;
+  const OGRLinearRing* ring = g->toPolygon()->getExteriorRing();
+  for (int k = 0; k < ring->getNumPoints(); ++k) points.push_back({ring->getX(k), ring->getY(k)});
+  return points;
+}
+
+}  // namespace
+
+// On a turned map the picture is placed by its four corners, and GDAL puts each data
+// corner within one picture pixel of where the map frame says it is; a north-up map keeps
+// its box. A zoomed window is placed by its own corners.
+TEST(KmlExport, TurnedMapsPlaceThePictureByItsCorners) {
+  for (double degrees : {15.0, 0.0}) {
+    for (CVisibleWindow visible : {CVisibleWindow{}, CVisibleWindow{0.25, 0.5, 0.75, 1.0}}) {
+      CTempDir dir;
+      KmlDoc t;
+      TurnedMap(t.doc, 45.5, -74.0, degrees, 4000);
+      t.doc.planarPositions = 1;
+      t.doc.viewOrigin = CDataGeo(100, 200);
+      t.doc.viewSpan = CDataGeo(300, 400);
+      t.doc.graphSnapshot = QImage(400, 300, QImage::Format_RGB32);
+      t.doc.graphSnapshot.fill(Qt::green);
+      t.ui.saveFiles.push_back(ChoiceFor(dir.File("turned.kml")));
+      t.ui.saveFiles.push_back(ChoiceFor(dir.File("turned.bmp")));
+      ASSERT_EQ(ExportKml(t.doc, t.snapshot, "turned", visible), KmlResult::Written);
+      const std::string text = ReadText(dir.File("turned.kml"));
+      ParseKml(text);
+      EXPECT_EQ(text.find("gx:LatLonQuad") != std::string::npos, degrees != 0) << text;
+      EXPECT_EQ(text.find("<LatLonBox>") != std::string::npos, degrees == 0) << text;
+
+      const auto outline = OutlineByLibkml(dir.File("turned.kml"));
+      ASSERT_GE(outline.size(), 4u) << text;
+      const double x0 = 200 + visible.x0 * 400, x1 = 200 + visible.x1 * 400;
+      const double y0 = 100 + visible.y0 * 300, y1 = 100 + visible.y1 * 300;
+      const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+      CSilentFeedback silent;
+      double pixel = 0;  // the picture's pixel in degrees (square pixels of the frame)
+      {
+        double lonA = 0, latA = 0, lonB = 0, latB = 0;
+        LocalToGeo(t.doc, x0, y0, lonA, latA, silent);
+        LocalToGeo(t.doc, x1, y0, lonB, latB, silent);
+        pixel = std::hypot(lonB - lonA, latB - latA) / 400;
+      }
+      for (int k = 0; k < 4; ++k) {
+        double lon = 0, lat = 0;
+        ASSERT_TRUE(LocalToGeo(t.doc, xs[k], ys[k], lon, lat, silent));
+        double nearest = 1e9;
+        for (const auto& p : outline) nearest = std::min(nearest, std::hypot(p.first - lon, p.second - lat));
+        EXPECT_LT(nearest, pixel) << degrees << " degrees, corner " << k;
+      }
+    }
+  }
+}
+
+// A picture that cannot be written is no KML: the export says so and writes none.
+TEST(KmlExport, APictureThatCannotBeWrittenIsAFailure) {
+  CTempDir dir;
+  KmlDoc t;
+  t.ui.saveFiles.push_back(ChoiceFor(dir.File("area.kml")));
+  t.ui.saveFiles.push_back(ChoiceFor(dir.File("missing/folder/area.bmp")));
+  EXPECT_EQ(ExportKml(t.doc, t.snapshot, "area"), KmlResult::NoPicture);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("area.kml")));
+  ASSERT_EQ(t.ui.messages.size(), 1u);
+}
+
+// The reference is the picture's name as a URL: no blanks around it, '#' and '%' encoded.
+TEST(KmlText, TheHrefIsTheBareEncodedName) {
+  CKmlBox box;
+  box.north = 1, box.east = 1;
+  const std::string text = KmlText("a", "", "t", box, "k #1 50%.bmp");
+  EXPECT_NE(text.find("<href>k %231 50%25.bmp</href>"), std::string::npos) << text;
 }

@@ -309,3 +309,23 @@ TEST_F(CDecorationFixture, AxesOfAFrameWithoutSizeUseTheClientSize) {
   ASSERT_EQ(labels.size(), 10u);
   EXPECT_EQ(labels[8].at, QPoint(300 - 15, 35));
 }
+
+// Labels at the picture's right and bottom edges are moved in: nothing of them is painted
+// past the picture (here: into the spare room of a larger image).
+TEST_F(CDecorationFixture, AxisLabelsStayInsideThePicture) {
+  for (int32_t latLon : {0, 1}) {
+    SetTurnedMap(doc, 0, 0);
+    doc.planarPositions = 1;
+    doc.latLonAxes = latLon;
+    doc.metresPerUnit = 0.3048;
+    doc.viewOrigin = {-75.657, -75.657};
+    doc.viewSpan = CDataGeo(100000, 100000);
+    QImage image = White(300, 200);
+    QPainter p(&image);
+    DrawAxes(doc, p, Frame(200, 100), false);
+    p.end();
+    EXPECT_GT(DarkIn(image, QRect(0, 0, 200, 100)), 0);
+    EXPECT_EQ(DarkIn(image, QRect(200, 0, 100, 200)), 0) << latLon;
+    EXPECT_EQ(DarkIn(image, QRect(0, 100, 300, 100)), 0) << latLon;
+  }
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "export/MeasurementTable.h"
+#include "model/Receivers.h"
+#include "support/CommaLocale.h"
 
 namespace {
 
@@ -119,6 +121,36 @@ TEST(MeasurementTable, MixedProjectsListAveragedPointsInDegrees) {
   options.delimiterChoice = 1;
   EXPECT_EQ(TableText(t, options),
             "\"#\",\"Freq(MHz)\",\"Lon\",\"Lat\",\"RSSI\",\"N\",\r\n0,\"869.01250\",-0.99750,51.00500,-72,4,\r\n");
+}
+
+// The second receiver's readings show their carrier's frequency, and under a comma-decimal
+// locale every number keeps its '.', so the comma-delimited text keeps its columns.
+TEST(MeasurementTable, SecondReceiverReadingsShowTheCarrierFrequencyWithADecimalPoint) {
+  CCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh installs locales-all)";
+  CTesselData doc;
+  doc.dataKind = kDataGps;
+  CDataPoint point;
+  point.block.latitude = 51.5;
+  point.block.longitude = -0.25;
+  point.block.fixKind = 2;
+  for (double f : {852.55, 852.55 + kSecondReceiverOffsetMHz}) {
+    CDssData r;
+    r.frequencyMHz = f;
+    r.rssi = -70;
+    point.readings.push_back(r);
+  }
+  doc.gpsPoints = {point};
+  const CMeasurementTable t = FillTable(doc);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(Row(t, 0)[1], "852.5500 MHz");
+  EXPECT_EQ(Row(t, 1)[1], "852.5500 MHz");
+  CTableSaveOptions o;
+  o.delimiterChoice = 1;
+  o.includeHeadings = false;
+  o.quoteStrings = false;
+  EXPECT_EQ(TableText(t, o),
+            "0,852.5500 MHz,-0.25000,51.50000,3D, -70.0,\r\n0,852.5500 MHz,-0.25000,51.50000,3D, -70.0,\r\n");
 }
 
 TEST(MeasurementTable, ExportDelimitersAndOptions) {

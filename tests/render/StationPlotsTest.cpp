@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 
 #include "analysis/Fitting.h"
 #include "render/StationPlots.h"
@@ -172,4 +173,32 @@ TEST(StationPlots, TitleAndCaptionCarryTheModelsNumbers) {
   EXPECT_EQ(PathLossCaption(view),
             "Slope -9.5 dB/decade (exponent 0.95), -40.0 dBm at 1 m, \xcf\x83 3.0 dB; 82 points, 60 "
             "in the fit set; implausible slope, not used for coverage");
+}
+
+// Levels and models a damaged workspace can hold: every plot ends, drawn or refused.
+TEST(StationPlots, DamagedLevelsNeverHangThePlots) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double level, slope, intercept, x;
+  } cases[] = {
+      {inf, kSlope, kIntercept, 5},  {-inf, kSlope, kIntercept, 5}, {nan, kSlope, kIntercept, 5},
+      {1e300, kSlope, kIntercept, 5}, {-1e300, kSlope, kIntercept, 5}, {1e15, kSlope, kIntercept, 5},
+      {-70, 1e300, kIntercept, 5},   {-70, kSlope, -1e308, 5},        {-70, kSlope, kIntercept, inf},
+      {-70, kSlope, kIntercept, 1e300}, {-70, nan, nan, 5},
+  };
+  for (const Case& c : cases) {
+    CTesselData doc = SyntheticStation();
+    CAPInfo& bs = doc.baseStations[0];
+    bs.points[3].rssiDbm = c.level;
+    bs.points[4].x = c.x;
+    bs.pathLossSlopeDb = c.slope;
+    bs.pathLossInterceptDb = c.intercept;
+    for (QSize size : {kSize, QSize(300, 200)}) {
+      PathLossImage(doc, 0, size);
+      RouteProfileImage(doc, 0, size);
+      RouteProfileImage(doc, 0, size, ProfileAxis::Time);
+    }
+  }
+  SUCCEED();
 }

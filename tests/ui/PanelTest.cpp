@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "document/TesselDoc.h"
+#include "document/EditHistory.h"
+#include "support/CommaLocale.h"
 #include "support/ScriptedUi.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/ControlView.h"
@@ -257,4 +259,59 @@ TEST(ControlPanel, AClickOnANameChoosesTheStationTheFormEdits) {
   emit f.view.Tree().notification(165, CApTreeCtrl::kLabelClicked, item(2));  // not ticked
   EXPECT_EQ(f.doc.panel.selectedBsIndex, 1);
   EXPECT_EQ(f.view.Tree().currentItem(), item(1));
+}
+
+// Under a comma-decimal locale the position boxes still read and write a '.', and "Input"
+// pressed to rename a station keeps its position to the last bit.
+TEST(ControlPanel, InputKeepsPositionsUnderACommaDecimalLocale) {
+  CCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << "de_DE.UTF-8 is missing (scripts/install-deps.sh installs locales-all)";
+  for (double unit : {1.0, 0.3048}) {
+    PanelFixture f;
+    f.doc.showRawReadings = 1;
+    f.doc.metresPerUnit = unit;
+    f.AddStation(900, 4, 0xFF);
+    f.doc.baseStations[0].isSelected = 1;
+    f.doc.panel.selectedBsIndex = 0;
+    f.view.RefreshFromDocument();
+    QUndoStack& stack = f.doc.Edits().Stack();
+
+    f.Box(252)->clear();
+    QTest::keyClicks(f.Box(252), "29.95");
+    f.Box(253)->clear();
+    QTest::keyClicks(f.Box(253), "28.65");
+    f.view.OnCommand(245);
+    ASSERT_EQ(f.doc.baseStations[0].isLocated, 1);
+    const CDataGeo typed = f.doc.baseStations[0].position;
+    EXPECT_EQ(typed.y, 29.95 * unit);
+    EXPECT_EQ(typed.x, 28.65 * unit);
+    f.view.RefreshFromDocument();
+    EXPECT_EQ(f.Box(252)->text(), "29.950");
+    EXPECT_EQ(f.Box(253)->text(), "28.650");
+    EXPECT_EQ(stack.count(), 1);
+
+    // Only the name changes.
+    f.Box(246)->setText("Roof");
+    f.Box(246)->setModified(true);
+    f.view.OnCommand(245);
+    EXPECT_EQ(f.doc.baseStations[0].name, "Roof");
+    EXPECT_EQ(f.doc.baseStations[0].position.y, typed.y);
+    EXPECT_EQ(f.doc.baseStations[0].position.x, typed.x);
+    EXPECT_EQ(stack.count(), 2);
+    f.view.RefreshFromDocument();
+    EXPECT_EQ(f.Box(252)->text(), "29.950");
+
+    // Nothing changed: no command.
+    f.view.OnCommand(245);
+    EXPECT_EQ(stack.count(), 2);
+    EXPECT_EQ(f.doc.baseStations[0].position.y, typed.y);
+
+    // A comma is no number here: the position stays and the user is told.
+    f.Box(252)->clear();
+    QTest::keyClicks(f.Box(252), "29,5");
+    const size_t shown = f.ui.messages.size();
+    f.view.OnCommand(245);
+    EXPECT_EQ(f.doc.baseStations[0].position.y, typed.y);
+    EXPECT_EQ(f.ui.messages.size(), shown + 1);
+  }
 }

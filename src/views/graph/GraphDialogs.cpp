@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "model/NumberText.h"
 #include "render/GraphInteraction.h"
 #include "render/GraphPictures.h"
 #include "views/panel/FieldText.h"
@@ -33,10 +34,9 @@ QLineEdit* Edit(QWidget* parent, const QString& name, bool readOnly = false) {
   return e;
 }
 
-// A typed number as "%g" reads it; a text that is no number leaves the value.
+// A text that is no number leaves the value.
 void ParseFloat(const QString& text, float& value) {
-  float v = 0;
-  if (std::sscanf(text.toStdString().c_str(), "%g", &v) == 1) value = v;
+  if (const std::optional<double> v = ParseNumber(text.toStdString())) value = float(*v);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ void CRulerDlg::OnCalculation() {
   ParseFloat(firstX, x1);
   ParseFloat(secondX, x2);
   distance = RulerDistance(isPlanar != 0, y1, x1, y2, x2);
-  distanceText = QString::asprintf(isPlanar ? "%5.3f" : "%4.6f", distance);
+  distanceText = QString::fromStdString(FormatNumber(isPlanar ? "%5.3f" : "%4.6f", distance));
   ToBoxes();
 }
 

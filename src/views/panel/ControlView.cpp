@@ -18,6 +18,8 @@
 
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
+#include "model/NumberText.h"
+#include "model/Transparency.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/FieldText.h"
 #include "views/panel/PanelButtons.h"
@@ -37,7 +39,7 @@ const QColor kGreenArrow(40, 200, 60);
 
 QColor ToQColor(unsigned c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-QString Fmt(const char* format, double value) { return QString::asprintf(format, value); }
+QString Fmt(const char* format, double value) { return QString::fromStdString(FormatNumber(format, value)); }
 
 bool ValidSelection(const CTesselDoc& doc) {
   const int s = doc.panel.selectedBsIndex;
@@ -419,7 +421,7 @@ void CControlView::LayoutPass() {
     auto* transparency = ControlAs<CRangeControl>(136);
     transparency->SetBackColour(QColor(144, 144, 80));
     transparency->SetBarColour(QColor(144, 144, 80));
-    transparency->SetValues(d.overlayAlpha * 100 / 256, transparency->highValue);
+    transparency->SetValues(AlphaPercent(d.overlayAlpha), transparency->highValue);
     Place(136, QRect(10, y + 16, inner - 20, H + 12));
     AddLine(10, y, 10, y + 134);
     AddLine(210, y, 210, y + 134);
@@ -1020,8 +1022,8 @@ bool CControlView::OnCommand(int id) {
           !ControlAs<QLineEdit>(252)->isModified() && !ControlAs<QLineEdit>(253)->isModified()) {
         const CDataGeo& at = d.baseStations[size_t(s)].position;
         const double unit = d.planarPositions ? d.metresPerUnit : 1.0;
-        input.firstCoordinate = QString::asprintf("%.17g", at.y / unit).toStdString();
-        input.secondCoordinate = QString::asprintf("%.17g", at.x / unit).toStdString();
+        input.firstCoordinate = ExactNumberText(at.y / unit);
+        input.secondCoordinate = ExactNumberText(at.x / unit);
       }
       d.Edits().StoreStationInput(input);
       return true;
