@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "readers/CsvReader.h"
+
 namespace {
 
 constexpr double kReceiverBOffset = 250000;
@@ -34,18 +36,11 @@ std::string IsoTime(const POINTBLOCK& b) {
   return text;
 }
 
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + int64_t(doe) - 719468;
-}
-
+// Unix seconds through the reader's own reading of the ISO text: one calendar for both.
 std::string UnixTime(const POINTBLOCK& b) {
-  const int64_t days = DaysFromCivil(b.year, b.month, b.day);
-  return std::to_string(days * 86400 + b.hour * 3600 + b.minute * 60 + b.second);
+  double seconds = 0;
+  ParseCsvTime(IsoTime(b), '.', seconds);
+  return std::to_string(int64_t(seconds));
 }
 
 struct CCarrierColumn {
