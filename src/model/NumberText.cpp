@@ -10,7 +10,7 @@
 
 namespace {
 
-struct CSpec {
+struct CDirective {
   bool left = false, plus = false, space = false, zero = false, alternate = false;
   int width = 0;
   int precision = -1;
@@ -18,21 +18,21 @@ struct CSpec {
   char conversion = 0;
 };
 
-std::string Padded(std::string body, const CSpec& spec, bool numeric) {
-  if (int(body.size()) >= spec.width) return body;
-  const size_t fill = size_t(spec.width) - body.size();
-  if (spec.left) return body + std::string(fill, ' ');
-  if (spec.zero && numeric) {
+std::string Padded(std::string body, const CDirective& directive, bool numeric) {
+  if (int(body.size()) >= directive.width) return body;
+  const size_t fill = size_t(directive.width) - body.size();
+  if (directive.left) return body + std::string(fill, ' ');
+  if (directive.zero && numeric) {
     const size_t sign = !body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ') ? 1 : 0;
     return body.insert(sign, fill, '0');
   }
   return std::string(fill, ' ') + body;
 }
 
-std::string FloatText(double value, const CSpec& spec) {
+std::string FloatText(double value, const CDirective& directive) {
   char buffer[512];
-  const char lower = char(std::tolower(static_cast<unsigned char>(spec.conversion)));
-  int precision = spec.precision < 0 ? 6 : spec.precision;
+  const char lower = char(std::tolower(static_cast<unsigned char>(directive.conversion)));
+  int precision = directive.precision < 0 ? 6 : directive.precision;
   std::to_chars_result r{};
   const bool finite = std::isfinite(value);
   if (!finite) {
@@ -47,37 +47,37 @@ std::string FloatText(double value, const CSpec& spec) {
     r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
                       precision == 0 ? 1 : precision);
   } else {
-    r = spec.precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex)
+    r = directive.precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex)
                            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::hex, precision);
   }
   // A value too long for the buffer (%f of 1e300 with many decimals) falls back to %e.
   if (r.ec != std::errc()) r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
   std::string body(buffer, r.ptr);
   if (lower == 'a') body.insert(body[0] == '-' ? 1 : 0, "0x");
-  if (spec.conversion != lower)
+  if (directive.conversion != lower)
     for (char& c : body) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (body.empty() || body[0] != '-') {
-    if (spec.plus)
+    if (directive.plus)
       body.insert(0, 1, '+');
-    else if (spec.space)
+    else if (directive.space)
       body.insert(0, 1, ' ');
   }
-  return Padded(std::move(body), spec, finite);
+  return Padded(std::move(body), directive, finite);
 }
 
 // One non-floating conversion through printf itself, with width and precision resolved.
 template <typename T>
-std::string PlainText(const CSpec& spec, T value) {
+std::string PlainText(const CDirective& directive, T value) {
   std::string format = "%";
-  if (spec.left) format += '-';
-  if (spec.plus) format += '+';
-  if (spec.space) format += ' ';
-  if (spec.zero) format += '0';
-  if (spec.alternate) format += '#';
-  if (spec.width > 0) format += std::to_string(spec.width);
-  if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
-  format += spec.length;
-  format += spec.conversion;
+  if (directive.left) format += '-';
+  if (directive.plus) format += '+';
+  if (directive.space) format += ' ';
+  if (directive.zero) format += '0';
+  if (directive.alternate) format += '#';
+  if (directive.width > 0) format += std::to_string(directive.width);
+  if (directive.precision >= 0) format += "." + std::to_string(directive.precision);
+  format += directive.length;
+  format += directive.conversion;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   const int n = std::snprintf(nullptr, 0, format.c_str(), value);
@@ -89,22 +89,22 @@ std::string PlainText(const CSpec& spec, T value) {
   return out;
 }
 
-std::string Signed(const CSpec& spec, va_list& args) {
-  const std::string& l = spec.length;
-  if (l == "l") return PlainText(spec, va_arg(args, long));
-  if (l == "ll") return PlainText(spec, va_arg(args, long long));
-  if (l == "z" || l == "t") return PlainText(spec, va_arg(args, std::ptrdiff_t));
-  if (l == "j") return PlainText(spec, va_arg(args, std::intmax_t));
-  return PlainText(spec, va_arg(args, int));
+std::string Signed(const CDirective& directive, va_list& args) {
+  const std::string& l = directive.length;
+  if (l == "l") return PlainText(directive, va_arg(args, long));
+  if (l == "ll") return PlainText(directive, va_arg(args, long long));
+  if (l == "z" || l == "t") return PlainText(directive, va_arg(args, std::ptrdiff_t));
+  if (l == "j") return PlainText(directive, va_arg(args, std::intmax_t));
+  return PlainText(directive, va_arg(args, int));
 }
 
-std::string Unsigned(const CSpec& spec, va_list& args) {
-  const std::string& l = spec.length;
-  if (l == "l") return PlainText(spec, va_arg(args, unsigned long));
-  if (l == "ll") return PlainText(spec, va_arg(args, unsigned long long));
-  if (l == "z" || l == "t") return PlainText(spec, va_arg(args, size_t));
-  if (l == "j") return PlainText(spec, va_arg(args, std::uintmax_t));
-  return PlainText(spec, va_arg(args, unsigned));
+std::string Unsigned(const CDirective& directive, va_list& args) {
+  const std::string& l = directive.length;
+  if (l == "l") return PlainText(directive, va_arg(args, unsigned long));
+  if (l == "ll") return PlainText(directive, va_arg(args, unsigned long long));
+  if (l == "z" || l == "t") return PlainText(directive, va_arg(args, size_t));
+  if (l == "j") return PlainText(directive, va_arg(args, std::uintmax_t));
+  return PlainText(directive, va_arg(args, unsigned));
 }
 
 std::string Format(const char* format, va_list& args) {
@@ -120,52 +120,53 @@ std::string Format(const char* format, va_list& args) {
       ++p;
       continue;
     }
-    CSpec spec;
+    CDirective directive;
     for (;; ++p) {
-      if (*p == '-') spec.left = true;
-      else if (*p == '+') spec.plus = true;
-      else if (*p == ' ') spec.space = true;
-      else if (*p == '0') spec.zero = true;
-      else if (*p == '#') spec.alternate = true;
+      if (*p == '-') directive.left = true;
+      else if (*p == '+') directive.plus = true;
+      else if (*p == ' ') directive.space = true;
+      else if (*p == '0') directive.zero = true;
+      else if (*p == '#') directive.alternate = true;
       else break;
     }
     if (*p == '*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      directive.width = va_arg(args, int);
+      if (directive.width < 0) {
+        directive.left = true;
+        directive.width = -directive.width;
       }
       ++p;
     } else {
-      while (std::isdigit(static_cast<unsigned char>(*p))) spec.width = spec.width * 10 + (*p++ - '0');
+      while (std::isdigit(static_cast<unsigned char>(*p))) directive.width = directive.width * 10 + (*p++ - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
+      directive.precision = 0;
       if (*p == '*') {
-        spec.precision = va_arg(args, int);
+        directive.precision = va_arg(args, int);
         ++p;
       } else {
-        while (std::isdigit(static_cast<unsigned char>(*p))) spec.precision = spec.precision * 10 + (*p++ - '0');
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+          directive.precision = directive.precision * 10 + (*p++ - '0');
       }
     }
-    while (*p && std::string_view("hlLzjt").find(*p) != std::string_view::npos) spec.length += *p++;
-    spec.conversion = *p;
+    while (*p && std::string_view("hlLzjt").find(*p) != std::string_view::npos) directive.length += *p++;
+    directive.conversion = *p;
     if (!*p) break;
     ++p;
-    switch (spec.conversion) {
+    switch (directive.conversion) {
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        out += FloatText(spec.length == "L" ? double(va_arg(args, long double)) : va_arg(args, double), spec);
+        out += FloatText(directive.length == "L" ? double(va_arg(args, long double)) : va_arg(args, double), directive);
         break;
-      case 'd': case 'i': out += Signed(spec, args); break;
-      case 'u': case 'o': case 'x': case 'X': out += Unsigned(spec, args); break;
-      case 'c': out += PlainText(spec, va_arg(args, int)); break;
+      case 'd': case 'i': out += Signed(directive, args); break;
+      case 'u': case 'o': case 'x': case 'X': out += Unsigned(directive, args); break;
+      case 'c': out += PlainText(directive, va_arg(args, int)); break;
       case 's': {
         const char* text = va_arg(args, const char*);
-        out += PlainText(spec, text ? text : "(null)");
+        out += PlainText(directive, text ? text : "(null)");
         break;
       }
-      case 'p': out += PlainText(spec, va_arg(args, void*)); break;
+      case 'p': out += PlainText(directive, va_arg(args, void*)); break;
       default: break;
     }
   }
