@@ -143,7 +143,7 @@ KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& 
   CSilentFeedback silent;
   auto box = KmlBox(doc, visible, silent);
   if (!box) return KmlResult::NoMapFrame;
-  box->byCorners = KmlNeedsCorners(*box, doc.graphSnapshot.width(), doc.graphSnapshot.height());
+  box->byCorners = KmlNeedsCorners(*box, snapshot.width(), snapshot.height());
 
   auto block = BuildDib(snapshot);
   if (!block) return KmlResult::NotWritten;

@@ -1,6 +1,6 @@
 // The whole graph painted into any QPainter target: map, coverage, readings, walk path,
 // markers, contours, axes, colour paths, legend, compass and logo, in that order. Every
-// paint leaves its picture (plus the legend) in the document's graphSnapshot.
+// paint leaves its picture (plus the legend) in the view state's snapshot.
 #pragma once
 
 #include <QImage>

@@ -164,7 +164,7 @@ TEST(GraphImage, TheDialogHasItsTitleAndTheStatusBarSaysWhereTheImageWent) {
   CTempDir dir;
   GraphDoc t;
   t.ui.saveFiles.push_back(ChoiceFor(dir.File("graph")));
-  ASSERT_TRUE(SaveGraphImage(t.doc));
+  ASSERT_TRUE(SaveGraphImage(t.doc, t.snapshot));
   ASSERT_EQ(t.ui.saveDialogs.size(), 1u);
   EXPECT_EQ(t.ui.saveDialogs[0].title, "Save picture as a Bitmap file");
   EXPECT_EQ(t.ui.saveDialogs[0].initialName, "");  // the dialog proposes no name

@@ -294,8 +294,8 @@ TEST(KmlExport, TurnedMapsPlaceThePictureByItsCorners) {
       t.doc.planarPositions = 1;
       t.doc.viewOrigin = CDataGeo(100, 200);
       t.doc.viewSpan = CDataGeo(300, 400);
-      t.doc.graphSnapshot = QImage(400, 300, QImage::Format_RGB32);
-      t.doc.graphSnapshot.fill(Qt::green);
+      t.snapshot = QImage(400, 300, QImage::Format_RGB32);
+      t.snapshot.fill(Qt::green);
       t.ui.saveFiles.push_back(ChoiceFor(dir.File("turned.kml")));
       t.ui.saveFiles.push_back(ChoiceFor(dir.File("turned.bmp")));
       ASSERT_EQ(ExportKml(t.doc, t.snapshot, "turned", visible), KmlResult::Written);
