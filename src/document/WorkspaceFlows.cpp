@@ -258,14 +258,19 @@ void CTesselDoc::RestoreAfterOpen(bool variantG, int previousPlotMin, int previo
     } else if (coverageKind == kCoverageSnr) {
       controls.SetContourRange(int(snrRangeMinDb), int(snrRangeMaxDb));
     } else {
-      controls.SetContourRange(int(powerRangeMinDbm), int(powerRangeMaxDbm));
+      // The power slider comes back where it stood at the save, inside the power range.
+      const int low = int(powerRangeMinDbm), high = int(powerRangeMaxDbm);
+      const bool saved = panel.contourLevelLow >= low && panel.contourLevelHigh <= high &&
+                         panel.contourLevelLow < panel.contourLevelHigh;
+      controls.SetContourBounds(low, high);
+      controls.SetContourRange(saved ? panel.contourLevelLow : low, saved ? panel.contourLevelHigh : high);
     }
   }
 
-  const bool enable = variantG;
-  for (PanelButton b : {PanelButton::WalkPath, PanelButton::PathWithoutGps, PanelButton::MultipleContours,
-                        PanelButton::CoverageOverlay})
-    controls.EnableButton(b, enable);
+  // The buttons follow the kind of data and map (a GPS project saved with Save is variant
+  // C too), and the section headers show the sections open at the save.
+  EnableDataKindButtons();
+  controls.ShowSections();
   if (variantG)
     for (PanelButton b : {PanelButton::ColourPathPoints, PanelButton::ColourPathReliability,
                           PanelButton::ColourPathMargin})

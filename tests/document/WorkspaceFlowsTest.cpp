@@ -155,7 +155,9 @@ TEST(WorkspaceFlows, OpenRestoresTheProjectItsPicturesAndThePanel) {
       EXPECT_TRUE(g.ui.HasEvent("panel.EnableButton " + std::to_string(int(PanelButton::ColourPathMargin)) + " on"));
     } else {
       EXPECT_EQ(g.doc.dataKind, kDataCsd);
-      EXPECT_TRUE(g.ui.HasEvent("panel.EnableButton " + std::to_string(int(PanelButton::WalkPath)) + " off"));
+      // The buttons follow the data kind: no path without GPS and no contours for CSD walks.
+      EXPECT_TRUE(g.ui.HasEvent("panel.EnableButton " + std::to_string(int(PanelButton::PathWithoutGps)) + " off"));
+      EXPECT_TRUE(g.ui.HasEvent("panel.EnableButton " + std::to_string(int(PanelButton::MultipleContours)) + " off"));
     }
     // The panel hears about the restored project in order.
     std::vector<std::string> wanted = {"panel.RebuildTreeIcons", "panel.RebuildTree", "panel.SetPowerRange -110 -40",

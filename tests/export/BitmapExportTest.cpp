@@ -170,6 +170,6 @@ TEST(GraphImage, TheDialogHasItsTitleAndTheStatusBarSaysWhereTheImageWent) {
   EXPECT_EQ(t.ui.saveDialogs[0].initialName, "");  // the dialog proposes no name
   EXPECT_EQ(t.ui.statusTexts, std::vector<std::string>{"Saved the graph image to " + dir.File("graph.bmp")});
   GraphDoc cancelled;
-  EXPECT_FALSE(SaveGraphImage(cancelled.doc));
+  EXPECT_FALSE(SaveGraphImage(cancelled.doc, cancelled.snapshot));
   EXPECT_TRUE(cancelled.ui.statusTexts.empty());
 }
