@@ -18,6 +18,7 @@
 #include <random>
 
 #include "analysis/Placing.h"
+#include "document/SilentUi.h"
 #include "document/TesselDoc.h"
 #include "render/GraphPainter.h"
 #include "render/PixelCanvas.h"
@@ -33,35 +34,6 @@ constexpr int kLevelGrid = 200;
 constexpr double kAreaX = 6000;  // metres of the surveyed area
 constexpr double kAreaY = 4000;
 constexpr double kStreets = 150;
-
-class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
- public:
-  MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
-    return MsgAnswer::Yes;
-  }
-  SaveChoice AskSaveChanges(const std::string&) override { return SaveChoice::Discard; }
-  std::optional<CFileChoice> AskOpenFile(const std::string&, const std::string&) override { return {}; }
-  std::optional<CFileChoice> AskSaveFile(const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  bool RunDataFileDialog(CDataFilePicker&) override { return false; }
-  bool RunProjectionFileDialog(CProjectionFilePicker&) override { return false; }
-  std::optional<std::string> AskName(const std::string&) override { return {}; }
-  using IUiServices::StartWorker;
-  void StartWorker(std::function<int()> procedure) override { procedure(); }
-  IProgress& PanelProgress() override { return progress_; }
-  IProgress& GraphProgress() override { return progress_; }
-  IControlPanel& ControlPanel() override { return *this; }
-  IGraphView& GraphView() override { return *this; }
-  void SetTitle(const std::string&) override {}
-  void SetPathName(const std::string&, bool) override {}
-  void UpdateAllViews() override {}
-  void Redraw() override {}
-  void ResetSelection() override {}
-
- private:
-  CNullProgress progress_;
-};
 
 // A drive along a street grid, a point every metre or so with GPS jitter.
 void AddDrive(CTesselDoc& doc) {
