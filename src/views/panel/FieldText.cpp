@@ -22,7 +22,7 @@ class CStartInView : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::InputMethod:
@@ -32,7 +32,10 @@ class CStartInView : public QObject {
           QTimer::singleShot(0, this, [this] { typing_ = false; });
         }
         break;
-      case QEvent::FocusOut: edit_->setCursorPosition(0); break;
+      case QEvent::FocusOut:
+        // A box being destroyed loses its focus after its line-edit part is gone.
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) edit->setCursorPosition(0);
+        break;
       default: break;
     }
     return false;
