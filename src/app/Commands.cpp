@@ -19,13 +19,12 @@ bool GraphShown(const CMainFrame& f) { return f.GraphWidget() != nullptr; }
 bool Always(const CMainFrame&) { return true; }
 
 // The graph's own commands: enabled and carried out by the graph view while it is shown.
-CCommand GraphCommand(int id, const char* prompt, bool checkable = true) {
+CCommand GraphCommand(int id, const char* prompt) {
   CCommand c;
   c.id = id;
   c.prompt = prompt;
   c.text = QString(prompt).section('\n', 0, 0);
   c.owner = CommandOwner::Graph;
-  c.checkable = checkable;
   c.enabled = [id](const CMainFrame& f) { return f.GraphWidget() && f.GraphWidget()->CommandEnabled(id).value_or(false); };
   return c;
 }
@@ -110,15 +109,12 @@ std::vector<CCommand> BuildTable() {
   t.push_back(Make(kExit, "E&xit", "Quit the application\nExit", O::Frame, Always, [](CMainFrame& f) { f.close(); }));
 
   // ---- View, window, help ----
-  CCommand toolBar = Make(kToggleToolBar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", O::Frame, Always,
-                          [](CMainFrame&) {});  // the entry's check shows and hides the bar
-  toolBar.checkable = true;
-  t.push_back(toolBar);
-  CCommand statusBar = Make(kToggleStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar",
-                            O::Frame, Always, [](CMainFrame&) {});
-  statusBar.checkable = true;
-  t.push_back(statusBar);
-  CCommand mapInfo = GraphCommand(kMapInfo, "View map information", false);
+  // The entries' checks show and hide the bars (the frame makes them checkable).
+  t.push_back(Make(kToggleToolBar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar", O::Frame, Always,
+                   [](CMainFrame&) {}));
+  t.push_back(Make(kToggleStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar", O::Frame,
+                   Always, [](CMainFrame&) {}));
+  CCommand mapInfo = GraphCommand(kMapInfo, "View map information");
   mapInfo.text = "Map Info...";
   t.push_back(mapInfo);
   t.push_back(Make(kStationAnalysis, "Station &Analysis...", "Show the path-loss plot and route profile of a station",
@@ -143,8 +139,8 @@ std::vector<CCommand> BuildTable() {
   t.push_back(GraphCommand(kRuler, "Ruler"));
   t.push_back(GraphCommand(kZoomIn, "Zoom in"));
   t.push_back(GraphCommand(kZoomOut, "Zoom out"));
-  t.push_back(GraphCommand(kFitWindow, "Fit in the window", false));
-  t.push_back(GraphCommand(kFitMapPath, "Fit in the map/path", false));
+  t.push_back(GraphCommand(kFitWindow, "Fit in the window"));
+  t.push_back(GraphCommand(kFitMapPath, "Fit in the map/path"));
   return t;
 }
 

@@ -64,8 +64,6 @@ struct CCommand {
   std::function<bool(const CMainFrame&)> enabled;
   // Empty for the graph's commands, which the graph view carries out.
   std::function<void(CMainFrame&)> run;
-  // Menu entries that show a check (the bars, the graph's modes and toggles).
-  bool checkable = false;
 };
 
 // Every command of the window, in no particular order.
