@@ -1,7 +1,6 @@
 #include "app/DeferredViews.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <QThread>
 
 namespace {
@@ -13,7 +12,7 @@ void CViewCallQueue::Run(std::function<void()> f) {
     f();
     return;
   }
-  QMutexLocker lock(&mutex_);
+  std::lock_guard lock(mutex_);
   pending_.push_back(std::move(f));
 }
 
@@ -21,7 +20,7 @@ int CViewCallQueue::ApplyPending() {
   Q_ASSERT(OnUiThread());
   std::vector<std::function<void()>> calls;
   {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     calls.swap(pending_);
   }
   for (auto& call : calls) call();
@@ -29,7 +28,7 @@ int CViewCallQueue::ApplyPending() {
 }
 
 int CViewCallQueue::PendingCount() const {
-  QMutexLocker lock(&mutex_);
+  std::lock_guard lock(mutex_);
   return int(pending_.size());
 }
 

@@ -5,8 +5,8 @@
 // worker has ended (compute, then apply).
 #pragma once
 
-#include <QMutex>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "document/UiServices.h"
@@ -20,7 +20,7 @@ class CViewCallQueue {
   int PendingCount() const;
 
  private:
-  mutable QMutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<std::function<void()>> pending_;
 };
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+
+#include "views/UiThread.h"
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -30,10 +32,7 @@ CProgressDialog::CProgressDialog(QWidget* ownerWindow)
 
 template <class F>
 void CProgressDialog::OnUiThread(F&& f) {
-  if (QThread::currentThread() == thread())
-    f();
-  else
-    QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+  uithread::Post(this, std::forward<F>(f));
 }
 
 void CProgressDialog::SetPosition(int percent) {

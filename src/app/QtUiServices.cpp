@@ -11,7 +11,6 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStringList>
-#include <QSettings>
 #include <QThread>
 #include <QUrl>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "app/CsvColumnsDialog.h"
 #include "app/ProgressDialog.h"
 #include "views/graph/TesselView.h"
+#include "views/UiThread.h"
 #include "views/panel/ControlView.h"
 
 namespace {
@@ -103,19 +103,13 @@ constexpr int kStatusNoteMilliseconds = 20000;
 CQtUiServices::CQtUiServices(CMainFrame& frame)
     : frame_(frame),
       panel_(viewCalls_, [&frame]() -> IControlPanel& { return frame.ControlView(); }),
-      graph_(viewCalls_, [&frame]() -> IGraphView& { return frame.GraphView(); }) {}
+      graph_(viewCalls_, [&frame]() -> IGraphView& { return frame.GraphView(); }) {
+  uithread::WatchHandoffs();
+}
 
 template <class F>
 auto CQtUiServices::OnUiThread(F&& f) -> decltype(f()) {
-  if (QThread::currentThread() == qApp->thread()) return f();
-  using R = decltype(f());
-  if constexpr (std::is_void_v<R>) {
-    QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
-  } else {
-    R result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-    return result;
-  }
+  return uithread::Call(qApp, std::forward<F>(f));
 }
 
 MsgAnswer CQtUiServices::ShowMessage(const std::string& text, const std::string& title, MsgIcon icon,
@@ -310,6 +304,8 @@ void CQtUiServices::StartWorker(std::function<int()> procedure, std::function<vo
       ShowMessage("The work stopped on an unexpected error; its results are incomplete.", "Veltrano",
                   MsgIcon::Error, MsgButtons::Ok);
     }
+    // What the worker wrote is the UI thread's once it sees the thread finish.
+    uithread::Released();
   });
   // The result was written before the thread finished; the finished signal orders it.
   connect(thread, &QThread::finished, this, [this, thread, result, finished = std::move(finished)] {
@@ -334,7 +330,7 @@ void CQtUiServices::SetPathName(const std::string& path, bool addToRecentFiles) 
 }
 
 void CQtUiServices::UpdateAllViews() {
-  QMetaObject::invokeMethod(&frame_, [this] { frame_.UpdateAllViews(); }, Qt::QueuedConnection);
+  uithread::Post(&frame_, [this] { frame_.UpdateAllViews(); });
 }
 
 // ---- Export dialogs ----
@@ -366,7 +362,5 @@ bool CQtUiServices::OpenReport(const std::string& path) {
 
 void CQtUiServices::ShowStatus(const std::string& text) {
   const QString message = QString::fromStdString(text);
-  QMetaObject::invokeMethod(
-      &frame_, [this, message] { frame_.statusBar()->showMessage(message, kStatusNoteMilliseconds); },
-      Qt::QueuedConnection);
+  uithread::Post(&frame_, [this, message] { frame_.statusBar()->showMessage(message, kStatusNoteMilliseconds); });
 }

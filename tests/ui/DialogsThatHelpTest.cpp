@@ -100,6 +100,8 @@ TEST(DialogsThatHelp, SaveDialogsProposeTheNameAndOpenInTheFolderLastUsedForThei
     directory = dialog->directory().absolutePath();
     proposed = dialog->selectedFiles().value(0);
     filters = dialog->nameFilters();
+    // The dialog leaves a focused name box as the user typed it: take the focus away first.
+    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
     dialog->selectFile(answer);
     static_cast<QDialog*>(dialog)->accept();  // public in QDialog, the file dialog's own runs
   });

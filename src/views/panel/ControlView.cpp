@@ -78,10 +78,7 @@ CControlView::CControlView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), 
 
 template <class F>
 void CControlView::OnUiThread(F&& f) {
-  if (QThread::currentThread() == thread())
-    f();
-  else
-    QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+  uithread::Post(this, std::forward<F>(f));
 }
 
 CBitCheckButton* CControlView::AddCheck(int id, const QString& caption, int glyph) {
