@@ -20,6 +20,8 @@ struct CLargeProject {
   CSilentUi ui;
   CTesselDoc doc{ui};
   bool ok = false;
+  double heapBefore = HeapInUse();
+  double projectBytes = 0;
   CLargeProject() {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "veltrano-bench-history";
     std::filesystem::create_directories(folder);
@@ -32,6 +34,7 @@ struct CLargeProject {
     doc.StartLoad();
     doc.FinishClustering();
     ok = doc.resultsValid && !doc.baseStations.empty();
+    projectBytes = HeapInUse() - heapBefore;
   }
 };
 
@@ -41,23 +44,34 @@ void BM_HistoryMemory(benchmark::State& state) {
   CTesselDoc& doc = project.doc;
   size_t readings = 0;
   for (const CAPInfo& bs : doc.baseStations) readings += bs.rawReadings.size() + bs.points.size();
-  for (auto _ : state) {
-    doc.Edits().Clear();
-    const double start = HeapInUse();
-    for (int k = 0; k < 100; ++k) doc.Edits().SelectChannel(0, k % 2 == 0);
-    const double afterTicks = HeapInUse();
-    for (int k = 0; k < 20; ++k) {
-      CAPInfo& bs = doc.baseStations[1];
-      const CDataGeo from = bs.position;
+  auto moves = [&doc](int count) {
+    for (int k = 0; k < count; ++k) {
+      const CDataGeo from = doc.baseStations[1].position;
       doc.Edits().BeginStationMove(1);
-      doc.Edits().EndStationMove(CDataGeo(from.y + (k % 2 ? -5 : 5), from.x + 5));
+      // A few tens of metres: a move the refit accepts.
+      doc.Edits().EndStationMove(CDataGeo(from.y + (k % 2 ? -3e-4 : 3e-4), from.x + 2e-4));
     }
-    const double afterMoves = HeapInUse();
+  };
+  for (auto _ : state) {
+    // Each kind on an empty history, then both together past the limit of the stack.
+    doc.Edits().Clear();
+    double start = HeapInUse();
+    for (int k = 0; k < 100; ++k) doc.Edits().SelectChannel(0, k % 2 == 0);
+    state.counters["KiB_100_ticks"] = (HeapInUse() - start) / 1024.0;
+    doc.Edits().Clear();
+    start = HeapInUse();
+    moves(20);
+    state.counters["KiB_20_moves"] = (HeapInUse() - start) / 1024.0;
+    state.counters["moves_kept"] = double(doc.Edits().Stack().count());
+    doc.Edits().Clear();
+    start = HeapInUse();
+    for (int k = 0; k < 100; ++k) doc.Edits().SelectChannel(0, k % 2 == 0);
+    moves(20);
+    state.counters["KiB_both"] = (HeapInUse() - start) / 1024.0;
+    state.counters["commands_kept"] = double(doc.Edits().Stack().count());
+    state.counters["KiB_project"] = project.projectBytes / 1024.0;
     state.counters["stations"] = double(doc.baseStations.size());
     state.counters["readings_and_points"] = double(readings);
-    state.counters["commands"] = double(doc.Edits().Stack().count());
-    state.counters["KiB_100_ticks"] = (afterTicks - start) / 1024.0;
-    state.counters["KiB_20_moves"] = (afterMoves - afterTicks) / 1024.0;
   }
 }
 BENCHMARK(BM_HistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
