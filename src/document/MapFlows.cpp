@@ -64,13 +64,10 @@ bool CTesselDoc::ReplaceCurrentMap() {
 }
 
 void CTesselDoc::OnLoadMap() {
-  // 1-2.
   const char* filter = dataKind == kDataGps ? kGpsFilter : dataKind == kDataCsd ? kCsdFilter : kAnyFilter;
   auto choice = ui.AskOpenFile(filter, "Open a projection file");
   if (!choice) return;
-  // 3.
   if (!ReplaceCurrentMap()) return;
-  // 4-5.
   const std::string path = choice->path;
   const int32_t type = ProjectionTypeFromPath(path);
   CBinaryFile file;
@@ -78,16 +75,13 @@ void CTesselDoc::OnLoadMap() {
     ui.ShowMessage(FormatText("Could not open file \"%s\"", path), "File Open Error", MsgIcon::Error);
     return;
   }
-  // 6.
   ResetProcessingFlags();
-  // 7.
   if (!CheckProjectionMagic(type, file)) {
     ui.ShowMessage(NotRecognizedText(type), "Invalid File", MsgIcon::Error);
     return;
   }
-  // 8.
   if (!ReadProjection(type, file)) return;
-  // 9. The project now holds this one map; its kind is set before any load starts.
+  // The project now holds this one map; its kind is set before any load starts.
   file.Close();
   projectionPath = path;
   isMapSet = 0;
@@ -104,12 +98,10 @@ void CTesselDoc::OnLoadMap() {
 }
 
 void CTesselDoc::LoadMapSet() {
-  // 1.
   if (dataKind == kDataCsd) {
     ui.ShowMessage("Non-GPS data can not be used with geo-coded maps.", "Invalid Files", MsgIcon::Information);
     return;
   }
-  // 2.
   const bool hadMap = mapLoaded && dataKind >= 1;
   if (!ReplaceCurrentMap()) return;
   if (hadMap) {
@@ -121,7 +113,6 @@ void CTesselDoc::LoadMapSet() {
     hasResults = 0;
     coverageReady = 0;
   }
-  // 3.
   CProjectionFilePicker picker;
   picker.files = mapSetFiles;
   picker.mapKind = mapKind;
@@ -129,7 +120,7 @@ void CTesselDoc::LoadMapSet() {
   mapSetFiles = picker.files;
   if (mapSetFiles.size() > CProjectionFilePicker::kMaxFiles) mapSetFiles.resize(CProjectionFilePicker::kMaxFiles);
 
-  // 4. Read every used map; each read passes through the project's single map.
+  // Read every used map; each read passes through the project's single map.
   constexpr size_t kSlots = CMapSetData::kSlots;
   mapSet.imageBytes.clear();
   mapSet.imageByteCounts.fill(0);
@@ -161,7 +152,7 @@ void CTesselDoc::LoadMapSet() {
     wasRead[i] = true;
   }
 
-  // 5. Place each map; a rotated one is turned north-up first.
+  // Place each map; a rotated one is turned north-up first.
   std::array<CMapGeometry, kSlots> geometry{};
   std::array<bool, kSlots> included{};
   for (size_t i = 0; i < mapSetFiles.size(); ++i) {
@@ -201,7 +192,7 @@ void CTesselDoc::LoadMapSet() {
     included[i] = result == MapGeometryResult::Ok;
   }
 
-  // 6-7. The set as one map. When no map could be placed there is no set; a single map
+  // The set as one map. When no map could be placed there is no set; a single map
   // loaded before stays only if nothing was read over it and no earlier set was emptied.
   if (!ApplyMapSetFrame(*this, geometry, included)) {
     const bool anyRead = std::find(wasRead.begin(), wasRead.end(), true) != wasRead.end();
@@ -210,11 +201,10 @@ void CTesselDoc::LoadMapSet() {
     ui.UpdateAllViews();
     return;
   }
-  // 9 before 8: the kind is the set's before any load starts.
+  // The kind is the set's before any load starts.
   mapKind = kMapGeo;
   isMapSet = 1;
   projectionType = kProjMapSet;
-  // 8.
   if (baseStations.empty()) {
     graph.showMap = 1;
     if (FitWorldWindow(*this, 0, 0, false)) ui.GraphView().ResetZoom();

@@ -301,10 +301,6 @@ void SetFrameMetadata(GDALDataset& ds, const CGisFrame& frame) {
   ds.SetMetadataItem("VELTRANO_FRAME_DESCRIPTION", frame.Description().c_str());
 }
 
-std::string Number(double v) {
-  return FormatNumber("%.10g", v);
-}
-
 // ---- Vector layers ---------------------------------------------------------------------------
 
 struct CFieldSpec {
@@ -716,7 +712,9 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
                             .c_str());
     ds->SetMetadataItem("VELTRANO_SURVEY", CsdResults(doc) ? "CSD" : "GPS");
     ds->SetMetadataItem("VELTRANO_POWER_RANGE_DBM",
-                        (Number(doc.powerRangeMinDbm) + " " + Number(doc.powerRangeMaxDbm)).c_str());
+                        (FormatNumber("%.10g", doc.powerRangeMinDbm) + " " +
+                         FormatNumber("%.10g", doc.powerRangeMaxDbm))
+                            .c_str());
     for (size_t b = 0; ok && b < bands.size(); ++b) {
       GDALRasterBand* band = ds->GetRasterBand(int(b) + 1);
       band->SetDescription(bands[b].description.c_str());
