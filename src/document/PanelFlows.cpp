@@ -12,6 +12,9 @@
 
 namespace {
 
+// The range dialogs' boxes show their values as whole numbers.
+constexpr const char* kRangeBox = "%3.0f";
+
 // The box shows its value rounded, so a box the user left as it was keeps the exact value;
 // a box that holds no number keeps it too.
 void ReadBack(const std::string& typed, const std::string& shown, double& value, double scale = 1.0) {
@@ -50,7 +53,7 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
         powerRangeMaxDbm = panel.powerRangeHigh;
         break;
       case 263: {
-        const CRangeTexts shown{FormatNumber("%3.0f", pointsRangeMax), FormatNumber("%3.0f", pointsRangeMin), ""};
+        const CRangeTexts shown{FormatNumber(kRangeBox, pointsRangeMax), FormatNumber(kRangeBox, pointsRangeMin), ""};
         CRangeTexts texts = shown;
         if (ui.RunRangeDialog(507, texts)) {
           ReadBack(texts.maxText, shown.maxText, pointsRangeMax);
@@ -59,8 +62,9 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
         break;
       }
       case 264: {
-        const CRangeTexts shown{FormatNumber("%3.0f", reliabilityRangeMax * 100), FormatNumber("%3.0f", reliabilityRangeMin * 100),
-                                FormatNumber("%3.0f", reliabilityVariationDb)};
+        const CRangeTexts shown{FormatNumber(kRangeBox, reliabilityRangeMax * 100),
+                                FormatNumber(kRangeBox, reliabilityRangeMin * 100),
+                                FormatNumber(kRangeBox, reliabilityVariationDb)};
         CRangeTexts texts = shown;
         if (ui.RunRangeDialog(508, texts)) {
           ReadBack(texts.maxText, shown.maxText, reliabilityRangeMax, 100);
@@ -71,7 +75,8 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
         break;
       }
       case 265: {
-        const CRangeTexts shown{FormatNumber("%3.0f", marginRangeMaxDb), FormatNumber("%3.0f", marginRangeMinDb), FormatNumber("%3.0f", marginReliability * 100)};
+        const CRangeTexts shown{FormatNumber(kRangeBox, marginRangeMaxDb), FormatNumber(kRangeBox, marginRangeMinDb),
+                                FormatNumber(kRangeBox, marginReliability * 100)};
         CRangeTexts texts = shown;
         if (ui.RunRangeDialog(509, texts)) {
           ReadBack(texts.maxText, shown.maxText, marginRangeMaxDb);
