@@ -18,11 +18,13 @@ packages=(
   # Comma-decimal locales for the tests that numbers never pass through the locale.
   locales-all
 )
-# Extra groups, asked for by name: `install-deps.sh fuzz` or `install-deps.sh gui-shot`.
+# Extra groups, asked for by name: `install-deps.sh fuzz`, `install-deps.sh gui-shot` or
+# `install-deps.sh compare` (the frozen clock of scripts/compare-batch-outputs.sh).
 for extra in "$@"; do
   case "$extra" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     gui-shot) packages+=(xvfb xauth x11-apps imagemagick) ;;
+    compare) packages+=(faketime) ;;
     *) echo "install-deps.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -322,14 +322,14 @@ void SplitChannelsByCluster(CTesselData& doc) {
     // The station before the split, without its readings (they are handed out below).
     std::vector<CData> readings = std::move(bs.rawReadings);
     std::vector<CTimeData> times = std::move(doc.channels[s].readingTimes);
-    const CAPInfo original = bs;
+    const CAPInfo original = bs.CopyWithoutOwnParts();
     const CChanInfo originalChannel = doc.channels[s];
     const CApFile originalAp = doc.apFiles[s];
 
     TakeMembers(doc.clusters[0].members, readings, times, bs.rawReadings, doc.channels[s].readingTimes);
     bs.name = original.name + "BS #1";
     for (size_t j = 1; j < k; ++j) {
-      CAPInfo piece = original;
+      CAPInfo piece = original.CopyWithoutOwnParts();
       piece.colour = NextStationColour(doc);
       char suffix[32];
       std::snprintf(suffix, sizeof suffix, "BS #%d", int(j + 1));
@@ -360,7 +360,7 @@ void SplitStationReadings(CTesselData& doc, int station, const std::vector<bool>
   CChanInfo& channel = doc.channels[s];
   std::vector<CData> readings = std::move(bs.rawReadings);
   std::vector<CTimeData> times = std::move(channel.readingTimes);
-  CAPInfo piece = bs;
+  CAPInfo piece = bs.CopyWithoutOwnParts();
   CChanInfo pieceChannel = channel;
   bs.rawReadings.clear();
   channel.readingTimes.clear();

@@ -28,16 +28,6 @@ constexpr double kCsdUncovered = -122;
 
 // ---- Text helpers ----------------------------------------------------------------------
 
-std::string Printf(const char* format, double value) {
-  return FormatNumber(format, value);
-}
-
-std::string Printf(const char* format, int value) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // Station names may hold any character, so they are spliced in rather than formatted.
 std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with) {
   const size_t at = text.find(what);
@@ -586,7 +576,6 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
   ClearUpperVectorState();
   const int32_t legendBefore = doc.showLegend;
   try {
-    // 1.
     progress.ResetCancelled();
     progress.SetPosition(0);
     progress.Show();
@@ -595,7 +584,7 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
     ClearKindLists(doc);
     doc.showLegend = 0;
 
-    // 2. Eligibility.
+    // Eligibility.
     bool anyEligible = false;
     int listed = 0;
     std::string list;
@@ -606,10 +595,9 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
         continue;
       }
       ++listed;
-      list += doc.mergeData ? Printf("%f \n", bs.frequencyMHz)
-                            : ReplaceFirst(Printf("%f: %%s \n", bs.frequencyMHz), "%s", bs.name);
+      list += doc.mergeData ? FormatNumber("%f \n", bs.frequencyMHz)
+                            : ReplaceFirst(FormatNumber("%f: %%s \n", bs.frequencyMHz), "%s", bs.name);
     }
-    // 3.
     if (!anyEligible) {
       progress.Hide();
       doc.hasResults = 0;
@@ -618,7 +606,6 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       feedback.ShowMessage("Please Select Valid Channel!", "No Valid Channel", MsgIcon::Information);
       return 1;
     }
-    // 4.
     if (listed > 0) {
       const char* question =
           listed == 1 ? "No enough points for the following channel: \n %s \n Remove it in the processing?"
@@ -631,14 +618,13 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       }
     }
 
-    // 5.
     FitWorldWindow(doc, 0, 0, false);
     progress.SetText("Calculating Coverage...");
     SizeCombinedGrid(doc, panel, false);
     const int rows = doc.gridRows;
     const int cols = doc.gridCols;
 
-    // 6. and 7. The node loop.
+    // The node loop.
     const CGridSetup setup = MakeSetup(doc, options.search, 21);
     CGpsNodeValues nodes;
     if (GridFits(setup)) {
@@ -660,7 +646,6 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       maxSnr = std::max(maxSnr, nodes.snr[at]);
     }
 
-    // 8.
     const double powerBottom = doc.panel.powerRangeLow;
     const double powerTop = doc.panel.powerRangeHigh;
     doc.powerRangeMinDbm = powerBottom;
@@ -668,7 +653,7 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
     doc.snrRangeMinDb = minSnr;
     doc.snrRangeMaxDb = maxSnr;
 
-    // 9. Bitmaps and the stored grids.
+    // Bitmaps and the stored grids.
     progress.SetPosition(70);
     doc.coverageBitmaps[kBitmapPower] =
         LevelBitmap(nodes.best, nodes.best, rows, cols, nodes.bestColours, powerBottom, powerTop);
@@ -694,7 +679,7 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       }
     doc.coverageBitmaps[kBitmapOverlap] = overlap;
 
-    // 10. Geometry of the three kinds.
+    // Geometry of the three kinds.
     const std::vector<double> xs = LinSpace(doc.dataOrigin.x, doc.dataOrigin.x + doc.dataExtent.x, rows);
     const std::vector<double> ys = LinSpace(doc.dataOrigin.y, doc.dataOrigin.y + doc.dataExtent.y, cols);
     {
@@ -730,7 +715,6 @@ int ComputeGpsCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
                          doc.overlapAreas3, doc.overlapPositions2});
     }
 
-    // 11.
     ClearWorkLists(doc);
     doc.coverageKind = kCoveragePower;
     panel.SetPowerRange(TruncInt(doc.powerRangeMinDbm), TruncInt(doc.powerRangeMaxDbm));
@@ -764,14 +748,13 @@ int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
   ClearUpperVectorState();
   const int32_t legendBefore = doc.showLegend;
   try {
-    // 1.
     progress.ResetCancelled();
     progress.SetPosition(40);
     progress.Show();
     progress.SetText("Start Data Processing...");
     doc.showLegend = 0;
 
-    // 2. Eligibility.
+    // Eligibility.
     bool anyEligible = false;
     int listed = 0;
     std::string list;
@@ -782,10 +765,9 @@ int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
         continue;
       }
       ++listed;
-      list += doc.mergeData ? Printf("%d \n", int(bs.channelNumber))
-                            : ReplaceFirst(Printf("%d: %%s \n", int(bs.channelNumber)), "%s", bs.name);
+      list += doc.mergeData ? PrintfText("%d \n", int(bs.channelNumber))
+                            : ReplaceFirst(PrintfText("%d: %%s \n", int(bs.channelNumber)), "%s", bs.name);
     }
-    // 3.
     if (!anyEligible) {
       progress.Hide();
       doc.hasResults = 0;
@@ -793,21 +775,19 @@ int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       feedback.ShowMessage("Please Select Valid Channel!", "Invalid Channel", MsgIcon::Information);
       return 1;
     }
-    // 4.
     if (listed > 0) {
       const char* text = listed == 1 ? "No enough points for the following channel: \n %s."
                                      : "No enough points for the following channels: \n %s.";
       feedback.ShowMessage(ReplaceFirst(text, "%s", list), "Selected Channel Information", MsgIcon::Information);
     }
 
-    // 5.
     FitWorldWindow(doc, doc.graph.clientWidth, doc.graph.clientHeight, false);
     progress.SetText("Processing ...");
     SizeCombinedGrid(doc, panel, true);
     const int rows = doc.gridRows;
     const int cols = doc.gridCols;
 
-    // 6. The node loop.
+    // The node loop.
     doc.combinedMaxDbm = -122;
     doc.combinedMinDbm = -30;
     const CGridSetup setup = MakeSetup(doc, options.search, 11);
@@ -827,12 +807,10 @@ int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
       doc.combinedMinDbm = std::min(doc.combinedMinDbm, nodes.low[at]);
     }
 
-    // 7.
     progress.SetPosition(75);
     doc.combinedValues = nodes.best;
     doc.gridLevels = nodes.best;
 
-    // 8.
     doc.hasResults = 1;
     doc.coverageReady = 1;
     doc.showMultipleContours = 1;
@@ -843,7 +821,6 @@ int ComputeCsdCoverage(CTesselData& doc, IProgress& progress, IFeedback& feedbac
     panel.UpdateCoverageControls();
     BuildCombinedLevels(doc);
 
-    // 9.
     progress.SetPosition(100);
     progress.Hide();
     doc.ClearPathModes();

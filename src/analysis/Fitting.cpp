@@ -260,7 +260,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   if (n == 0) return search;
   search.geographic = doc.planarPositions == 0;
 
-  // 1. Strongest point and box.
+  // Strongest point and box.
   size_t s = 0;
   double minY = points[0].y, maxY = points[0].y, minX = points[0].x, maxX = points[0].x;
   for (size_t k = 0; k < n; ++k) {
@@ -272,7 +272,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   }
   search.strongest = int(s);
 
-  // 2. Work plane.
+  // Work plane.
   search.planeY.resize(n);
   search.planeX.resize(n);
   double h = 0;
@@ -293,7 +293,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
     w = maxX - minX;
   }
 
-  // 3. Half-windows, capped by a short search radius.
+  // Half-windows, capped by a short search radius.
   double hy = h / 4;
   double hx = w / 4;
   const double radius = SearchRadius(points[s].rssiDbm);
@@ -311,7 +311,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   search.halfY = hy;
   search.halfX = hx;
 
-  // 4. Candidates around the strongest point.
+  // Candidates around the strongest point.
   const double sy = search.planeY[s];
   const double sx = search.planeX[s];
   search.candidatesX = LinSpace(sx - hx, sx + hx, kCandidatesPerAxis);
@@ -323,7 +323,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
     search.degreesX = LinSpace(points[s].x - dx, points[s].x + dx, kCandidatesPerAxis);
   }
 
-  // 5. Fit set: the points above the floor when there are enough of them.
+  // Fit set: the points above the floor when there are enough of them.
   std::vector<double> allLevels(n);
   for (size_t k = 0; k < n; ++k) allLevels[k] = points[k].rssiDbm;
   search.meanAll = Mean(allLevels);
@@ -338,7 +338,7 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
     search.fitLevels.push_back(points[size_t(k)].rssiDbm);
   }
 
-  // 6-7. Scores; the smallest wins, the lowest index among equals. Every candidate is
+  // Scores; the smallest wins, the lowest index among equals. Every candidate is
   // scored fast, chunks of candidates going to whichever core is free; the exact scores
   // then decide among those the fast ones cannot tell apart (CScoreOrder).
   search.scores.resize(kCandidateCount);

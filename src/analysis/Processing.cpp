@@ -124,25 +124,22 @@ CRunPanelSettings ProcessGpsStations(CTesselData& doc, IProgress& progress) {
   doc.workPositions1.clear();
   doc.workPositions2.clear();
 
-  // 1. for every station at once: averaging touches nothing but the station's own records.
+  // For every station at once: averaging touches nothing but the station's own records.
   SpatialAverageAll(doc, 40);
   const size_t total = doc.baseStations.size();
   for (size_t s = 0; s < total; ++s) {
     const int index = int(s);
     ClearStationResults(doc, index);
     CAPInfo& bs = doc.baseStations[s];
-    // 2.
     UpdatePointBox(bs);
     doc.gridRows = kGpsGridNodes;
     doc.gridCols = kGpsGridNodes;
-    // 3.
     char text[96];
     std::snprintf(text, sizeof text, "Processing %d out of %d channels....", int(s + 1), int(total));
     progress.SetText(text);
     progress.SetPosition(RisingPercent(1, s + 1, total));
-    // 4.
     if (int(bs.points.size()) < kMinimumModelPoints) continue;
-    // 5. A position the user gave is used as it is; otherwise it is searched.
+    // A position the user gave is used as it is; otherwise it is searched.
     CCandidateSearch search;
     if (!bs.isLocated) search = LocateStation(doc, index);
     const CModelFit fit = FitLocatedModel(doc, bs, bs.isLocated ? nullptr : &search);
@@ -151,12 +148,10 @@ CRunPanelSettings ProcessGpsStations(CTesselData& doc, IProgress& progress) {
     bs.shadowingSigmaDb = fit.sigma;
     doc.meanLevelDbm = fit.meanLevel;
     doc.lastMeanLevelDbm = fit.meanLevel;
-    // 6-7.
     bs.gridRows = doc.gridRows;
     bs.gridCols = doc.gridCols;
     BuildGpsStationGrid(doc, index, fit.modelPosition);
     FinishStationGrid(doc, index, true);
-    // 8.
     doc.baseStations[s].isSelected = 0;
   }
 
@@ -188,7 +183,7 @@ CRunPanelSettings ProcessMapStations(CTesselData& doc, IProgress& progress) {
   progress.Show();
   progress.SetText("Processing data...");
 
-  // 1. for every station at once, as in the GPS run.
+  // For every station at once, as in the GPS run.
   SpatialAverageAll(doc, 10);
   const size_t total = doc.baseStations.size();
   for (size_t s = 0; s < total; ++s) {
@@ -197,11 +192,10 @@ CRunPanelSettings ProcessMapStations(CTesselData& doc, IProgress& progress) {
     progress.SetPosition(RisingPercent(40, s + 1, total));
     CAPInfo& bs = doc.baseStations[s];
     if (bs.points.empty()) continue;
-    // 2.
     UpdatePointBox(bs);
     const double height = bs.coverageExtent.y;
     const double width = bs.coverageExtent.x;
-    // 3. Only a position the user gave carries a model on a map.
+    // Only a position the user gave carries a model on a map.
     bool plausible = false;
     if (bs.isLocated && int(bs.points.size()) >= kMinimumModelPoints && height > kSmallestBoxSide &&
         width > kSmallestBoxSide) {
@@ -211,7 +205,6 @@ CRunPanelSettings ProcessMapStations(CTesselData& doc, IProgress& progress) {
       bs.shadowingSigmaDb = fit.sigma;
       plausible = PlausibleCsdSlope(fit.slope);
     }
-    // 4.
     if (int(bs.points.size()) < kMinimumCsdGridPoints) continue;
     if (height < kSmallestBoxSide || width < kSmallestBoxSide) continue;
     BuildCsdStationGrid(doc, index, plausible);

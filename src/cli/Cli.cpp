@@ -652,13 +652,9 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 int CBatchRun::MakeOutputFolders(std::initializer_list<const std::string*> paths) {
   for (const std::string* path : paths) {
     if (path->empty() || *path == "-") continue;
-    const std::filesystem::path folder = std::filesystem::path(*path).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-      std::filesystem::create_directories(folder, ec);
-      if (ec)
-        return Refuse(kExitOutputFailed, "The folder \"" + folder.string() + "\" could not be made: " + ec.message());
-    }
+    const std::string folder = std::filesystem::path(*path).parent_path().string();
+    std::string error;
+    if (!folder.empty() && !MakeFolders(folder, error)) return Refuse(kExitOutputFailed, error);
   }
   return kExitOk;
 }
@@ -875,10 +871,6 @@ int CBatchRun::WritePlots(const std::string& folder, std::vector<std::pair<std::
   return kExitOk;
 }
 
-std::string Fixed(double value, int decimals) {
-  return PrintfText("%.*f", decimals, value);
-}
-
 void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string>>& written) {
   for (const auto& [what, path] : written) out_ << what << ":" << std::string(14 - what.size(), ' ') << path << "\n";
   if (!written.empty()) out_ << "\n";
@@ -900,8 +892,8 @@ void CBatchRun::PrintReport(const std::vector<std::pair<std::string, std::string
     const CAPInfo& bs = doc_.baseStations[s];
     std::string position = "-";
     if (StationHasPosition(doc_, s))
-      position = planar ? Fixed(bs.position.y, 1) + ", " + Fixed(bs.position.x, 1)
-                        : Fixed(bs.position.y, 6) + ", " + Fixed(bs.position.x, 6);
+      position = planar ? FormatNumber("%.1f", bs.position.y) + ", " + FormatNumber("%.1f", bs.position.x)
+                        : FormatNumber("%.6f", bs.position.y) + ", " + FormatNumber("%.6f", bs.position.x);
     std::string model = "      -        -      -";  // no model
     if (StationHasModel(doc_, s)) {
       model = PrintfText("%7.1f  %7.1f  %5.1f", bs.pathLossSlopeDb, bs.pathLossInterceptDb, bs.shadowingSigmaDb);

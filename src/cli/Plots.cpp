@@ -1,39 +1,17 @@
 #include "cli/Plots.h"
 
-#include <QPainter>
 #include <filesystem>
 
 #include "export/PngFile.h"
+#include "model/BinaryFile.h"
 #include "render/StationPlots.h"
-
-namespace {
-
-// A picture on white from one plot painter; null when it drew nothing.
-template <class PaintPlot>
-QImage Paint(QSize size, PaintPlot paint) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  const bool drawn = paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  painter.end();
-  return drawn ? image : QImage();
-}
-
-}  // namespace
 
 std::string PathLossPlotName(int index) { return "station-" + std::to_string(index) + "-pathloss.png"; }
 std::string ProfilePlotName(int index) { return "station-" + std::to_string(index) + "-profile.png"; }
 
 bool WriteStationPlots(const CTesselData& doc, const std::string& folder, std::vector<std::string>& written,
                        std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) {
-      error = "The folder \"" + folder + "\" could not be made" + (ec ? ": " + ec.message() : std::string("."));
-      return false;
-    }
-  }
+  if (!MakeFolders(folder, error)) return false;
   const QSize size(kPlotWidth, kPlotHeight);
   for (size_t s = 0; s < doc.baseStations.size(); ++s) {
     if (!StationHasModel(doc, s)) continue;
@@ -41,8 +19,8 @@ bool WriteStationPlots(const CTesselData& doc, const std::string& folder, std::v
     // One description for both pictures: a searched station's model position costs a search.
     const CStationModelView view = DescribeStationModel(doc, index);
     const QImage pictures[2] = {
-        Paint(size, [&](QPainter& p, const QRectF& r) { return PaintPathLossPlot(p, r, doc, index, view); }),
-        Paint(size, [&](QPainter& p, const QRectF& r) {
+        PlotImage(size, [&](QPainter& p, const QRectF& r) { return PaintPathLossPlot(p, r, doc, index, view); }),
+        PlotImage(size, [&](QPainter& p, const QRectF& r) {
           return PaintRouteProfile(p, r, doc, index, view, ProfileAxis::Distance);
         })};
     const std::string names[2] = {PathLossPlotName(index), ProfilePlotName(index)};

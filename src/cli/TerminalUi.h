@@ -12,7 +12,7 @@
 
 #include "document/CsvMapping.h"
 #include "document/FilePickers.h"
-#include "document/UiServices.h"
+#include "document/SilentUi.h"
 
 // How questions are answered.
 enum class AnswerPolicy { Defaults, AssumeYes, AssumeNo };
@@ -54,7 +54,7 @@ class CTerminalProgress : public IProgress {
   std::string lastLine_;
 };
 
-class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView {
+class CTerminalUi : public CWindowlessUi {
  public:
   CTerminalUi(std::ostream& err, AnswerPolicy policy, bool progressBar);
 
@@ -92,16 +92,9 @@ class CTerminalUi : public IUiServices, public IControlPanel, public IGraphView 
   bool ChooseCsvColumns(CCsvMapping& mapping) override;
   std::optional<std::string> AskName(const std::string& initial) override;
   using IUiServices::StartWorker;
-  // A batch run never replaces a project it was asked to keep.
-  SaveChoice AskSaveChanges(const std::string&) override { return SaveChoice::Discard; }
   void StartWorker(std::function<int()> procedure) override;
   IProgress& PanelProgress() override { return progress_; }
   IProgress& GraphProgress() override { return progress_; }
-  IControlPanel& ControlPanel() override { return *this; }
-  IGraphView& GraphView() override { return *this; }
-  void SetTitle(const std::string&) override {}
-  void SetPathName(const std::string&, bool) override {}
-  void UpdateAllViews() override {}
   // The report's dialogs keep what they show (every option ticked), with the notes given.
   bool RunReportOptionsDialog(CReportOptions&) override { return true; }
   bool RunFileNotesDialog(CFileNotesModel& model) override;

@@ -28,13 +28,9 @@ class CPanelForCoverage : public ICoveragePanel {
   IControlPanel& panel_;
 };
 
-std::string Format(const char* format, double value) {
-  return FormatNumber(format, value);
-}
-
 // A list line with the frequency formatted and the station's name spliced in for "%s".
 std::string ListLine(const char* format, double frequency, const std::string& name) {
-  std::string line = Format(format, frequency);
+  std::string line = FormatNumber(format, frequency);
   const size_t at = line.find("%s");
   if (at != std::string::npos) line.replace(at, 2, name);
   return line;
@@ -115,7 +111,7 @@ std::vector<int> ReliabilityScope(CTesselDoc& doc, const CReliabilityTexts& text
         continue;
       }
       ++listed;
-      list += doc.mergeData ? Format(texts.lineMerged, bs.frequencyMHz)
+      list += doc.mergeData ? FormatNumber(texts.lineMerged, bs.frequencyMHz)
                             : ListLine(texts.lineNamed, bs.frequencyMHz, bs.name);
     }
     if (enough == 0) doc.ui.ShowMessage("No channel has enough point!", texts.noneTitle, MsgIcon::Information);
@@ -133,7 +129,7 @@ std::vector<int> ReliabilityScope(CTesselDoc& doc, const CReliabilityTexts& text
 bool HasEnoughPoints(CTesselDoc& doc, const CAPInfo& bs, const CReliabilityTexts& texts) {
   if (bs.points.size() >= size_t(kReliabilityMinPoints)) return true;
   if (doc.bsAnalysisMode != 2)
-    doc.ui.ShowMessage(Format(texts.singleShort, bs.frequencyMHz), "Insufficient Points", MsgIcon::Information);
+    doc.ui.ShowMessage(FormatNumber(texts.singleShort, bs.frequencyMHz), "Insufficient Points", MsgIcon::Information);
   return false;
 }
 
@@ -179,8 +175,8 @@ void CTesselDoc::ReliabilityFromRadius(CReliabilityBoxes& boxes) {
   } else {
     const double boundary = sumBoundary / counted;
     const double cell = sumCell / counted;
-    boxes.boundary = Format("%1.4f", boundary);
-    boxes.cell = Format("%1.4f", cell);
+    boxes.boundary = FormatNumber("%1.4f", boundary);
+    boxes.cell = FormatNumber("%1.4f", cell);
     panel.boundaryReliability = float(boundary);
     panel.cellReliability = float(cell);
   }
@@ -218,14 +214,14 @@ void CTesselDoc::RadiusFromReliability(CReliabilityBoxes& boxes) {
     boxes.radius = "N/A";
     boxes.cell = "N/A";
   } else if (counted == 1) {
-    boxes.radius = Format("%1.4f", sumRadius / metresPerUnit);
-    boxes.cell = Format("%1.4f", lastCell);
+    boxes.radius = FormatNumber("%1.4f", sumRadius / metresPerUnit);
+    boxes.cell = FormatNumber("%1.4f", lastCell);
     panel.reliabilityRadius = float(sumRadius);
     panel.cellReliability = float(lastCell);
   } else {
     const double cell = sumAreaCell / sumArea;
     boxes.radius = "N/A";
-    boxes.cell = Format("%1.4f", cell);
+    boxes.cell = FormatNumber("%1.4f", cell);
     panel.cellReliability = float(cell);
   }
   FinishReliability(*this);

@@ -13,19 +13,10 @@
 // results were current, and a restore into other results marks the coverage not ready.
 struct CStationEditState {
   enum class Scope { Ticks, OneStation, AllStations };
-  // What a station's copy leaves behind (its own picture, marker and work grid) is kept
-  // beside it, so a restored station has its own again.
-  struct COwnParts {
-    std::vector<double> workValues;
-    int32_t markerIcon = 0;
-    int32_t markerState = 0;
-    std::unique_ptr<CRaster> coverageBitmap;
-  };
   Scope scope = Scope::AllStations;
   int station = -1;  // the station of a one-station state
   std::vector<uint8_t> ticks;
   std::vector<CAPInfo> baseStations;
-  std::vector<COwnParts> ownParts;
   std::vector<CChanInfo> channels;
   std::vector<CApFile> apFiles;
   int32_t colourSeed = 0;
@@ -45,21 +36,6 @@ struct CStationEditState {
   uint64_t combinedGeneration = 0;
   CDataGeo dataOrigin, dataExtent, viewOrigin, viewSpan;
 
-  static COwnParts OwnParts(const CAPInfo& bs) {
-    COwnParts own;
-    own.workValues = bs.workValues;
-    own.markerIcon = bs.markerIcon;
-    own.markerState = bs.markerState;
-    if (bs.coverageBitmap) own.coverageBitmap = std::make_unique<CRaster>(*bs.coverageBitmap);
-    return own;
-  }
-  static void PutOwnParts(CAPInfo& bs, const COwnParts& own) {
-    bs.workValues = own.workValues;
-    bs.markerIcon = own.markerIcon;
-    bs.markerState = own.markerState;
-    bs.coverageBitmap = own.coverageBitmap ? std::make_unique<CRaster>(*own.coverageBitmap) : nullptr;
-  }
-
   static std::unique_ptr<CStationEditState> Take(const CTesselDoc& d, Scope scope = Scope::AllStations,
                                                  int station = -1) {
     auto s = std::make_unique<CStationEditState>();
@@ -75,12 +51,10 @@ struct CStationEditState {
         break;
       case Scope::OneStation:
         s->baseStations.push_back(d.baseStations[size_t(station)]);
-        s->ownParts.push_back(OwnParts(d.baseStations[size_t(station)]));
         s->channels.push_back(d.channels[size_t(station)]);
         break;
       case Scope::AllStations:
         s->baseStations = d.baseStations;
-        for (const CAPInfo& bs : d.baseStations) s->ownParts.push_back(OwnParts(bs));
         s->channels = d.channels;
         s->apFiles = d.apFiles;
         break;
@@ -115,16 +89,12 @@ struct CStationEditState {
         break;
       case Scope::OneStation:
         if (size_t(station) < d.baseStations.size() && size_t(station) < d.channels.size()) {
-          CAPInfo& bs = d.baseStations[size_t(station)];
-          bs = baseStations[0];
-          PutOwnParts(bs, ownParts[0]);
+          d.baseStations[size_t(station)] = baseStations[0];
           d.channels[size_t(station)] = channels[0];
         }
         break;
       case Scope::AllStations:
         d.baseStations = baseStations;
-        for (size_t i = 0; i < d.baseStations.size() && i < ownParts.size(); ++i)
-          PutOwnParts(d.baseStations[i], ownParts[i]);
         d.channels = channels;
         d.apFiles = apFiles;
         break;

@@ -17,6 +17,17 @@ int CountTicked(const std::vector<CDataFile>& files) {
   return int(std::count_if(files.begin(), files.end(), [](const CDataFile& f) { return f.isUsed != 0; }));
 }
 
+// Ticks or unticks one file (false for an index past the list) or every file.
+bool SetTick(std::vector<CDataFile>& files, size_t index, bool ticked) {
+  if (index >= files.size()) return false;
+  files[index].isUsed = ticked ? 1 : 0;
+  return true;
+}
+
+void SetEveryTick(std::vector<CDataFile>& files, bool ticked) {
+  for (auto& f : files) f.isUsed = ticked ? 1 : 0;
+}
+
 void ShowDuplicate(IUiServices& ui) {
   ui.ShowMessage("This file has been selected!", "Invalid File", MsgIcon::Error);
 }
@@ -97,13 +108,11 @@ bool CDataFilePicker::AddFile(IUiServices& ui) {
 }
 
 void CDataFilePicker::SetTicked(size_t index, bool ticked) {
-  if (index >= files.size()) return;
-  files[index].isUsed = ticked ? 1 : 0;
-  UpdateTickControls();
+  if (SetTick(files, index, ticked)) UpdateTickControls();
 }
 
 void CDataFilePicker::SetAllTicked(bool ticked) {
-  for (auto& f : files) f.isUsed = ticked ? 1 : 0;
+  SetEveryTick(files, ticked);
   UpdateTickControls();
 }
 
@@ -184,13 +193,11 @@ bool CProjectionFilePicker::AddFile(IUiServices& ui) {
 }
 
 void CProjectionFilePicker::SetTicked(size_t index, bool ticked) {
-  if (index >= files.size()) return;
-  files[index].isUsed = ticked ? 1 : 0;
-  UpdateTickControls();
+  if (SetTick(files, index, ticked)) UpdateTickControls();
 }
 
 void CProjectionFilePicker::SetAllTicked(bool ticked) {
-  for (auto& f : files) f.isUsed = ticked ? 1 : 0;
+  SetEveryTick(files, ticked);
   UpdateTickControls();
 }
 

@@ -64,7 +64,6 @@ bool CTesselDoc::ReplaceCurrentMap() {
 }
 
 void CTesselDoc::OnLoadMap() {
-  // 1-2.
   const char* filter = dataKind == kDataGps ? kGpsFilter : dataKind == kDataCsd ? kCsdFilter : kAnyFilter;
   auto choice = ui.AskOpenFile(filter, "Open a projection file");
   if (!choice) return;
@@ -79,16 +78,13 @@ bool CTesselDoc::LoadMapFile(const std::string& path) {
     ui.ShowMessage(FormatText("Could not open file \"%s\"", path), "File Open Error", MsgIcon::Error);
     return false;
   }
-  // 6.
   ResetProcessingFlags();
-  // 7.
   if (!CheckProjectionMagic(type, file)) {
     ui.ShowMessage(NotRecognizedText(type), "Invalid File", MsgIcon::Error);
     return false;
   }
-  // 8.
   if (!ReadProjection(type, file)) return false;
-  // 9. The project now holds this one map; its kind is set before any load starts.
+  // The project now holds this one map; its kind is set before any load starts.
   file.Close();
   projectionPath = path;
   isMapSet = 0;
@@ -106,12 +102,10 @@ bool CTesselDoc::LoadMapFile(const std::string& path) {
 }
 
 void CTesselDoc::LoadMapSet() {
-  // 1.
   if (dataKind == kDataCsd) {
     ui.ShowMessage("Non-GPS data can not be used with geo-coded maps.", "Invalid Files", MsgIcon::Information);
     return;
   }
-  // 2.
   const bool hadMap = mapLoaded && dataKind >= 1;
   if (!ReplaceCurrentMap()) return;
   if (hadMap) {
@@ -123,7 +117,6 @@ void CTesselDoc::LoadMapSet() {
     hasResults = 0;
     coverageReady = 0;
   }
-  // 3.
   CProjectionFilePicker picker;
   picker.files = mapSetFiles;
   picker.mapKind = mapKind;
@@ -131,7 +124,7 @@ void CTesselDoc::LoadMapSet() {
   mapSetFiles = picker.files;
   if (mapSetFiles.size() > CProjectionFilePicker::kMaxFiles) mapSetFiles.resize(CProjectionFilePicker::kMaxFiles);
 
-  // 4. Read every used map; each read passes through the project's single map.
+  // Read every used map; each read passes through the project's single map.
   constexpr size_t kSlots = CMapSetData::kSlots;
   mapSet.imageBytes.clear();
   mapSet.imageByteCounts.fill(0);
@@ -163,7 +156,7 @@ void CTesselDoc::LoadMapSet() {
     wasRead[i] = true;
   }
 
-  // 5. Place each map; a rotated one is turned north-up first.
+  // Place each map; a rotated one is turned north-up first.
   std::array<CMapGeometry, kSlots> geometry{};
   std::array<bool, kSlots> included{};
   for (size_t i = 0; i < mapSetFiles.size(); ++i) {
@@ -203,7 +196,7 @@ void CTesselDoc::LoadMapSet() {
     included[i] = result == MapGeometryResult::Ok;
   }
 
-  // 6-7. The set as one map. When no map could be placed there is no set; a single map
+  // The set as one map. When no map could be placed there is no set; a single map
   // loaded before stays only if nothing was read over it and no earlier set was emptied.
   if (!ApplyMapSetFrame(*this, geometry, included)) {
     const bool anyRead = std::find(wasRead.begin(), wasRead.end(), true) != wasRead.end();
@@ -212,11 +205,10 @@ void CTesselDoc::LoadMapSet() {
     ui.UpdateAllViews();
     return;
   }
-  // 9 before 8: the kind is the set's before any load starts.
+  // The kind is the set's before any load starts.
   mapKind = kMapGeo;
   isMapSet = 1;
   projectionType = kProjMapSet;
-  // 8.
   if (baseStations.empty()) {
     graph.showMap = 1;
     if (FitWorldWindow(*this, 0, 0, false)) ui.GraphView().ResetZoom();

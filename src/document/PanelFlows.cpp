@@ -12,9 +12,8 @@
 
 namespace {
 
-std::string Shown(double v) {
-  return FormatNumber("%3.0f", v);
-}
+// The range dialogs' boxes show their values as whole numbers.
+constexpr const char* kRangeBox = "%3.0f";
 
 // The box shows its value rounded, so a box the user left as it was keeps the exact value;
 // a box that holds no number keeps it too.
@@ -40,11 +39,9 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
   for (int k = 0; k < 5; ++k)
     if (ids[k] == buttonId) own = k;
   if (own < 0) return;
-  // 1.
   for (int k = 0; k < 5; ++k) *modes[k] = k == own && checked ? 1 : 0;
   IControlPanel& controls = ui.ControlPanel();
   controls.Redraw();
-  // 2.
   if (checked && !baseStations.empty()) {
     showLegend = 1;
     showChannelCoverage = 0;
@@ -56,7 +53,7 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
         powerRangeMaxDbm = panel.powerRangeHigh;
         break;
       case 263: {
-        const CRangeTexts shown{Shown(pointsRangeMax), Shown(pointsRangeMin), ""};
+        const CRangeTexts shown{FormatNumber(kRangeBox, pointsRangeMax), FormatNumber(kRangeBox, pointsRangeMin), ""};
         CRangeTexts texts = shown;
         if (ui.RunRangeDialog(507, texts)) {
           ReadBack(texts.maxText, shown.maxText, pointsRangeMax);
@@ -65,8 +62,9 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
         break;
       }
       case 264: {
-        const CRangeTexts shown{Shown(reliabilityRangeMax * 100), Shown(reliabilityRangeMin * 100),
-                                Shown(reliabilityVariationDb)};
+        const CRangeTexts shown{FormatNumber(kRangeBox, reliabilityRangeMax * 100),
+                                FormatNumber(kRangeBox, reliabilityRangeMin * 100),
+                                FormatNumber(kRangeBox, reliabilityVariationDb)};
         CRangeTexts texts = shown;
         if (ui.RunRangeDialog(508, texts)) {
           ReadBack(texts.maxText, shown.maxText, reliabilityRangeMax, 100);
@@ -77,7 +75,8 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
         break;
       }
       case 265: {
-        const CRangeTexts shown{Shown(marginRangeMaxDb), Shown(marginRangeMinDb), Shown(marginReliability * 100)};
+        const CRangeTexts shown{FormatNumber(kRangeBox, marginRangeMaxDb), FormatNumber(kRangeBox, marginRangeMinDb),
+                                FormatNumber(kRangeBox, marginReliability * 100)};
         CRangeTexts texts = shown;
         if (ui.RunRangeDialog(509, texts)) {
           ReadBack(texts.maxText, shown.maxText, marginRangeMaxDb);
@@ -93,10 +92,8 @@ void CTesselDoc::ColourPathCommand(int buttonId, bool checked) {
     if (!AnySelected(*this))
       ui.ShowMessage("Please select the channels", "No Channel Selected", MsgIcon::Information);
   } else {
-    // 3.
     showChannelCoverage = 1;
   }
-  // 4.
   coverageReady = 0;
   ui.UpdateAllViews();
 }
@@ -142,16 +139,14 @@ void CTesselDoc::CoverageOverlayCommand(bool checked) {
 
 bool CTesselDoc::ContourRangeReleased(int low, int high, int thumb) {
   if (!coverageReady || (thumb != 1 && thumb != 2)) return false;
-  // 2.
   const double level = thumb == 1 ? low : high;
   panel.contourLevelLow = low;
   panel.contourLevelHigh = high;
-  // 3.
   showCoverageOverlay = 1;
   showMultipleContours = 0;
   showChannelCoverage = 0;
   showCellRadius = 0;
-  // 4. The grid of the kind shown; a grid shorter than its size has nothing to extract.
+  // The grid of the kind shown; a grid shorter than its size has nothing to extract.
   const int rows = gridRows;
   const int cols = gridCols;
   const size_t cells = rows > 0 && cols > 0 ? size_t(rows) * size_t(cols) : 0;
@@ -188,9 +183,7 @@ bool CTesselDoc::ContourRangeReleased(int low, int high, int thumb) {
     workAreas3.clear();
     workPositions2.clear();
   }
-  // 5.
   if (first) (thumb == 1 ? *first : *second) = std::move(areas);
-  // 6.
   ui.ControlPanel().Redraw();
   ui.UpdateAllViews();
   return true;

@@ -49,21 +49,18 @@ void CTesselDoc::RebuildStationCoverage(int s) {
 }
 
 void CTesselDoc::PowerRangeReleased(int low, int high, int thumb) {
-  // 1.
   if (resultsValid) {
     if (thumb == 1) plotMinDbm = low;
     if (thumb == 2) plotMaxDbm = high;
     panel.powerRangeLow = low;
     panel.powerRangeHigh = high;
   }
-  // 2.
   if (!coverageReady) {
     powerRangeMinDbm = low;
     powerRangeMaxDbm = high;
     for (size_t s = 0; s < baseStations.size(); ++s)
       if (baseStations[s].isSelected) RebuildStationCoverage(int(s));
   }
-  // 3.
   ui.ControlPanel().Redraw();
   ui.UpdateAllViews();
 }
@@ -219,7 +216,6 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
 
   auto rebuildCoverage = [&](int s) { RebuildStationCoverage(s); };
 
-  // 1.
   if (AnyPathMode()) {
     if (root) {
       ui.ShowMessage("Please select individual channel to analyze the measurement data.", "Invalid Selection.",
@@ -231,7 +227,6 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
   }
 
   if (!root) {
-    // 2.
     CAPInfo& bs = baseStations[size_t(item)];
     bs.isSelected = checked ? 1 : 0;
     panel.selectedBsIndex = checked ? item : -1;
@@ -247,7 +242,6 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
       }
     }
   } else {
-    // 3.
     for (auto& bs : baseStations) bs.isSelected = checked ? 1 : 0;
     panel.selectedBsIndex = baseStations.size() >= 2 && baseStations[0].isSelected ? 0 : -1;
     if (resultsValid) {
@@ -275,14 +269,12 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
     }
   }
 
-  // 4.
   if (coverageReady) {
     if (!AnyPathMode()) showChannelCoverage = 1;
     showCellRadius = 0;
     coverageReady = 0;
   }
 
-  // 5.
   FitWorldWindow(*this, 0, 0, false);
   if (resultsValid) {
     double w = 0;
@@ -301,7 +293,6 @@ void CTesselDoc::SelectChannelInTree(int item, bool checked) {
     ApplyPanelSettings(settings);
   }
 
-  // 6.
   analysedChannel = panel.selectedBsIndex;
   ui.ControlPanel().Redraw();
   ui.UpdateAllViews();

@@ -5,12 +5,24 @@
 
 #include "document/UiServices.h"
 
-class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
+// The part every UI without windows shares: the control panel and the graph view are the
+// services themselves and ignore what they are told, there is no title to set, and a
+// project about to be replaced is not saved.
+class CWindowlessUi : public IUiServices, public IControlPanel, public IGraphView {
+ public:
+  SaveChoice AskSaveChanges(const std::string&) override { return SaveChoice::Discard; }
+  IControlPanel& ControlPanel() override { return *this; }
+  IGraphView& GraphView() override { return *this; }
+  void SetTitle(const std::string&) override {}
+  void SetPathName(const std::string&, bool) override {}
+  void UpdateAllViews() override {}
+};
+
+class CSilentUi : public CWindowlessUi {
  public:
   MsgAnswer ShowMessage(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
     return MsgAnswer::Yes;
   }
-  SaveChoice AskSaveChanges(const std::string&) override { return SaveChoice::Discard; }
   std::optional<CFileChoice> AskOpenFile(const std::string&, const std::string&) override { return {}; }
   std::optional<CFileChoice> AskSaveFile(const std::string&, const std::string&, const std::string&) override {
     return {};
@@ -22,11 +34,6 @@ class CSilentUi : public IUiServices, public IControlPanel, public IGraphView {
   void StartWorker(std::function<int()> procedure) override { procedure(); }
   IProgress& PanelProgress() override { return progress_; }
   IProgress& GraphProgress() override { return progress_; }
-  IControlPanel& ControlPanel() override { return *this; }
-  IGraphView& GraphView() override { return *this; }
-  void SetTitle(const std::string&) override {}
-  void SetPathName(const std::string&, bool) override {}
-  void UpdateAllViews() override {}
   void Redraw() override {}
   void ResetSelection() override {}
 

@@ -135,18 +135,16 @@ void CTesselDoc::StartLoad() {
 }
 
 bool CTesselDoc::OnNewDocument() {
-  // 1. The frame's own new-document request at start-up.
+  // The frame's own new-document request at start-up.
   if (!projectStarted) {
     projectStarted = 1;
     return true;
   }
-  // 2.
   if (activeViewKind != 0) {
     ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
     return false;
   }
   if (!SaveModified()) return false;
-  // 3.
   CDataFilePicker picker;
   picker.mapKind = mapKind;
   picker.files = dataFiles;
@@ -155,11 +153,10 @@ bool CTesselDoc::OnNewDocument() {
   // The open project stays until the new one has loaded: a log that turns out invalid
   // gives it back as it was.
   std::shared_ptr<CProjectBackup> backup = keepProjectOnFailedNew ? TakeBackup() : nullptr;
-  // 4.
   dataFiles = picker.files;
   mergeData = picker.merge;
   if (picker.gpsData == 1) {
-    // 5. The kind of the last used file, or 3 once both kinds were seen.
+    // The kind of the last used file, or 3 once both kinds were seen.
     dataKind = kDataGps;
     bool csdSeen = false;
     bool gpsSeen = false;
@@ -178,7 +175,7 @@ bool CTesselDoc::OnNewDocument() {
       }
     }
   } else {
-    // 6. CSD logs that must be placed on a map.
+    // CSD logs that must be placed on a map.
     dataKind = kDataCsd;
     if (mapKind != kMapFloorPlan) {
       ui.ShowMessage("This type of data file(s) need a projected map for processing.", "Please Input Projection File",
@@ -187,12 +184,10 @@ bool CTesselDoc::OnNewDocument() {
       LoadMap();
     }
   }
-  // 7.
   if (dataKind == kDataCsd && !mapLoaded) {
     if (backup) RestoreBackup(*backup);
     return false;
   }
-  // 8.
   edits_->Clear();
   changedSinceSave_ = true;
   ui.StartWorker([this] { return LoadProject(); },
@@ -200,7 +195,6 @@ bool CTesselDoc::OnNewDocument() {
                    // A log was rejected: the previous project comes back whole.
                    if (result != 0 && backup) RestoreBackup(*backup);
                  });
-  // 9.
   ui.SetTitle("");
   return true;
 }
@@ -216,7 +210,6 @@ void CTesselDoc::ResetProcessingFlags() {
 
 int CTesselDoc::LoadProject() {
   IProgress& progress = ui.PanelProgress();
-  // 1.
   progress.SetPosition(0);
   progress.ResetCancelled();
   progress.Show();
@@ -230,7 +223,6 @@ int CTesselDoc::LoadProject() {
     return 1;
   }
 
-  // 2.
   ui.GraphView().ResetSelection();
   ui.ControlPanel().ResetSelection();
   ResetProcessingFlags();
@@ -243,7 +235,6 @@ int CTesselDoc::LoadProject() {
   gpsPathPoints.clear();
   csdSegmentPoints.clear();
 
-  // 3.
   bool fileLoaded = false;
   const size_t n = dataFiles.size();
   for (size_t i = 0; i < n; ++i) {
@@ -275,14 +266,12 @@ int CTesselDoc::LoadProject() {
     }
   }
 
-  // 4.
   progress.SetPosition(30);
   if (!fileLoaded) {
     progress.Hide();
     return 0;
   }
 
-  // 5.
   progress.SetText("Sorting Data...");
   switch (dataKind) {
     case kDataGps: PlaceGpsReadings(*this, ui); break;
@@ -291,13 +280,11 @@ int CTesselDoc::LoadProject() {
     default: break;
   }
 
-  // 6.
   progress.SetPosition(70);
   progress.SetText("Processing Data...");
   const double window = dataKind == kDataGps ? 40.0 : 10.0;
   SpatialAverageAll(*this, window);
 
-  // 7.
   projectStarted = 1;
   progress.SetPosition(100);
   progress.Hide();
@@ -321,7 +308,6 @@ void CTesselDoc::FinishLoad() {
   if (mapLoaded) graph.showMap = 1;
   if (FitWorldWindow(*this, 0, 0, false)) ui.GraphView().ResetZoom();
 
-  // 8.
   if (mapKind == kMapFloorPlan) latLonAxes = 0;
   EnableDataKindButtons();
   controls.CollapseSections();
@@ -404,15 +390,13 @@ std::vector<size_t> CTesselDoc::RepairChunkSizes(int64_t contentSize) {
 }
 
 bool CTesselDoc::RepairCfCardFile(CDataFile& entry, CBinaryFile& log) {
-  // 1.
   std::string question = entry.fileName + " is a CF card file with a false size. Change it to a real-size file?";
   if (ui.ShowMessage(question, "Change File", MsgIcon::Information, MsgButtons::YesNo) != MsgAnswer::Yes)
     return false;
-  // 2.
   auto choice = ui.AskSaveFile("KLF", "Corvida Log File (*.KLF)|*.KLF||", "");
   if (!choice) return false;
 
-  // 3-5. The copy is staged in a temporary file beside the target and renamed over it
+  // The copy is staged in a temporary file beside the target and renamed over it
   // only once complete, so a failure never costs the user the original log.
   auto fail = [&](const std::string& reason) {
     ui.ShowMessage("Could not write the real-size copy \"" + choice->path + "\": " + reason +
@@ -443,11 +427,9 @@ bool CTesselDoc::RepairCfCardFile(CDataFile& entry, CBinaryFile& log) {
 }
 
 void CTesselDoc::ClearResults() {
-  // 1.
   if (hasResults) {
     for (auto& bitmap : coverageBitmaps) bitmap.reset();
   }
-  // 2.
   ClearCoverageLists();
   bsMarkers.clear();
   bsList2.clear();
@@ -455,7 +437,6 @@ void CTesselDoc::ClearResults() {
   pathPointCounts.clear();
   pathColours.clear();
   pointFixQuality.clear();
-  // 3.
   analysedChannel = -1;
   panel.selectedBsIndex = -1;
   ui.ControlPanel().ResetSelection();

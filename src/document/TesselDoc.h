@@ -256,5 +256,5 @@ class CTesselDoc : public CTesselData {
   void RestoreAfterOpen(bool variantG, int previousPlotMin, int previousPlotMax);
 };
 
-// Expands a "%s" in a message text (texts of the system are printf-style).
+// Expands a "%s" in a message text (the program's texts are printf-style).
 std::string FormatText(const char* format, const std::string& argument);

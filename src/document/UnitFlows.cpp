@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Format(const char* format, double value) {
-  return FormatNumber(format, value);
-}
-
 // A height text that is a number (leading blanks allowed, nothing after it).
 bool ReadHeight(const std::string& text, double& value) {
   const std::optional<double> number = ParseNumber(text);
@@ -34,13 +30,13 @@ std::string CTesselDoc::ConvertHeightText(const std::string& height, bool toMetr
   value = toMetres ? value * 0.3048 : value / 0.3048;
   // Fifteen digits keep the value itself: converting back gives the number the user
   // typed, where a two-decimal text would drift (10 ft -> 3.05 m -> 10.01 ft).
-  return Format("%.15g", value);
+  return FormatNumber("%.15g", value);
 }
 
 std::string CTesselDoc::HeightBoxText(const std::string& height) {
   double value = 0;
   if (!ReadHeight(height, value)) return height;
-  const std::string shown = Format("%5.2f", value);
+  const std::string shown = FormatNumber("%5.2f", value);
   double back = 0;
   // Texts the user typed with up to two decimals stand as typed.
   if (ReadHeight(shown, back) && back == value) return height;
@@ -59,7 +55,7 @@ void CTesselDoc::ApplyMetric(int unitIndex) {
     IControlPanel& controls = ui.ControlPanel();
     for (const CResolutionSetting& r : GpsResolutionSettings(*this, w, h))
       controls.SetResolution(r.axis, r.value, r.minimum, r.maximum, r.unit);
-    if (panel.reliabilityExpanded) controls.SetRadiusText(Format("%3.1f", panel.reliabilityRadius / metresPerUnit));
+    if (panel.reliabilityExpanded) controls.SetRadiusText(FormatNumber("%3.1f", panel.reliabilityRadius / metresPerUnit));
     const bool toMetres = metresPerUnit > 0.5;
     for (CApFile& ap : apFiles) ap.height = ConvertHeightText(ap.height, toMetres);
   }

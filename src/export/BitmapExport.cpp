@@ -103,7 +103,7 @@ std::optional<std::vector<uint8_t>> BuildDib(const QImage& bitmap, int compressi
         row[4 * x + 0] = uint8_t(qBlue(rgb[x]));
         row[4 * x + 1] = uint8_t(qGreen(rgb[x]));
         row[4 * x + 2] = uint8_t(qRed(rgb[x]));
-        row[4 * x + 3] = 0;  // the reserved byte, as the system leaves it
+        row[4 * x + 3] = 0;  // the reserved byte: readers expect it zero
       }
     }
   }
@@ -127,14 +127,15 @@ bool WriteBmpFile(const std::string& path, const std::vector<uint8_t>& block) {
   return true;
 }
 
-bool SaveBitmapAsBmp(const std::string& path, const QImage& bitmap) {
-  auto block = BuildDib(bitmap);
-  if (!block || !WriteBmpFile(path, *block)) return false;
-  block.reset();
-  // The final bytes are the picture service's encoding of the same image.
+bool WriteBmpAndResave(const std::string& path, const std::vector<uint8_t>& block, IFeedback* feedback) {
+  if (!WriteBmpFile(path, block)) return false;
   CPicture picture;
-  if (!picture.LoadPictureFile(path)) return false;
-  return picture.SavePictureFile(path);
+  return picture.LoadPictureFile(path, feedback) && picture.SavePictureFile(path, feedback);
+}
+
+bool SaveBitmapAsBmp(const std::string& path, const QImage& bitmap) {
+  const auto block = BuildDib(bitmap);
+  return block && WriteBmpAndResave(path, *block);
 }
 
 std::string GraphImagePath(const std::string& chosen) {
@@ -157,10 +158,7 @@ bool SaveGraphImage(CTesselDoc& doc, const QImage& snapshot) {
       doc.ui.ShowMessage(FormatText(kReplaceFileText, PathFileName(path)), kGraphImageTitle, MsgIcon::Information,
                          MsgButtons::YesNo) != MsgAnswer::Yes)
     return false;
-  if (!WriteBmpFile(path, *block)) return false;
-  block.reset();
-  CPicture picture;
-  if (!picture.LoadPictureFile(path, &doc.ui) || !picture.SavePictureFile(path, &doc.ui)) return false;
+  if (!WriteBmpAndResave(path, *block, &doc.ui)) return false;
   doc.ui.ShowStatus("Saved the graph image to " + path);
   return true;
 }

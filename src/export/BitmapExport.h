@@ -11,6 +11,7 @@
 #include <vector>
 
 class CTesselDoc;
+class IFeedback;
 
 constexpr size_t kBmpFileHeaderSize = 14;
 constexpr size_t kDibHeaderSize = 40;
@@ -24,6 +25,10 @@ std::optional<std::vector<uint8_t>> BuildDib(const QImage& bitmap, int compressi
 // The 14-byte file header ("BM", file size, pixel offset) followed by the block, written
 // beside the target and renamed over it. False when the file could not be written.
 bool WriteBmpFile(const std::string& path, const std::vector<uint8_t>& block);
+// The block written as a BMP file, then read back and saved again through the picture
+// service, so that the file's final bytes are the picture service's encoding. The
+// feedback (when given) hears why the reading or saving failed.
+bool WriteBmpAndResave(const std::string& path, const std::vector<uint8_t>& block, IFeedback* feedback = nullptr);
 // The block of the bitmap written as a BMP file, then re-saved through the picture service.
 bool SaveBitmapAsBmp(const std::string& path, const QImage& bitmap);
 

@@ -301,10 +301,6 @@ void SetFrameMetadata(GDALDataset& ds, const CGisFrame& frame) {
   ds.SetMetadataItem("VELTRANO_FRAME_DESCRIPTION", frame.Description().c_str());
 }
 
-std::string Number(double v) {
-  return FormatNumber("%.10g", v);
-}
-
 // ---- Vector layers ---------------------------------------------------------------------------
 
 struct CFieldSpec {
@@ -344,6 +340,19 @@ OGRPoint Point(const CGisFrame& frame, double x, double y) {
   return OGRPoint(ox, oy);
 }
 
+// A level's feature of the contour and area layers: its level, the level's index, the
+// station (-1 for the combined coverage) and the source, around the geometry.
+bool StoreLevelFeature(OGRLayer& layer, const OGRGeometry& geometry, double level, size_t k, int station,
+                       const std::string& source) {
+  CFeature f(layer);
+  f->SetField("level", level);
+  f->SetField("level_index", int(k));
+  f->SetField("station", station);
+  f->SetField("source", source.c_str());
+  f->SetGeometry(&geometry);
+  return f.Store();
+}
+
 // One feature per level that has segments: a multi-line of its segments.
 bool WriteContours(OGRLayer& layer, const CGisFrame& frame, const std::vector<CData_Contour>& contours,
                    const std::vector<int>& counts, const std::vector<double>& levels, int station,
@@ -363,13 +372,7 @@ bool WriteContours(OGRLayer& layer, const CGisFrame& frame, const std::vector<CD
       lines.addGeometry(&line);
     }
     next += n;
-    CFeature f(layer);
-    f->SetField("level", levels[k]);
-    f->SetField("level_index", int(k));
-    f->SetField("station", station);
-    f->SetField("source", source.c_str());
-    f->SetGeometry(&lines);
-    if (!f.Store()) return false;
+    if (!StoreLevelFeature(layer, lines, levels[k], k, station, source)) return false;
   }
   return true;
 }
@@ -394,13 +397,7 @@ bool WriteAreas(OGRLayer& layer, const CGisFrame& frame, const std::vector<CData
       ring.closeRings();
       OGRPolygon polygon;
       polygon.addRing(&ring);
-      CFeature f(layer);
-      f->SetField("level", levels[k]);
-      f->SetField("level_index", int(k));
-      f->SetField("station", station);
-      f->SetField("source", source.c_str());
-      f->SetGeometry(&polygon);
-      if (!f.Store()) return false;
+      if (!StoreLevelFeature(layer, polygon, levels[k], k, station, source)) return false;
     }
     next += n;
   }
@@ -716,7 +713,9 @@ bool WriteCoverageGeoTiff(const CTesselData& doc, const std::string& path, const
                             .c_str());
     ds->SetMetadataItem("VELTRANO_SURVEY", CsdResults(doc) ? "CSD" : "GPS");
     ds->SetMetadataItem("VELTRANO_POWER_RANGE_DBM",
-                        (Number(doc.powerRangeMinDbm) + " " + Number(doc.powerRangeMaxDbm)).c_str());
+                        (FormatNumber("%.10g", doc.powerRangeMinDbm) + " " +
+                         FormatNumber("%.10g", doc.powerRangeMaxDbm))
+                            .c_str());
     for (size_t b = 0; ok && b < bands.size(); ++b) {
       GDALRasterBand* band = ds->GetRasterBand(int(b) + 1);
       band->SetDescription(bands[b].description.c_str());

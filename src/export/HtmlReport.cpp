@@ -13,6 +13,8 @@
 #include "export/BitmapExport.h"
 #include "export/Markup.h"
 #include "model/BinaryFile.h"
+#include "model/NumberText.h"
+#include "picture/Colour.h"
 #include "render/GraphFrame.h"
 #include "render/ReportRenderers.h"
 
@@ -23,8 +25,6 @@ constexpr const char* kFilesCaption = "Show Files";
 constexpr const char* kStationsQuestion = "Show Selected Base Stations Only?";
 constexpr const char* kStationsCaption = "Show BSs";
 
-QColor ColourOf(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
-
 // "Sun Dec  3 05:55:02 2026\n": the C library's calendar text, whatever the locale.
 std::string CalendarText(std::time_t when) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -32,7 +32,7 @@ std::string CalendarText(std::time_t when) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm t{};
   localtime_r(&when, &t);
-  return Printf("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour,
+  return PrintfText("%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour,
                 t.tm_min, t.tm_sec, 1900 + t.tm_year);
 }
 
@@ -50,13 +50,13 @@ class CReportWriter {
   void Position(int percent) { progress_.SetPosition(percent); }
   // Saves a picture as number n (2 gives "bmp2.bmp") and returns its reference.
   std::string Picture(int n, const QImage& image) {
-    const std::string name = Printf("bmp%d.bmp", n);
+    const std::string name = PrintfText("bmp%d.bmp", n);
     if (!SaveBitmapAsBmp(plan_.paths.folder + "/" + name, image) && failedPicture_.empty())
       failedPicture_ = plan_.paths.folder + "/" + name;
     return EscapeFileReference(plan_.paths.relative + "/" + name);
   }
   void ImageLine(int height, const std::string& reference, int width) {
-    Put(Printf("\n <img height=\"%d\" src=\"%s\" width=\"%d\"/>", height, reference.c_str(), width));
+    Put(PrintfText("\n <img height=\"%d\" src=\"%s\" width=\"%d\"/>", height, reference.c_str(), width));
   }
   // A picture alone in a table; a note, when given, is a cell in a row under it.
   void PictureTable(const char* border, const std::string& reference, int height, int width,
@@ -64,13 +64,13 @@ class CReportWriter {
   // A legend cell of a full-colour box, saved as picture n.
   void ColourBoxCell(int n, COLORREF colour) {
     const std::string box = Picture(n, ColourBoxSwatch(colour));
-    Put(Printf("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
+    Put(PrintfText("\n <td class=\"legendColor\"><img height=\"18\" src=\"%s\" width=\"40\"/></td>", box.c_str()));
   }
   // A legend cell of a box blended over white as the coverage is, saved as picture n.
   void BlendedBoxCell(int n, COLORREF colour) {
     const std::string box = Picture(n, BlendedBoxSwatch(colour, doc_.overlayAlpha));
     Put("\n <td class=\"legendColor\">");
-    Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", box.c_str(), 800 / 12));
+    Put(PrintfText("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", box.c_str(), 800 / 12));
     Put("\n </td>");
   }
   bool IsWide() const { return doc_.metresPerUnit > 0.5; }
@@ -106,7 +106,7 @@ void CReportWriter::Head() {
   Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   Put("\n <html>");
   Put("\n <head>");
-  Put(Printf("\n<link href=\"%s/report.css\" rel=\"stylesheet\"/>", f.c_str()));
+  Put(PrintfText("\n<link href=\"%s/report.css\" rel=\"stylesheet\"/>", f.c_str()));
   if (plan_.cw)
     Put("\n<title>CW Signal Survey Report with Kestrovan Indoor Veltrano Software</title>");
   else
@@ -118,12 +118,12 @@ void CReportWriter::Head() {
   else
     Put("\n <center><h2>Survey Report with Kestrovan Veltrano Software</h2></center>");
   // Both reports link the logo under the one name the command writes.
-  Put(Printf("\n <img height=100 width= 100 src=\"%s/%s\"  align=\"right\">", f.c_str(), kReportLogo));
+  Put(PrintfText("\n <img height=100 width= 100 src=\"%s/%s\"  align=\"right\">", f.c_str(), kReportLogo));
   Put("\n <p/>");
   Put("\n <p/>");
   Put("\n <tr>");
   Put("\n <td>");
-  Put(Printf("\n Report date: %s", CalendarText(plan_.now).c_str()));
+  Put(PrintfText("\n Report date: %s", CalendarText(plan_.now).c_str()));
   Put("\n </td>");
   Put("\n </tr>");
   Put("\n <p/>");
@@ -143,8 +143,8 @@ void CReportWriter::MapInformation() {
     for (size_t i = 0; i < doc_.mapSetFiles.size(); ++i) {
       const CDataFile& f = doc_.mapSetFiles[i];
       Put("\n <tr>");
-      Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", int(i)));
-      Put(Printf("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>",
+      Put(PrintfText("\n <td class=\"Index\" align =\"Center\">%d</td>", int(i)));
+      Put(PrintfText("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>",
                  PlainText(plan_.cw ? f.filePath : f.fileName).c_str()));
       Put(f.isUsed ? "\n <td class = \"Selected?\" align =\"Center\"> Yes </td>"
                    : "\n <td class = \"Selected?\" align =\"Center\"> No </td>");
@@ -156,7 +156,7 @@ void CReportWriter::MapInformation() {
   } else {
     Put("\n <tr>");
     Put("\n <td>");
-    Put(Printf("\n Map/Projection File: %s", PlainText(doc_.projectionPath).c_str()));
+    Put(PrintfText("\n Map/Projection File: %s", PlainText(doc_.projectionPath).c_str()));
     Put("\n </td>");
     Put("\n </tr>");
   }
@@ -179,22 +179,22 @@ void CReportWriter::FileList() {
   for (const CDataFile& f : doc_.dataFiles) {
     if (!f.isUsed) continue;
     Put("\n <tr>");
-    Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
-    Put(Printf("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>", PlainText(f.filePath).c_str()));
+    Put(PrintfText("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
+    Put(PrintfText("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>", PlainText(f.filePath).c_str()));
     if (all) Put("\n <td class = \"Selected?\" align =\"Center\"> Yes </td>");
-    Put(Printf("\n <td class=\"Survey Time\" align =\"Center\"> %s</td>", PlainText(f.timeText).c_str()));
-    Put(Printf("\n <td class= \"Center\" align =\"Center\">%s</td>", EscapeNotes(f.notes).c_str()));
+    Put(PrintfText("\n <td class=\"Survey Time\" align =\"Center\"> %s</td>", PlainText(f.timeText).c_str()));
+    Put(PrintfText("\n <td class= \"Center\" align =\"Center\">%s</td>", EscapeNotes(f.notes).c_str()));
     Put("\n </tr>");
   }
   if (all) {
     for (const CDataFile& f : doc_.dataFiles) {
       if (f.isUsed) continue;
       Put("\n <tr>");
-      Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
-      Put(Printf("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>", PlainText(f.filePath).c_str()));
+      Put(PrintfText("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
+      Put(PrintfText("\n <td class=\"Path\\Name\" align =\"Center\"> %s</td>", PlainText(f.filePath).c_str()));
       Put("\n <td class = \"Selected?\" align =\"Center\"> No </td>");
-      Put(Printf("\n <td class=\"Survey Time\" align =\"Center\">%s</td>", PlainText(f.timeText).c_str()));
-      Put(Printf("\n <td class= \"Center\" align =\"Center\">%s</td>", EscapeNotes(f.notes).c_str()));
+      Put(PrintfText("\n <td class=\"Survey Time\" align =\"Center\">%s</td>", PlainText(f.timeText).c_str()));
+      Put(PrintfText("\n <td class= \"Center\" align =\"Center\">%s</td>", EscapeNotes(f.notes).c_str()));
       Put("\n </tr>");
     }
   }
@@ -208,21 +208,21 @@ void CReportWriter::PositionCells(const CAPInfo& bs) {
   if (bs.isLocated || (bs.points.size() >= 80 && bs.pathLossSlopeDb < -10)) {
     if (planar) {
       const double scale = IsWide() ? 1.0 : 1.0 / doc_.metresPerUnit;
-      Put(Printf("\n <td class=\"Y Axis\" align =\"Center\">%5.3f</td>", bs.position.y * scale));
-      Put(Printf("\n <td class=\"X Axis\" align =\"Center\">%5.3f</td>", bs.position.x * scale));
+      Put(PrintfText("\n <td class=\"Y Axis\" align =\"Center\">%5.3f</td>", bs.position.y * scale));
+      Put(PrintfText("\n <td class=\"X Axis\" align =\"Center\">%5.3f</td>", bs.position.x * scale));
     } else {
-      Put(Printf("\n <td class=\"Latitude\" align =\"Center\">%3.5f</td>", bs.position.y));
-      Put(Printf("\n <td class=\"Longitude\" align =\"Center\">%3.5f</td>", bs.position.x));
+      Put(PrintfText("\n <td class=\"Latitude\" align =\"Center\">%3.5f</td>", bs.position.y));
+      Put(PrintfText("\n <td class=\"Longitude\" align =\"Center\">%3.5f</td>", bs.position.x));
     }
     return;
   }
   const char* why = bs.points.size() < 80 ? "Not Enough Points" : "Need More Points";
   if (planar) {
-    Put(Printf("\n <td class=\"Y Axis\" align =\"Center\">%s</td>", why));
-    Put(Printf("\n <td class=\"X Axis\" align =\"Center\">%s</td>", why));
+    Put(PrintfText("\n <td class=\"Y Axis\" align =\"Center\">%s</td>", why));
+    Put(PrintfText("\n <td class=\"X Axis\" align =\"Center\">%s</td>", why));
   } else {
-    Put(Printf("\n <td class=\"Latitude\" align =\"Center\"> %s</td>", why));
-    Put(Printf("\n <td class=\"Longitude\" align =\"Center\">%s</td>", why));
+    Put(PrintfText("\n <td class=\"Latitude\" align =\"Center\"> %s</td>", why));
+    Put(PrintfText("\n <td class=\"Longitude\" align =\"Center\">%s</td>", why));
   }
 }
 
@@ -253,26 +253,26 @@ void CReportWriter::StationTables() {
   for (const CAPInfo& bs : doc_.baseStations) {
     if (!bs.isSelected) continue;
     Put("\n <tr>");
-    Put(Printf("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
-    Put(Printf("\n <td class=\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
-    Put(Printf("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
-    Put(Printf("\n <td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
+    Put(PrintfText("\n <td class=\"Index\" align =\"Center\">%d</td>", index++));
+    Put(PrintfText("\n <td class=\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
+    Put(PrintfText("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
+    Put(PrintfText("\n <td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
     if (all) Put("\n <td class = \"Selected?\" align =\"Center\"> Yes </td>");
     PositionCells(bs);
-    Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</td>", int(bs.points.size())));
+    Put(PrintfText("\n <td class=\"N Points\" align =\"Center\"> %d</td>", int(bs.points.size())));
     Put("</tr>");
   }
   if (all) {
     for (const CAPInfo& bs : doc_.baseStations) {
       if (bs.isSelected) continue;
       Put("<tr>");
-      Put(Printf("<td class=\"Index\" align =\"Center\">%d</td>", index++));
-      Put(Printf("<td class=\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
-      Put(Printf("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
-      Put(Printf("<td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
+      Put(PrintfText("<td class=\"Index\" align =\"Center\">%d</td>", index++));
+      Put(PrintfText("<td class=\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
+      Put(PrintfText("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
+      Put(PrintfText("<td class=\"Channel\" align =\"Center\">%d</td>", int(bs.channelNumber)));
       Put("<td class = \"Selected?\" align =\"Center\"> No </td>");
       PositionCells(bs);
-      Put(Printf("\n <td class=\"N Points\" align =\"Center\"> %d</td>", int(bs.points.size())));
+      Put(PrintfText("\n <td class=\"N Points\" align =\"Center\"> %d</td>", int(bs.points.size())));
       Put("\n </tr>");
     }
   }
@@ -299,13 +299,13 @@ void CReportWriter::AntennaTable(const char* heading) {
     if (!bs.isSelected) continue;
     const CApFile ap = i < doc_.apFiles.size() ? doc_.apFiles[i] : CApFile{};
     Put("\n <tr>");
-    Put(Printf("\n <td class =\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
-    Put(Printf("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
-    Put(Printf("\n <td class=\"Trans. Power(dBm)\" align =\"Center\">%s</td>", PlainText(ap.power).c_str()));
-    Put(Printf("\n <td class=\"Antenna Type\" align =\"Center\">%s</td>", PlainText(ap.antenna).c_str()));
-    Put(Printf("\n <td class=\"Height\" align =\"Center\">%s</td>", PlainText(ap.height).c_str()));
-    Put(Printf("\n <td class=\"Direction(Deg)\" align =\"Center\">%s</td>", PlainText(ap.direction).c_str()));
-    Put(Printf("\n <td class=\"Notes for AP\" align =\"Center\">%s</td>", EscapeNotes(ap.notes).c_str()));
+    Put(PrintfText("\n <td class =\"Freq\" align =\"Center\">%5.3f</td>", bs.frequencyMHz));
+    Put(PrintfText("\n <td class=\"Name\" align =\"Center\">%s</td>", PlainText(bs.name).c_str()));
+    Put(PrintfText("\n <td class=\"Trans. Power(dBm)\" align =\"Center\">%s</td>", PlainText(ap.power).c_str()));
+    Put(PrintfText("\n <td class=\"Antenna Type\" align =\"Center\">%s</td>", PlainText(ap.antenna).c_str()));
+    Put(PrintfText("\n <td class=\"Height\" align =\"Center\">%s</td>", PlainText(ap.height).c_str()));
+    Put(PrintfText("\n <td class=\"Direction(Deg)\" align =\"Center\">%s</td>", PlainText(ap.direction).c_str()));
+    Put(PrintfText("\n <td class=\"Notes for AP\" align =\"Center\">%s</td>", EscapeNotes(ap.notes).c_str()));
     Put("\n </tr>");
   }
   Put("\n </table>");
@@ -315,7 +315,7 @@ void CReportWriter::AntennaTable(const char* heading) {
 
 void CReportWriter::PictureTable(const char* border, const std::string& reference, int height, int width,
                                  const std::string& note) {
-  Put(Printf("\n <table border=\"%s\">", border));
+  Put(PrintfText("\n <table border=\"%s\">", border));
   Put("\n <tbody>");
   Put("\n <tr>");
   Put("\n <td>");
@@ -336,14 +336,14 @@ void CReportWriter::PathLegend() {
   Put("\n <table border=\"1\">");
   Put("\n <tr>");
   for (const CDataFile& f : doc_.dataFiles)
-    if (f.isUsed) Put(Printf("\n <td class=\"legendText\" align =\"Center\">%s</td>", PlainText(f.fileName).c_str()));
+    if (f.isUsed) Put(PrintfText("\n <td class=\"legendText\" align =\"Center\">%s</td>", PlainText(f.fileName).c_str()));
   Put("\n </tr>");
   Put("\n <tr>");
   const int cell = std::min(60, 800 / int(doc_.pathColours.size() + 2));
   for (size_t j = 0; j < doc_.pathColours.size(); ++j) {
     const std::string ref = Picture(int(j) + 3, PathLineSwatch(doc_.pathColours[j]));
     Put("\n <td class=\"legendLine\">");
-    Put(Printf("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", ref.c_str(), cell));
+    Put(PrintfText("\n <img height=\"18\" src=\"%s\" width=\"%d\"/>", ref.c_str(), cell));
     Put("\n </td>");
   }
   Put("\n </tr>");
@@ -391,7 +391,7 @@ void CReportWriter::SurveyCoverage() {
   if (doc_.treeColourMode == 2) {
     const std::string box = Picture(++n_, ColourBoxSwatch(doc_.dotColour));
     Put("<tr>");
-    Put(Printf("\n <td class=\"legendColor\"> <img height=\"18\" src=\"%s\" width=\"40\"/> </td>", box.c_str()));
+    Put(PrintfText("\n <td class=\"legendColor\"> <img height=\"18\" src=\"%s\" width=\"40\"/> </td>", box.c_str()));
     Put("\n <td class=\"legendText\" align =\"Center\">    Combined Mode: For all selected APs</td>");
     Put("\n </tr>");
   } else if (doc_.treeColourMode == 0) {
@@ -428,8 +428,8 @@ void CReportWriter::SurveyStationRows(bool few) {
     if (!bs.isSelected || (bs.points.size() < 21) != few) continue;
     Put("\n<tr>");
     ColourBoxCell(++n_, bs.colour);
-    Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
-    Put(Printf("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
+    Put(PrintfText("\n <td class=\"legendMAC\" align =\"Center\">    %5.3f</td>", bs.frequencyMHz));
+    Put(PrintfText("\n <td class=\"legendSSID\" align =\"Center\">    %s</td>", PlainText(bs.name).c_str()));
     Put("\n </tr>");
   }
 }
@@ -459,7 +459,7 @@ void CReportWriter::SignalStrength() {
   const int m = int(doc_.powerRangeMinDbm);
   const int s = int((doc_.powerRangeMaxDbm - m) / 10);
   for (int i = 0; i < 10; ++i)
-    Put(Printf("\n <td class=\"legendText\" align =\"Center\">%d/%d</td>", m + i * s, m + (i + 1) * s));
+    Put(PrintfText("\n <td class=\"legendText\" align =\"Center\">%d/%d</td>", m + i * s, m + (i + 1) * s));
   Put("\n </tr>");
   Put("\n <tr>");
   ++n_;
@@ -479,10 +479,10 @@ void CReportWriter::Overlap() {
   constexpr const char* kOverlapNote =
       "\n <td> Number of the selected available channels is shown at a location, where the signal strength is "
       "larger than %3.0f dBm. </td>";
-  PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth, Printf(kOverlapNote, doc_.powerRangeMinDbm));
+  PictureTable("0", ref, kSurveyPictureHeight, kSurveyPictureWidth, PrintfText(kOverlapNote, doc_.powerRangeMinDbm));
   Put("\n <table border=\"1\">");
   Put("\n <tr>");
-  for (int i = 1; i <= 9; ++i) Put(Printf("\n <td class=\"legendLabel\" align =\"Center\">%d</td>", i));
+  for (int i = 1; i <= 9; ++i) Put(PrintfText("\n <td class=\"legendLabel\" align =\"Center\">%d</td>", i));
   Put("\n <td class=\"legendLabel\"> &gt;= 10 </td>");
   Put("\n </tr>");
   Put("\n <tr>");
@@ -513,7 +513,7 @@ int CReportWriter::WriteChannelAnalysis(int n) {
     const double b = doc_.plotMinDbm;
     const double s = (doc_.plotMaxDbm - b) / 10;
     for (int i = 0; i < 10; ++i)
-      Put(Printf("\n <td class=\"legendText\" align =\"Center\">%2.0f:%2.0f</td>", (9 - i) * s + b, (10 - i) * s + b));
+      Put(PrintfText("\n <td class=\"legendText\" align =\"Center\">%2.0f:%2.0f</td>", (9 - i) * s + b, (10 - i) * s + b));
     Put("\n </tr>");
     Put("\n <tr>");
     for (int i = 0; i < 10; ++i) BlendedBoxCell(n + i, doc_.colourScaleB[size_t(9 - i)]);
@@ -521,10 +521,10 @@ int CReportWriter::WriteChannelAnalysis(int n) {
     Put("\n </tr>");
     std::string list;
     for (const CAPInfo& bs : doc_.baseStations)
-      if (bs.isSelected) list += Printf("\t %3.5f", bs.frequencyMHz);
+      if (bs.isSelected) list += PrintfText("\t %3.5f", bs.frequencyMHz);
     Put("\n <table border=\"1\">");
     Put("\n <tr>");
-    Put(Printf("\n <td class=\"legendText\" align =\"Center\">Selected Channel(s):%s (MHz)</td>", list.c_str()));
+    Put(PrintfText("\n <td class=\"legendText\" align =\"Center\">Selected Channel(s):%s (MHz)</td>", list.c_str()));
     Put("\n </tr>");
     Put("\n  </table>");
   } else if (doc_.treeColourMode == 1) {
@@ -545,7 +545,7 @@ int CReportWriter::WriteChannelAnalysis(int n) {
       if (!bs.isSelected || bs.points.size() < 10) continue;
       Put("\n<tr>");
       ColourBoxCell(n++, bs.colour);
-      Put(Printf("\n <td class=\"legendMAC\" align =\"Center\">    %3.5f</td>", bs.frequencyMHz));
+      Put(PrintfText("\n <td class=\"legendMAC\" align =\"Center\">    %3.5f</td>", bs.frequencyMHz));
       Put("\n </tr>");
     }
   }
@@ -587,7 +587,7 @@ void CReportWriter::CwCoverage() {
     CAPInfo& bs = doc_.baseStations[i];
     bs.isSelected = 1;
     Put("\n <tr>");
-    Put(Printf("\n <h4> Analysis of CW Signal with Carrier Frequency %3.5f (MHz). </h4>", bs.frequencyMHz));
+    Put(PrintfText("\n <h4> Analysis of CW Signal with Carrier Frequency %3.5f (MHz). </h4>", bs.frequencyMHz));
     Put("\n </tr>");
     n_ = WriteChannelAnalysis(n_);
     Put("\n <br>");
@@ -711,8 +711,8 @@ CFileNotesModel FileNotesModel(const CTesselDoc& doc, const std::vector<int>& li
     const CDataFile& f = doc.dataFiles[size_t(listed[k])];
     std::string created = f.timeText;
     if (cw && !created.empty()) created.pop_back();
-    model.entries.push_back({Printf("File Name: %s", f.fileName.c_str()), Printf("Created: %s", created.c_str()),
-                             Printf("%d out of %d files", int(k) + 1, int(listed.size())), NotesForEditing(f.notes)});
+    model.entries.push_back({PrintfText("File Name: %s", f.fileName.c_str()), PrintfText("Created: %s", created.c_str()),
+                             PrintfText("%d out of %d files", int(k) + 1, int(listed.size())), NotesForEditing(f.notes)});
   }
   return model;
 }
@@ -727,7 +727,7 @@ CAntennaModel AntennaModel(const CTesselDoc& doc) {
     const CAPInfo& bs = doc.baseStations[i];
     if (!bs.isSelected) continue;
     const CApFile ap = i < doc.apFiles.size() ? doc.apFiles[i] : CApFile{};
-    model.entries.push_back({Printf("%d out of %d BSs", ++k, total), Printf("%5.3f MHz", bs.frequencyMHz), bs.name,
+    model.entries.push_back({PrintfText("%d out of %d BSs", ++k, total), PrintfText("%5.3f MHz", bs.frequencyMHz), bs.name,
                              ap.power, ap.antenna, ap.direction, ap.height, NotesForEditing(ap.notes)});
   }
   return model;
@@ -837,7 +837,7 @@ QImage PathLineSwatch(COLORREF colour) {
   QImage image(40, 20, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  painter.setPen(QPen(ColourOf(colour), 1, Qt::SolidLine));
+  painter.setPen(QPen(QColorOf(colour), 1, Qt::SolidLine));
   painter.setBrush(Qt::white);
   painter.drawLine(0, 10, 40, 10);
   painter.drawEllipse(QRect(18, 8, 4, 4));
@@ -846,7 +846,7 @@ QImage PathLineSwatch(COLORREF colour) {
 
 QImage ColourBoxSwatch(COLORREF colour) {
   QImage image(40, 20, QImage::Format_RGB32);
-  image.fill(ColourOf(colour));
+  image.fill(QColorOf(colour));
   return image;
 }
 
@@ -854,7 +854,7 @@ QImage BlendedBoxSwatch(COLORREF colour, int alpha) {
   QImage image(20, 20, QImage::Format_RGB32);
   image.fill(Qt::white);
   QImage fill(20, 20, QImage::Format_RGB32);
-  fill.fill(ColourOf(colour));
+  fill.fill(QColorOf(colour));
   QPainter painter(&image);
   BlendRect(painter, fill, QRect(0, 0, 20, 20), alpha);
   return image;

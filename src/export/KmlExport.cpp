@@ -10,6 +10,7 @@
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
 #include "model/BinaryFile.h"
+#include "model/NumberText.h"
 
 namespace {
 
@@ -79,30 +80,30 @@ std::string KmlText(const std::string& name, const std::string& description, con
                     const CKmlBox& box, const std::string& href) {
   std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   if (box.byCorners)
-    t += Printf("\n<kml xmlns=\"%s\" xmlns:gx=\"%s\">", kKmlNamespace, kKmlExtensionNamespace);
+    t += PrintfText("\n<kml xmlns=\"%s\" xmlns:gx=\"%s\">", kKmlNamespace, kKmlExtensionNamespace);
   else
-    t += Printf("\n<kml xmlns=\"%s\">", kKmlNamespace);
+    t += PrintfText("\n<kml xmlns=\"%s\">", kKmlNamespace);
   t += "\n<GroundOverlay>";
-  t += Printf("\n\t<description> %s \n Created Time: %s.</description>", EscapeMarkup(description).c_str(),
+  t += PrintfText("\n\t<description> %s \n Created Time: %s.</description>", EscapeMarkup(description).c_str(),
                   EscapeMarkup(timeText).c_str());
-  t += Printf("\n\t<name> %s </name>", EscapeMarkup(name).c_str());
+  t += PrintfText("\n\t<name> %s </name>", EscapeMarkup(name).c_str());
   t += "\n\t<LookAt>";
-  t += Printf("\n\t<longitude> %3.5f</longitude>", (box.west + box.east) / 2);
-  t += Printf("\n\t<latitude> %3.5f </latitude>", (box.south + box.north) / 2);
-  t += Printf("\n\t<range> %4.1f </range>", 2 * box.diagonal);
+  t += PrintfText("\n\t<longitude> %3.5f</longitude>", (box.west + box.east) / 2);
+  t += PrintfText("\n\t<latitude> %3.5f </latitude>", (box.south + box.north) / 2);
+  t += PrintfText("\n\t<range> %4.1f </range>", 2 * box.diagonal);
   t += "\n\t<tilt> 0 </tilt>";
   t += "\n <heading> 0 </heading>";
   t += "\n </LookAt>";
   t += "\n <visibility>0</visibility>";
   t += "\n <Icon>";
   // The reference as a URL: no blanks around it, the characters a URL needs encoded.
-  t += Printf("\n<href>%s</href>", EscapeFileReference(href).c_str());
+  t += PrintfText("\n<href>%s</href>", EscapeFileReference(href).c_str());
   t += "\n </Icon>";
   if (box.byCorners) {
     t += "\n <gx:LatLonQuad>";
     t += "\n <coordinates>";
     for (size_t k = 0; k < 4; ++k)
-      t += Printf("%s%.8f,%.8f", k ? " " : "", box.corners[k].longitude, box.corners[k].latitude);
+      t += PrintfText("%s%.8f,%.8f", k ? " " : "", box.corners[k].longitude, box.corners[k].latitude);
     t += "</coordinates>";
     t += "\n </gx:LatLonQuad>";
     t += "\n </GroundOverlay>";
@@ -110,10 +111,10 @@ std::string KmlText(const std::string& name, const std::string& description, con
     return t;
   }
   t += "\n <LatLonBox>";
-  t += Printf("\n <north> %3.5f </north>", box.north);
-  t += Printf("\n <south> %3.5f </south>", box.south);
-  t += Printf("\n <east> %3.5f </east>", box.east);
-  t += Printf("\n <west>%3.5f </west>", box.west);
+  t += PrintfText("\n <north> %3.5f </north>", box.north);
+  t += PrintfText("\n <south> %3.5f </south>", box.south);
+  t += PrintfText("\n <east> %3.5f </east>", box.east);
+  t += PrintfText("\n <west>%3.5f </west>", box.west);
   t += "\n <rotation>0</rotation>";
   t += "\n </LatLonBox>";
   t += "\n </GroundOverlay>";
@@ -162,11 +163,7 @@ KmlResult ExportKml(CTesselDoc& doc, const QImage& snapshot, const std::string& 
     href = picture->path;
   }
   // A KML without its picture places nothing: the export stops and says so.
-  bool pictureWritten = WriteBmpFile(picturePath, *block);
-  if (pictureWritten) {
-    CPicture resaved;
-    pictureWritten = resaved.LoadPictureFile(picturePath) && resaved.SavePictureFile(picturePath);
-  }
+  const bool pictureWritten = WriteBmpAndResave(picturePath, *block);
   block.reset();
   if (!pictureWritten) {
     doc.ui.ShowMessage(FormatText("The picture \"%s\" could not be written; no KML file was made.", picturePath),

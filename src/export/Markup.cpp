@@ -46,11 +46,3 @@ std::string EscapeFileReference(const std::string& reference) {
   }
   return EscapeMarkup(encoded);
 }
-
-std::string Printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string out = VPrintfText(format, args);
-  va_end(args);
-  return out;
-}

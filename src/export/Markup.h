@@ -13,6 +13,3 @@ std::string EscapeNotes(const std::string& text);
 // A relative file reference for an attribute: characters that would end or redirect a
 // URL path ('%', '#', '?') percent-encoded, then escaped as markup.
 std::string EscapeFileReference(const std::string& reference);
-// printf into a string (the system's texts are printf formats); numbers keep their '.'
-// whatever the locale.
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

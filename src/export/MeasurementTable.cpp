@@ -8,10 +8,6 @@
 
 namespace {
 
-std::string Format(const char* format, double value) {
-  return FormatNumber(format, value);
-}
-
 std::string FormatInt(long long value) { return std::to_string(value); }
 
 // "%d", or "0%d" below 10.
@@ -54,8 +50,8 @@ void FillGps(const CTesselData& doc, CMeasurementTable& t) {
     const CDataPoint& point = doc.gpsPoints[i];
     auto fill = [&](std::vector<CTableCell>& row) {
       row[0].text = FormatInt(static_cast<long long>(i));
-      row[2].text = Format("%3.5f", point.block.longitude);
-      row[3].text = Format("%3.5f", point.block.latitude);
+      row[2].text = FormatNumber("%3.5f", point.block.longitude);
+      row[3].text = FormatNumber("%3.5f", point.block.latitude);
       row[4].text = FixText(point.block.fixKind);
     };
     if (point.readings.empty()) {
@@ -68,8 +64,8 @@ void FillGps(const CTesselData& doc, CMeasurementTable& t) {
     for (const CDssData& reading : point.readings) {
       auto row = EmptyRow(t);
       fill(row);
-      row[1].text = Format("%5.4f MHz", CarrierFrequencyMHz(reading.frequencyMHz));
-      row[5].text = Format("%6.1f", double(reading.rssi));
+      row[1].text = FormatNumber("%5.4f MHz", CarrierFrequencyMHz(reading.frequencyMHz));
+      row[5].text = FormatNumber("%6.1f", double(reading.rssi));
       t.rows.push_back(std::move(row));
     }
   }
@@ -94,18 +90,18 @@ void FillCsd(const CTesselData& doc, CMeasurementTable& t) {
       const CData& reading = bs.rawReadings[m];
       auto row = EmptyRow(t);
       row[0].text = FormatInt(static_cast<long long>(k * n + m));
-      row[1].text = Format("%3.4f", bs.frequencyMHz);
-      row[2].text = Format("%3.1f", reading.x / doc.metresPerUnit);
-      row[3].text = Format("%3.1f", reading.y / doc.metresPerUnit);
+      row[1].text = FormatNumber("%3.4f", bs.frequencyMHz);
+      row[2].text = FormatNumber("%3.1f", reading.x / doc.metresPerUnit);
+      row[3].text = FormatNumber("%3.1f", reading.y / doc.metresPerUnit);
       if (geo) {
         double lon = 0, lat = 0;
         LocalToGeo(doc, reading.x, reading.y, lon, lat, quiet);
-        row[4].text = Format("%3.5f", lon);
-        row[5].text = Format("%3.5f", lat);
+        row[4].text = FormatNumber("%3.5f", lon);
+        row[5].text = FormatNumber("%3.5f", lat);
       }
-      row[sr].text = Format("%3.0f", reading.rssiDbm);
+      row[sr].text = FormatNumber("%3.0f", reading.rssiDbm);
       if (point < bs.points.size() && static_cast<long long>(m) == nextStart) {
-        row[sr + 1].text = Format("%2.0f", bs.points[point].rssiDbm);
+        row[sr + 1].text = FormatNumber("%2.0f", bs.points[point].rssiDbm);
         row[sr + 2].text = FormatInt(bs.points[point].count);
         nextStart += bs.points[point].count;
         ++point;
@@ -136,10 +132,10 @@ void FillMixed(const CTesselData& doc, CMeasurementTable& t) {
       LocalToGeo(doc, p.x, p.y, lon, lat, quiet);
       auto row = EmptyRow(t);
       row[0].text = FormatInt(static_cast<long long>(k * n + m));
-      row[1].text = Format("%3.5f", bs.frequencyMHz);
-      row[2].text = Format("%3.5f", lon);
-      row[3].text = Format("%3.5f", lat);
-      row[4].text = Format("%3.0f", p.rssiDbm);
+      row[1].text = FormatNumber("%3.5f", bs.frequencyMHz);
+      row[2].text = FormatNumber("%3.5f", lon);
+      row[3].text = FormatNumber("%3.5f", lat);
+      row[4].text = FormatNumber("%3.0f", p.rssiDbm);
       row[5].text = FormatInt(p.count);
       t.rows.push_back(std::move(row));
     }

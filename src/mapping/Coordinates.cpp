@@ -40,10 +40,6 @@ void SetMetresPerUnit(CTesselData& doc, double metresPerUnit) {
 
 namespace {
 
-std::string Format(const char* format, double value) {
-  return FormatNumber(format, value);
-}
-
 }  // namespace
 
 std::optional<CMapInformation> MapInformation(const CTesselData& doc, IFeedback& feedback) {
@@ -55,27 +51,27 @@ std::optional<CMapInformation> MapInformation(const CTesselData& doc, IFeedback&
 
   CMapInformation info;
   if (latSW > 0) {
-    info.north = Format("%3.5f N", latNE);
-    info.south = Format("%3.5f N", latSW);
+    info.north = FormatNumber("%3.5f N", latNE);
+    info.south = FormatNumber("%3.5f N", latSW);
   } else {
-    info.north = Format("%3.5f S", -latNE);
-    info.south = Format("%3.5f S", -latSW);
+    info.north = FormatNumber("%3.5f S", -latNE);
+    info.south = FormatNumber("%3.5f S", -latSW);
   }
   if (lonSW > 0) {
-    info.east = Format("%3.5f E", lonNE);
-    info.west = Format("%3.5f E", lonSW);
+    info.east = FormatNumber("%3.5f E", lonNE);
+    info.west = FormatNumber("%3.5f E", lonSW);
   } else {
-    info.east = Format("%3.5f W", -lonNE);
-    info.west = Format("%3.5f W", -lonSW);
+    info.east = FormatNumber("%3.5f W", -lonNE);
+    info.west = FormatNumber("%3.5f W", -lonSW);
   }
   const double width = GroundDistance(latSW, lonSW, latSW, lonNE);
   const double length = GroundDistance(latSW, lonSW, latNE, lonSW);
   if (doc.metresPerUnit > 0.5) {
-    info.width = Format("%5.2f m", width);
-    info.length = Format("%5.2f m", length);
+    info.width = FormatNumber("%5.2f m", width);
+    info.length = FormatNumber("%5.2f m", length);
   } else {
-    info.width = Format("%5.2f Ft", width / doc.metresPerUnit);
-    info.length = Format("%5.2f Ft", length / doc.metresPerUnit);
+    info.width = FormatNumber("%5.2f Ft", width / doc.metresPerUnit);
+    info.length = FormatNumber("%5.2f Ft", length / doc.metresPerUnit);
   }
   return info;
 }

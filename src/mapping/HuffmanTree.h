@@ -55,7 +55,7 @@ class CHuffmanTree {
   std::vector<uint16_t> single_;
   // Several-symbol table: the bits taken in the low byte (so the entry itself can be
   // the shift count), the symbol count in the next byte and up to 6 symbols in bytes
-  // 2-7. A count of 0 means "use the one-symbol path".
+  // A count of 0 means "use the one-symbol path".
   std::vector<uint64_t> multi_;
   // A symbol with a one-bit code (a floor plan's white, say): its runs are runs of
   // equal bits in the stream and are copied out whole. runSymbol_ < 0 when none.

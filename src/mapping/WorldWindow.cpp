@@ -38,25 +38,35 @@ void SetWindow(CTesselData& doc, double minY, double minX, double h, double w) {
   }
 }
 
+// The union of boxes given one by one.
+struct CBoxUnion {
+  bool any = false;
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  void Add(double x0, double y0, double x1, double y1) {
+    if (!any) {
+      minX = x0, minY = y0, maxX = x1, maxY = y1;
+      any = true;
+    } else {
+      minX = std::min(minX, x0), minY = std::min(minY, y0);
+      maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
+    }
+  }
+};
+
 // An empty box (one station position, a single reading) still gets a window: a tenth
 // of the map, or of the current window centred on the box.
 void WidenEmptyBox(const CTesselData& doc, double& minY, double& minX, double& h, double& w) {
-  if (!(w > 0)) {
+  const auto widen = [&](double& size, double& min, double mapSize, double viewSize) {
+    if (size > 0) return;
     if (doc.planarPositions) {
-      w = doc.mapExtent.x / 10;
+      size = mapSize / 10;
     } else {
-      w = doc.viewSpan.x / 10;
-      minX -= doc.viewSpan.x / 20;
+      size = viewSize / 10;
+      min -= viewSize / 20;
     }
-  }
-  if (!(h > 0)) {
-    if (doc.planarPositions) {
-      h = doc.mapExtent.y / 10;
-    } else {
-      h = doc.viewSpan.y / 10;
-      minY -= doc.viewSpan.y / 20;
-    }
-  }
+  };
+  widen(w, minX, doc.mapExtent.x, doc.viewSpan.x);
+  widen(h, minY, doc.mapExtent.y, doc.viewSpan.y);
 }
 
 }  // namespace
@@ -67,25 +77,16 @@ bool FitWorldWindow(CTesselData& doc, int viewWidth, int viewHeight, bool onlyLa
   const bool mapShown = doc.graph.showMap != 0;
   const bool aspect = doc.planarPositions && mapShown;
 
-  // 1. The union of the reading boxes of the qualifying stations.
-  bool any = false;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  // The union of the reading boxes of the qualifying stations.
+  CBoxUnion box;
   for (const auto& bs : doc.baseStations) {
     if (!bs.isSelected) continue;
     if (onlyLargeStations && bs.points.size() <= 20) continue;
-    const double x0 = bs.coverageOrigin.x;
-    const double y0 = bs.coverageOrigin.y;
-    const double x1 = x0 + bs.coverageExtent.x;
-    const double y1 = y0 + bs.coverageExtent.y;
-    if (!any) {
-      minX = x0, minY = y0, maxX = x1, maxY = y1;
-      any = true;
-    } else {
-      minX = std::min(minX, x0), minY = std::min(minY, y0);
-      maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
-    }
+    box.Add(bs.coverageOrigin.x, bs.coverageOrigin.y, bs.coverageOrigin.x + bs.coverageExtent.x,
+            bs.coverageOrigin.y + bs.coverageExtent.y);
   }
-  if (any) {
+  double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
+  if (box.any) {
     double w = maxX - minX;
     double h = maxY - minY;
     doc.dataExtent = CDataGeo(h, w);
@@ -100,7 +101,7 @@ bool FitWorldWindow(CTesselData& doc, int viewWidth, int viewHeight, bool onlyLa
     return false;
   }
 
-  // 2. Every reading of the project.
+  // Every reading of the project.
   if (doc.readingsAll.empty()) return false;
   minX = maxX = doc.readingsAll.front().x;
   minY = maxY = doc.readingsAll.front().y;
@@ -126,28 +127,19 @@ bool FitWorldWindow(CTesselData& doc, int viewWidth, int viewHeight, bool onlyLa
 
 bool FitWorldWindowToMapAndPath(CTesselData& doc, int viewWidth, int viewHeight) {
   if (!doc.resultsValid && !doc.showRawReadings) return false;
-  bool any = false;
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-  auto grow = [&](double x0, double y0, double x1, double y1) {
-    if (!any) {
-      minX = x0, minY = y0, maxX = x1, maxY = y1;
-      any = true;
-    } else {
-      minX = std::min(minX, x0), minY = std::min(minY, y0);
-      maxX = std::max(maxX, x1), maxY = std::max(maxY, y1);
-    }
-  };
+  CBoxUnion box;
   if (!doc.baseStations.empty()) {
     const CAPInfo& first = doc.baseStations.front();
-    grow(first.coverageOrigin.x, first.coverageOrigin.y, first.coverageOrigin.x + first.coverageExtent.x,
-         first.coverageOrigin.y + first.coverageExtent.y);
+    box.Add(first.coverageOrigin.x, first.coverageOrigin.y, first.coverageOrigin.x + first.coverageExtent.x,
+            first.coverageOrigin.y + first.coverageExtent.y);
   }
-  for (const auto& r : doc.readingsAll) grow(r.x, r.y, r.x, r.y);
-  if (!any) return false;
+  for (const auto& r : doc.readingsAll) box.Add(r.x, r.y, r.x, r.y);
+  if (!box.any) return false;
   const bool aspect = doc.planarPositions && doc.graph.showMap;
-  if (aspect) grow(0, 0, doc.mapExtent.x, doc.mapExtent.y);
-  double w = maxX - minX;
-  double h = maxY - minY;
+  if (aspect) box.Add(0, 0, doc.mapExtent.x, doc.mapExtent.y);
+  double minX = box.minX, minY = box.minY;
+  double w = box.maxX - minX;
+  double h = box.maxY - minY;
   WidenEmptyBox(doc, minY, minX, h, w);
   SetWindow(doc, minY, minX, h, w);
   if (aspect) {

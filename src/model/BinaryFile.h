@@ -101,6 +101,10 @@ class CSafeFileWriter {
 // error (when given) says why, and a file already at path is left as it was.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
 
+// Makes a folder and any missing folders above it. False, with the reason in `error`
+// ("The folder "..." could not be made: ..."), when it is not a folder afterwards.
+bool MakeFolders(const std::string& folder, std::string& error);
+
 // The folder part of a path ("" when it has none) and the part after the last separator.
 std::string PathFolder(const std::string& path);
 std::string PathFileName(const std::string& path);

@@ -178,7 +178,7 @@ std::string Format(const char* format, va_list& args) {
 std::string PrintfText(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string out = Format(format, args);
+  std::string out = VPrintfText(format, args);
   va_end(args);
   return out;
 }

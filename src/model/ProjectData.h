@@ -175,6 +175,16 @@ class CTesselData {
   std::array<int32_t, 10> combinedContourCounts{};
   std::array<int32_t, 10> combinedAreaCounts{};
 
+  // Three stages of results, each cleared when what it was made from changes:
+  //   flag           | means                                        | set by / cleared by
+  //   resultsValid   | "Done" has run: every station has its        | post-processing, a combined run /
+  //                  | averaged points, model and own coverage      | a new project, a map load, "Done" again
+  //   hasResults     | "Plot Contour" has computed the combined     | the combined run / its start or failure,
+  //                  | grid (gridRows x gridCols) of the selection  | post-processing, a moved station, undo
+  //                  |                                              | into other results
+  //   coverageReady  | the combined areas, contours and pictures    | the combined run / its start, new ticks
+  //                  | match the selection and are what is drawn    | or colours in the tree, a moved station,
+  //                  | (hasResults may outlive it)                  | undo into other results
   int32_t hasResults = 0;
   int32_t resultsValid = 0;
   int32_t coverageReady = 0;
@@ -220,6 +230,8 @@ class CTesselData {
   double marginRangeMinDb = 1;
   double reliabilityVariationDb = 1.0;
   double marginReliability = 0.9;
+  // Nodes of the combined grid: gridRows counts them along x, gridCols along y (the
+  // names are those the workspace stores).
   int32_t gridCols = 50;
   int32_t gridRows = 50;
   int32_t gridDivisions = 5;

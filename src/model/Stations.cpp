@@ -4,6 +4,20 @@
 #include "model/NumberText.h"
 
 void CAPInfo::CopyFrom(const CAPInfo& o) {
+  CopyRecordFrom(o);
+  workValues = o.workValues;
+  markerIcon = o.markerIcon;
+  markerState = o.markerState;
+  coverageBitmap = o.coverageBitmap ? std::make_unique<CRaster>(*o.coverageBitmap) : nullptr;
+}
+
+CAPInfo CAPInfo::CopyWithoutOwnParts() const {
+  CAPInfo copy;
+  copy.CopyRecordFrom(*this);
+  return copy;
+}
+
+void CAPInfo::CopyRecordFrom(const CAPInfo& o) {
   isSelected = o.isSelected;
   stateWord = o.stateWord;
   isLocated = o.isLocated;

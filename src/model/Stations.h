@@ -15,8 +15,7 @@ class CAPInfo {
  public:
   CAPInfo() = default;
   virtual ~CAPInfo() = default;
-  // Copies every field except workValues, markerIcon, markerState and coverageBitmap,
-  // which the target keeps.
+  // A copy copies every field, the coverage bitmap too.
   CAPInfo(const CAPInfo& o) { CopyFrom(o); }
   CAPInfo& operator=(const CAPInfo& o) {
     if (this != &o) CopyFrom(o);
@@ -24,6 +23,10 @@ class CAPInfo {
   }
   CAPInfo(CAPInfo&&) noexcept = default;
   CAPInfo& operator=(CAPInfo&&) noexcept = default;
+
+  // A new station cut from this one (a split, a cluster): every field but the work grid,
+  // the marker (icon and state) and the coverage bitmap, which start afresh.
+  CAPInfo CopyWithoutOwnParts() const;
 
   uint8_t isSelected = 0;
   int32_t stateWord = 0;
@@ -56,6 +59,7 @@ class CAPInfo {
 
  private:
   void CopyFrom(const CAPInfo& o);
+  void CopyRecordFrom(const CAPInfo& o);
 };
 
 // Owned, polymorphic extra data of a channel; nothing in the system sets one.

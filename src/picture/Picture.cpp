@@ -89,6 +89,11 @@ void CPicture::SetImage(QImage image) {
   heightPx = picture->height();
 }
 
+bool CPicture::SetImageThroughBmp(QImage image) {
+  SetImage(std::move(image));
+  return LoadPictureBuffer(EncodeBmp());
+}
+
 void CPicture::SetRaster(const CRaster& raster) {
   ReleasePicture();
   if (raster.Empty()) return;

@@ -30,6 +30,9 @@ class CPicture {
   bool LoadPictureFile(const std::string& path, IFeedback* feedback = nullptr);
   // Adopts an image already in memory (pictures the program draws itself).
   void SetImage(QImage image);
+  // Adopts an image as the picture service's BMP encoding gives it back. False when the
+  // encoding could not be read.
+  bool SetImageThroughBmp(QImage image);
   // Adopts a plain pixel buffer (COLORREF pixels, rows top to bottom) as the picture.
   void SetRaster(const CRaster& raster);
   // The picture as a plain pixel buffer; empty when there is no picture.

@@ -59,20 +59,18 @@ bool ReadCsdFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
   if (!file.Seek(0)) return false;
   CLogStream in(file);
 
-  // 1-2. Header; the version is tested before the magic, both with one message.
+  // Header; the version is tested before the magic, both with one message.
   const uint8_t* h = in.Take(kHeaderSize);
   if (!h) return false;
   const uint32_t magic = le::U32(h + 4);
   const uint8_t version = h[12];
   if (version > 2 || (magic != kMagicSpace && magic != kMagicStar)) return RejectFile(doc, feedback);
 
-  // 3.
   doc.csdHeaderWord1 = le::I16(h + 8);
   doc.csdHeaderWord2 = le::I16(h + 10);
   doc.fileTimeText = CsdTimeText(le::I64(h + 13));
   const uint32_t dataOffset = le::U32(h + 21);
 
-  // 4.
   if (!in.SeekTo(dataOffset)) return false;
   const uint8_t* d = in.Take(8);
   if (!d) return false;
@@ -80,7 +78,7 @@ bool ReadCsdFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
   const uint32_t locationCount = le::U32(d + 4);
   if (recordSize < LOCATIONBLOCK::kSize || recordSize > kMaxRecordSize) return RejectFile(doc, feedback);
 
-  // 5. Records are read one at a time; nothing is reserved from the counts, which a
+  // Records are read one at a time; nothing is reserved from the counts, which a
   // damaged file may make absurd.
   const size_t before = doc.csdLocations.size();
   bool allPositioned = true;
@@ -140,12 +138,10 @@ bool ReadCsdFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
     if (ended) break;
   }
 
-  // 6.
   if (doc.mapKind == kMapGeo && !allPositioned) {
     feedback.ShowMessage(doc.currentFilePath + ": non GPS-projected CSD File.", "Invalid File", MsgIcon::Error);
     return false;
   }
-  // 7.
   doc.readingsPerFile.push_back(int32_t(doc.csdLocations.size() - before));
   return true;
 }

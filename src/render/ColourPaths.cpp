@@ -30,10 +30,6 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
   p.drawText(QPoint(x, y + QFontMetrics(p.font()).ascent()), text);
 }
 
-QString Format(const char* format, double value) {
-  return QString::fromStdString(FormatNumber(format, value));
-}
-
 struct CPathSource {
   const std::vector<CData>& (*points)(const CAPInfo&);
   double (*value)(const CData&);
@@ -214,11 +210,11 @@ std::vector<CAxisLabel> AxisLabels(const CTesselDoc& doc, const CGraphFrame& fra
       ly = GroundDistance(y0, x0, ly, x0);
     }
     if (latLon) {
-      labels.push_back({QPoint(px - 35, H - 15), Format("%3.5f", lx)});
-      labels.push_back({QPoint(0, py), Format("%3.5f", ly)});
+      labels.push_back({QPoint(px - 35, H - 15), QString::fromStdString(FormatNumber("%3.5f", lx))});
+      labels.push_back({QPoint(0, py), QString::fromStdString(FormatNumber("%3.5f", ly))});
     } else {
-      labels.push_back({QPoint(px - 15, H - 15), Format("%5.2f", lx / doc.metresPerUnit)});
-      labels.push_back({QPoint(0, py), Format("%5.2f", ly / doc.metresPerUnit)});
+      labels.push_back({QPoint(px - 15, H - 15), QString::fromStdString(FormatNumber("%5.2f", lx / doc.metresPerUnit))});
+      labels.push_back({QPoint(0, py), QString::fromStdString(FormatNumber("%5.2f", ly / doc.metresPerUnit))});
     }
   }
   return labels;

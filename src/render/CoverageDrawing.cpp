@@ -126,32 +126,27 @@ void DrawGroups(QPainter& p, const std::vector<Item>& items, const std::vector<C
   }
 }
 
-void DrawCombinedCoverage(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
+// Levelled areas, then their contours, each level in its colour: a channel's own
+// coverage or the combined one.
+void DrawLevelledCoverage(QPainter& p, const CGraphFrame& frame, const std::vector<CData_Area>& areaList,
+                          const std::array<int32_t, 10>& areaCounts, const std::vector<CData_Contour>& contours,
+                          const std::array<int32_t, 10>& contourCounts, const std::array<COLORREF, 10>& colours) {
   CAreaPainter areas(p, frame);
-  DrawLevels(p, doc.combinedAreas, doc.combinedAreaCounts, doc.colourScaleB, true,
-             [&](const CData_Area* a, size_t n, const QColor& c) {
-               areas.SetColour(c);
-               for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
-             });
-  DrawLevels(p, doc.combinedContours, doc.combinedContourCounts, doc.colourScaleB, false,
+  DrawLevels(p, areaList, areaCounts, colours, true, [&](const CData_Area* a, size_t n, const QColor& c) {
+    areas.SetColour(c);
+    for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
+  });
+  DrawLevels(p, contours, contourCounts, colours, false,
              [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(p, c, n, frame); });
 }
 
-// The GPS coverage picture of the current kind: power, SNR (plain or alternate) or overlap.
-const CRaster* CoveragePicture(const CTesselDoc& doc) {
-  int slot = -1;
-  switch (doc.coverageKind) {
-    case kCoveragePower: slot = doc.coverageVariant ? kBitmapPowerAlt : kBitmapPower; break;
-    case kCoverageSnr: slot = doc.coverageVariant ? kBitmapSnrAlt : kBitmapSnr; break;
-    case kCoverageOverlap: slot = kBitmapOverlap; break;
-    default: return nullptr;
-  }
-  const auto& bitmap = doc.coverageBitmaps[size_t(slot)];
-  return bitmap && !bitmap->Empty() ? bitmap.get() : nullptr;
+void DrawCombinedCoverage(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame) {
+  DrawLevelledCoverage(p, frame, doc.combinedAreas, doc.combinedAreaCounts, doc.combinedContours,
+                       doc.combinedContourCounts, doc.colourScaleB);
 }
 
 void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFrame& frame, CPaintCache* cache) {
-  const CRaster* raster = CoveragePicture(doc);
+  const CRaster* raster = CoveragePicture(doc, doc.coverageKind);
   if (!raster) return;
   const int left = frame.ToPixelX(doc.dataOrigin.x);
   const int right = frame.ToPixelX(doc.dataOrigin.x + doc.dataExtent.x);
@@ -193,62 +188,14 @@ void StretchCoveragePicture(const CTesselDoc& doc, QPainter& p, const CGraphFram
 // Each selected station's own coverage (or its few points) drawn into the overlay and
 // blended into the composite over the station's rectangle only. The overlay is kept
 // between stations, so an overlapping later blend carries the earlier drawing along.
-void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int alpha) {
+void DrawStationCoverages(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, int alpha) {
   {
     QPainter overlay(&s.overlay);
     s.DrawMap(doc, overlay, frame);
   }
-  const int W = frame.width, H = frame.height;
   const size_t n = std::min(doc.baseStations.size(), doc.channels.size());
-  for (size_t i = 0; i < n; ++i) {
-    const CAPInfo& bs = doc.baseStations[i];
-    if (!bs.isSelected) continue;
-    int left = frame.ToPixelX(bs.coverageOrigin.x);
-    int top = frame.ToPixelY(bs.coverageOrigin.y + bs.coverageExtent.y);
-    QRect blend;
-    if (bs.points.size() < 10) {
-      {
-        QPainter overlay(&s.overlay);
-        overlay.setRenderHint(QPainter::Antialiasing, false);
-        overlay.setPen(QPen(QColorOf(bs.colour), std::max(doc.lineWidth, 0)));
-        overlay.setBrush(QColorOf(bs.colour));
-        const double r = doc.lineWidth + 4;
-        for (const CData& pt : bs.points)
-          overlay.drawEllipse(QPointF(frame.ToPixelX(pt.x) + 0.5, frame.ToPixelY(pt.y) + 0.5), r, r);
-      }
-      int w = TruncToPixel((W - 1) * bs.coverageExtent.x / frame.spanX);
-      int h = TruncToPixel((H - 1) * bs.coverageExtent.y / frame.spanY);
-      if (left - 5 < 0) left = 5;
-      if (left + w + 10 >= W) w = W - left - 10;
-      if (top - 5 < 0) top = 5;
-      if (top + h + 10 >= H) h = H - top - 10;
-      blend = QRect(left - 5, top - 5, w + 10, h + 10);
-    } else if (bs.coverageExtent.x >= 0.000001 && bs.coverageExtent.y >= 0.000001) {
-      {
-        QPainter overlay(&s.overlay);
-        DrawChannelCoverage(doc, overlay, int(i), frame);
-      }
-      const int right = frame.ToPixelX(bs.coverageOrigin.x + bs.coverageExtent.x);
-      const int bottom = frame.ToPixelY(bs.coverageOrigin.y);
-      int w = right - left, h = bottom - top;
-      if (left < 0) {
-        left = 0;
-        w = right;
-      }
-      if (w + left >= W) w = W - left;
-      if (top < 0) {
-        top = 0;
-        h = bottom;
-      }
-      if (h + top >= H) h = H - top;
-      blend = QRect(left, top, w, h);
-    } else {
-      continue;  // a degenerate rectangle with enough points has nothing to show
-    }
-    if (blend.width() <= 0 || blend.height() <= 0) continue;
-    QPainter composite(&s.composite);
-    BlendRect(composite, s.overlay, blend, alpha);
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (doc.baseStations[i].isSelected) DrawStationCoverage(doc, s, frame, i, alpha, StationCoverageStyle::Graph);
 }
 
 struct CKindLists {
@@ -278,6 +225,25 @@ bool ListsOf(const CTesselDoc& d, int kind, CKindLists& l) {
 
 }  // namespace
 
+const CRaster* CoveragePicture(const CTesselDoc& doc, int kind) {
+  int slot = -1;
+  switch (kind) {
+    case kCoveragePower: slot = doc.coverageVariant ? kBitmapPowerAlt : kBitmapPower; break;
+    case kCoverageSnr: slot = doc.coverageVariant ? kBitmapSnrAlt : kBitmapSnr; break;
+    case kCoverageOverlap: slot = kBitmapOverlap; break;
+    default: return nullptr;
+  }
+  const auto& bitmap = doc.coverageBitmaps[size_t(slot)];
+  return bitmap && !bitmap->Empty() ? bitmap.get() : nullptr;
+}
+
+void StretchRaster(QPainter& surface, const CRaster& raster, const QRect& rect) {
+  if (raster.Empty() || rect.width() <= 0 || rect.height() <= 0) return;
+  CPicture picture;
+  picture.SetRaster(raster);
+  picture.RenderPicture(surface, QRectF(rect));
+}
+
 void DrawArea(QPainter& surface, const CData_Area& area, const CGraphFrame& frame) {
   const int n = std::clamp(area.vertexCount, 0, int(area.xs.size()));
   if (n == 0) return;
@@ -292,6 +258,80 @@ void DrawContour(QPainter& surface, const CData_Contour& c, const CGraphFrame& f
   surface.drawLine(frame.ToPixelX(c.x1), frame.ToPixelY(c.y1), frame.ToPixelX(c.x2), frame.ToPixelY(c.y2));
 }
 
+void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, size_t station,
+                         int alpha, StationCoverageStyle style) {
+  const CAPInfo& bs = doc.baseStations[station];
+  const bool graph = style == StationCoverageStyle::Graph;
+  const int W = frame.width, H = frame.height;
+  int left = frame.ToPixelX(bs.coverageOrigin.x);
+  int top = frame.ToPixelY(bs.coverageOrigin.y + bs.coverageExtent.y);
+  QRect blend;
+  if (bs.points.size() < (graph ? 10u : 21u)) {
+    {
+      QPainter overlay(&s.overlay);
+      const int lw = std::max(doc.lineWidth, 0);
+      overlay.setPen(QPen(QColorOf(bs.colour), lw));
+      overlay.setBrush(QColorOf(bs.colour));
+      if (graph) {
+        overlay.setRenderHint(QPainter::Antialiasing, false);
+        const double r = doc.lineWidth + 4;
+        for (const CData& pt : bs.points)
+          overlay.drawEllipse(QPointF(frame.ToPixelX(pt.x) + 0.5, frame.ToPixelY(pt.y) + 0.5), r, r);
+      } else {
+        const int r = lw + 4;
+        for (const CData& pt : bs.points)
+          overlay.drawEllipse(QRect(frame.ToPixelX(pt.x) - r, frame.ToPixelY(pt.y) - r, 2 * r, 2 * r));
+      }
+    }
+    int w = TruncToPixel((W - 1) * bs.coverageExtent.x / frame.spanX);
+    int h = TruncToPixel((H - 1) * bs.coverageExtent.y / frame.spanY);
+    if (left - 5 < 0) left = 5;
+    if (top - 5 < 0) top = 5;
+    // The graph keeps the rectangle inside the window from where it starts; the report
+    // only keeps it no wider or taller than the picture.
+    if (graph) {
+      if (left + w + 10 >= W) w = W - left - 10;
+      if (top + h + 10 >= H) h = H - top - 10;
+    } else {
+      if (W < w + 10) w = W - 10;
+      if (H < h + 10) h = H - 10;
+    }
+    blend = QRect(left - 5, top - 5, w + 10, h + 10);
+  } else if (!graph) {
+    if (!bs.coverageBitmap) return;
+    const int right = frame.ToPixelX(bs.coverageOrigin.x + bs.coverageExtent.x);
+    const int bottom = frame.ToPixelY(bs.coverageOrigin.y);
+    blend = QRect(left, top, right - left, bottom - top);
+    QPainter overlay(&s.overlay);
+    StretchRaster(overlay, *bs.coverageBitmap, blend);
+    overlay.end();
+  } else if (bs.coverageExtent.x >= 0.000001 && bs.coverageExtent.y >= 0.000001) {
+    {
+      QPainter overlay(&s.overlay);
+      DrawChannelCoverage(doc, overlay, int(station), frame);
+    }
+    const int right = frame.ToPixelX(bs.coverageOrigin.x + bs.coverageExtent.x);
+    const int bottom = frame.ToPixelY(bs.coverageOrigin.y);
+    int w = right - left, h = bottom - top;
+    if (left < 0) {
+      left = 0;
+      w = right;
+    }
+    if (w + left >= W) w = W - left;
+    if (top < 0) {
+      top = 0;
+      h = bottom;
+    }
+    if (h + top >= H) h = H - top;
+    blend = QRect(left, top, w, h);
+  } else {
+    return;  // a degenerate rectangle with enough points has nothing to show
+  }
+  if (graph && (blend.width() <= 0 || blend.height() <= 0)) return;
+  QPainter composite(&s.composite);
+  BlendRect(composite, s.overlay, blend, alpha);
+}
+
 void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, const CGraphFrame& frame) {
   if (channel < 0 || size_t(channel) >= doc.channels.size()) return;
   const CGraphFrame f = ClientSized(doc, frame);
@@ -299,14 +339,8 @@ void DrawChannelCoverage(const CTesselDoc& doc, QPainter& surface, int channel, 
   const CChanInfo& ch = doc.channels[size_t(channel)];
   surface.save();
   surface.setRenderHint(QPainter::Antialiasing, false);
-  CAreaPainter areas(surface, f);
-  DrawLevels(surface, ch.areas, ch.levelAreaCounts, ch.levelColours, true,
-             [&](const CData_Area* a, size_t n, const QColor& c) {
-               areas.SetColour(c);
-               for (size_t i = 0; i < n; ++i) areas.Draw(a[i]);
-             });
-  DrawLevels(surface, ch.contours, ch.levelContourCounts, ch.levelColours, false,
-             [&](const CData_Contour* c, size_t n, const QColor&) { DrawContours(surface, c, n, f); });
+  DrawLevelledCoverage(surface, f, ch.areas, ch.levelAreaCounts, ch.contours, ch.levelContourCounts,
+                       ch.levelColours);
   surface.restore();
 }
 
@@ -320,7 +354,7 @@ void DrawCoverageLayer(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFra
     QPainter composite(&s.composite);
     StretchCoveragePicture(doc, composite, frame, s.cache);
   } else {
-    DrawStationCoverage(doc, s, frame, alpha);
+    DrawStationCoverages(doc, s, frame, alpha);
   }
 }
 

@@ -9,15 +9,31 @@
 #include <QColor>
 
 #include "model/Records.h"
+#include "picture/Colour.h"
 #include "render/GraphFrame.h"
 
 class CTesselDoc;
 class QPainter;
+class QRect;
+struct CRaster;
 
 // Blend of the partial overlays, 0..255.
 constexpr int kOverlayBlendAlpha = 200;
 
-inline QColor QColorOf(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+// The GPS coverage picture of a kind (power, signal-to-noise or overlap; power and
+// signal-to-noise in the document's variant); null for another kind or an empty picture.
+const CRaster* CoveragePicture(const CTesselDoc& doc, int kind);
+// A raster stretched over a rectangle of the surface; nothing for an empty one.
+void StretchRaster(QPainter& surface, const CRaster& raster, const QRect& rect);
+
+// How a station's own coverage is shown: the graph draws its level areas once the
+// station has 10 points, the survey report stretches its stored coverage bitmap once it
+// has 21; fewer points are drawn as dots.
+enum class StationCoverageStyle { Graph, Report };
+// One station's coverage drawn into the overlay and blended into the composite over the
+// station's rectangle.
+void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, size_t station,
+                         int alpha, StationCoverageStyle style);
 
 // One filled polygon (pen and brush of one colour) of the first vertexCount vertices.
 void DrawArea(QPainter& surface, const CData_Area& area, const CGraphFrame& frame);

@@ -147,7 +147,7 @@ std::vector<double> MapKey(const CTesselDoc& doc, const CGraphFrame& frame) {
 }  // namespace
 
 const QImage* CGraphSurfaces::MapLayer(const CTesselDoc& doc, const CGraphFrame& frame) {
-  if (!cache || !doc.graph.showMap || !doc.mapLoaded || !frame.Valid()) return nullptr;
+  if (!cache || !doc.mapLoaded || !frame.Valid()) return nullptr;
   std::vector<double> key = MapKey(doc, frame);
   if (key.empty()) return nullptr;
   // Keys hold no NaN (a non-finite frame is not valid), so == compares them fully.
@@ -162,12 +162,25 @@ const QImage* CGraphSurfaces::MapLayer(const CTesselDoc& doc, const CGraphFrame&
   return &cache->mapLayer;
 }
 
-void CGraphSurfaces::DrawMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
+void CGraphSurfaces::PaintMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
   if (const QImage* layer = MapLayer(doc, frame)) {
     // Opaque map pixels over transparency: laying the layer over a surface gives the
     // pixels drawing the maps there gives.
     painter.drawImage(0, 0, *layer);
     return;
   }
-  DrawMapInto(doc, painter, frame);
+  DrawMapPictures(doc, painter, frame);
+}
+
+void CGraphSurfaces::DrawMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame) {
+  if (doc.graph.showMap) PaintMap(doc, painter, frame);
+}
+
+void CGraphSurfaces::DrawMapEverywhere(const CTesselDoc& doc, const CGraphFrame& frame, bool shown) {
+  if (!shown) return;
+  PaintMap(doc, screen, frame);
+  QPainter compositePainter(&composite);
+  PaintMap(doc, compositePainter, frame);
+  QPainter overlayPainter(&overlay);
+  PaintMap(doc, overlayPainter, frame);
 }

@@ -90,6 +90,9 @@ struct CGraphSurfaces {
   CGraphSurfaces& operator=(const CGraphSurfaces&) = delete;
   // DrawMapInto, from the map layer when there is one.
   void DrawMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
+  // The map into all three surfaces (screen, composite, overlay) when `shown`: the graph
+  // passes its Show Map, a report picture its own choice.
+  void DrawMapEverywhere(const CTesselDoc& doc, const CGraphFrame& frame, bool shown);
   QPainter& screen;
   QImage composite;
   QImage overlay;
@@ -97,4 +100,6 @@ struct CGraphSurfaces {
 
  private:
   const QImage* MapLayer(const CTesselDoc& doc, const CGraphFrame& frame);
+  // The map from the map layer when there is one, else drawn.
+  void PaintMap(const CTesselDoc& doc, QPainter& painter, const CGraphFrame& frame);
 };

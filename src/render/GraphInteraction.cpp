@@ -351,7 +351,7 @@ QString InformationText(const CTesselDoc& doc, const CGraphFrame& frame, int mx,
   const bool feet = !(doc.metresPerUnit > 0.5);
   const double unit = doc.metresPerUnit > 0 ? doc.metresPerUnit : 1.0;
 
-  // 2. The walk path's point under the mouse.
+  // The walk path's point under the mouse.
   CFound path;
   if (doc.showWalkPath || doc.AnyPathMode()) {
     if (doc.dataKind == kDataMixed) {
@@ -361,7 +361,7 @@ QString InformationText(const CTesselDoc& doc, const CGraphFrame& frame, int mx,
       path = FindNear(doc.readingsAll, x, y, tx, ty, doc.dataKind);
     }
   }
-  // 3. The channel point under the mouse.
+  // The channel point under the mouse.
   int channelStation = -1;
   const CData* channel = nullptr;
   if (doc.AnyPathMode()) {
@@ -443,7 +443,7 @@ QString InformationText(const CTesselDoc& doc, const CGraphFrame& frame, int mx,
     text += "\n  RSSI     CH        FREQ(MHz)     NAME\n";
   }
 
-  // 6. The stations that answer for the point.
+  // The stations that answer for the point.
   int n = 0;
   if (channel) {
     const CAPInfo& bs = doc.baseStations[size_t(channelStation)];

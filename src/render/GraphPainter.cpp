@@ -7,6 +7,7 @@
 
 #include "analysis/Placing.h"
 #include "document/TesselDoc.h"
+#include "picture/Colour.h"
 #include "render/ColourPaths.h"
 #include "render/CoverageDrawing.h"
 #include "render/GraphPictures.h"
@@ -19,7 +20,6 @@ constexpr int kCompassX = 100;
 constexpr int kCompassY = 5;
 constexpr int kCompassSize = 64;
 
-QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 const QPen& MarkerPen() {
   static const QPen pen(QColor(0, 0, 255), 1);
   return pen;
@@ -63,7 +63,7 @@ void DrawFixQualityRings(const CTesselDoc& doc, QPainter& screen, const CPixels&
 void DrawRawReadings(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
   for (const CAPInfo& bs : doc.baseStations) {
     if (!bs.isSelected) continue;
-    const CEllipseStamp dot(QPen(Rgb(bs.colour), 1), Qt::white, 2);
+    const CEllipseStamp dot(QPen(QColorOf(bs.colour), 1), Qt::white, 2);
     CPixelCanvas canvas(screen);
     for (const CData& r : bs.rawReadings) {
       if (canvas.Usable()) canvas.Stamp(dot.Figure(), frame.ToPixelX(r.x), frame.ToPixelY(r.y));
@@ -154,9 +154,9 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
   screen.save();
   CPixelCanvas canvas(screen);
   for (const CPathGroup& group : WalkPathGroups(doc)) {
-    const QPen pen(Rgb(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen pen(QColorOf(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const CEllipseStamp dot(pen, Qt::white, width + 1);
-    const CPixelFigure penDot = PenDot(Rgb(group.colour), width);
+    const CPixelFigure penDot = PenDot(QColorOf(group.colour), width);
     const CHiddenSteps hidden(dot.Figure(), penDot);
     screen.setPen(pen);
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
@@ -191,34 +191,27 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
   screenImage.fill(Qt::white);
   QPainter screen(&screenImage);
 
-  // 1-2. Zoom state and scroll bars (left alone while the legend is shown).
+  // Zoom state and scroll bars (left alone while the legend is shown).
   const double yExt = view.visibleWindow.y1 - view.visibleWindow.y0;
   if (!doc.showLegend) {
     view.isZoomed = yExt < 1.0 ? 1 : 0;
     view.scrollBarsShown = view.isZoomed != 0;
   }
-  // 3. The frame.
   const CGraphFrame frame = CGraphFrame::Make(doc, view.visibleWindow, width, height);
   const bool world = frame.Valid();
   const bool stations = !doc.baseStations.empty();
 
-  // 4-5. The working surfaces and the map in all three.
+  // The working surfaces and the map in all three.
   CGraphSurfaces surfaces(screen, width, height, &view.paintCache);
-  surfaces.DrawMap(doc, screen, frame);
-  {
-    QPainter composite(&surfaces.composite);
-    surfaces.DrawMap(doc, composite, frame);
-    QPainter overlay(&surfaces.overlay);
-    surfaces.DrawMap(doc, overlay, frame);
-  }
+  surfaces.DrawMapEverywhere(doc, frame, doc.graph.showMap);
 
-  // 6. Raw readings; they hide the coverage composite.
+  // Raw readings; they hide the coverage composite.
   if (doc.showRawReadings && world) DrawRawReadings(doc, screen, frame);
   // The command that shows the raw readings also sets the stored alpha to 0; a workspace
   // saved otherwise still paints without the composite.
   const int overlayAlpha = doc.showRawReadings ? 0 : doc.overlayAlpha;
 
-  // 7. Coverage into the composite, its blend, the markers.
+  // Coverage into the composite, its blend, the markers.
   if (stations && world) {
     if (doc.resultsValid && doc.showChannelCoverage) DrawCoverageLayer(doc, surfaces, frame, 200);
     if (doc.resultsValid && doc.showCellRadius && doc.coverageKind == kCoveragePower)
@@ -229,10 +222,10 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
   if (stations) BlendRect(screen, surfaces.composite, QRect(0, 0, width, height), overlayAlpha);
   if (stations && world) DrawMarkers(doc, screen, frame);
 
-  // 8. The walk path.
+  // The walk path over the coverage, so the route stays visible.
   if (doc.resultsValid && doc.showWalkPath && world) DrawWalkPath(doc, screen, frame);
 
-  // 9. Contours, axes, colour paths, legend, compass.
+  // Contours, axes, colour paths, legend, compass.
   view.legendShown = false;
   CLegendData legend;
   if (stations) {
@@ -252,11 +245,11 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
       screen.drawImage(QRect(kCompassX, kCompassY, kCompassSize, kCompassSize), view.compassBitmap);
   }
 
-  // 11. The logo.
+  // The logo last, so that nothing covers it.
   screen.drawImage(width - kLogoWidth, height - kLogoHeight, LogoImage());
   screen.end();
 
-  // 12. The snapshot: the graph as painted, with the legend where its window stands.
+  // The snapshot: the graph as painted, with the legend where its window stands.
   // Without stations the legend window was never placed, so it is left out.
   target.drawImage(0, 0, screenImage);
   if (view.legendShown) {

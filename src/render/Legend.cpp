@@ -10,10 +10,10 @@
 
 #include "document/TesselDoc.h"
 #include "model/NumberText.h"
+#include "picture/Colour.h"
 
 namespace {
 
-QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 QColor FromRRGGBB(COLORREF c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 // Text with its top-left corner at (x, y), as the legend places every line.
@@ -22,13 +22,6 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
 }
 
 int LineHeight(const QFontMetrics& m) { return m.height() + 2; }
-
-QString Format(const char* format, double a, double b) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  return QString::fromStdString(PrintfText(format, a, b));
-#pragma GCC diagnostic pop
-}
 
 const char* ScaleTitle(int kind) {
   static const char* const titles[] = {"Power: dBm", "SNR: dB", "N APs", "N Points", "Prob (%)", "Var (dB)"};
@@ -112,8 +105,10 @@ QString LegendScaleLabel(const CLegendData& legend, int i) {
   const double base = percent ? std::trunc(legend.scaleMin * 100) : std::trunc(legend.scaleMin);
   const float step =
       percent ? float((legend.scaleMax * 100 - base) / 10) : float((legend.scaleMax - legend.scaleMin) / 10);
-  if (legend.scaleKind == 5) return Format(", %2.1f:%2.1f", base + double(step) * i, base + double(step) * (i + 1));
-  return Format(", %2.0f:%2.0f", base + double(step) * (9 - i), base + double(step) * (10 - i));
+  if (legend.scaleKind == 5)
+    return QString::fromStdString(PrintfText(", %2.1f:%2.1f", base + double(step) * i, base + double(step) * (i + 1)));
+  return QString::fromStdString(
+      PrintfText(", %2.0f:%2.0f", base + double(step) * (9 - i), base + double(step) * (10 - i)));
 }
 
 void DrawLegend(QPainter& p, const CLegendData& legend, const QRect& rect) {
@@ -139,7 +134,7 @@ void DrawLegend(QPainter& p, const CLegendData& legend, const QRect& rect) {
     size_t n = 0;
     for (const CDataFile& f : legend.files) {
       if (!f.isUsed) continue;
-      const QColor colour = n < legend.pathColours.size() ? Rgb(legend.pathColours[n]) : QColor(Qt::black);
+      const QColor colour = n < legend.pathColours.size() ? QColorOf(legend.pathColours[n]) : QColor(Qt::black);
       ++n;
       p.setPen(QPen(colour, 1));
       p.setBrush(Qt::white);

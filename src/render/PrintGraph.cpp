@@ -21,10 +21,9 @@ void PrintGraph(QPainter& printer, const QImage& snapshot, const QRect& page) {
   QRect r = PrintPictureRect(snapshot.size(), page.size());
   if (r.isEmpty()) return;
   r.translate(page.topLeft());
-  // Through a BMP in memory, as every other picture of the system is drawn.
+  // Drawn from a BMP in memory, like every other picture the program shows.
   CPicture picture;
-  picture.SetImage(snapshot);
-  if (!picture.LoadPictureBuffer(picture.EncodeBmp())) return;
+  if (!picture.SetImageThroughBmp(snapshot)) return;
   picture.RenderPicture(printer, QRectF(r));
   const int right = r.left() + r.width(), bottom = r.top() + r.height();
   printer.drawLine(r.left(), r.top(), r.left(), bottom);

@@ -5,13 +5,12 @@
 #include "analysis/Placing.h"
 #include "document/TesselDoc.h"
 #include "mapping/WorldWindow.h"
+#include "picture/Colour.h"
 #include "render/ColourPaths.h"
 #include "render/CoverageDrawing.h"
 #include "render/GraphPainter.h"
 
 namespace {
-
-QColor Rgb(COLORREF c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 // Fits the document's world window to what the picture shows (the map and the path, or
 // the selected stations) for as long as the picture is drawn; the graph's window and data
@@ -41,58 +40,6 @@ class CPictureFit {
   const CDataGeo viewOrigin_, viewSpan_, dataOrigin_, dataExtent_;
 };
 
-const CRaster* CoverageBitmapFor(const CTesselDoc& doc, int kind) {
-  int slot = kBitmapPower;
-  if (kind == kCoverageSnr) slot = doc.coverageVariant ? kBitmapSnrAlt : kBitmapSnr;
-  else if (kind == kCoverageOverlap) slot = kBitmapOverlap;
-  else slot = doc.coverageVariant ? kBitmapPowerAlt : kBitmapPower;
-  return doc.coverageBitmaps[size_t(slot)].get();
-}
-
-void StretchRaster(QPainter& surface, const CRaster& raster, const QRect& rect) {
-  if (raster.Empty() || rect.width() <= 0 || rect.height() <= 0) return;
-  CPicture picture;
-  picture.SetRaster(raster);
-  picture.RenderPicture(surface, QRectF(rect));
-}
-
-// A station's coverage as the survey report shows it: its averaged points as dots while
-// it has few of them, else its own coverage bitmap stretched over its rectangle.
-void DrawStationCoverage(const CTesselDoc& doc, CGraphSurfaces& s, const CGraphFrame& frame, const CAPInfo& bs) {
-  const int W = frame.width, H = frame.height;
-  int left = frame.ToPixelX(bs.coverageOrigin.x);
-  int top = frame.ToPixelY(bs.coverageOrigin.y + bs.coverageExtent.y);
-  if (bs.points.size() < 21) {
-    QPainter overlay(&s.overlay);
-    const int lw = std::max(doc.lineWidth, 0);
-    overlay.setPen(QPen(Rgb(bs.colour), lw));
-    overlay.setBrush(Rgb(bs.colour));
-    const int r = lw + 4;
-    for (const CData& p : bs.points)
-      overlay.drawEllipse(QRect(frame.ToPixelX(p.x) - r, frame.ToPixelY(p.y) - r, 2 * r, 2 * r));
-    overlay.end();
-    int w = TruncToPixel((W - 1) * bs.coverageExtent.x / frame.spanX);
-    int h = TruncToPixel((H - 1) * bs.coverageExtent.y / frame.spanY);
-    if (left - 5 < 0) left = 5;
-    if (W < w + 10) w = W - 10;
-    if (top - 5 < 0) top = 5;
-    if (H < h + 10) h = H - 10;
-    QPainter composite(&s.composite);
-    BlendRect(composite, s.overlay, QRect(left - 5, top - 5, w + 10, h + 10), doc.overlayAlpha);
-    return;
-  }
-  if (!bs.coverageBitmap) return;
-  const int right = frame.ToPixelX(bs.coverageOrigin.x + bs.coverageExtent.x);
-  const int bottom = frame.ToPixelY(bs.coverageOrigin.y);
-  const QRect rect(left, top, right - left, bottom - top);
-  {
-    QPainter overlay(&s.overlay);
-    StretchRaster(overlay, *bs.coverageBitmap, rect);
-  }
-  QPainter composite(&s.composite);
-  BlendRect(composite, s.overlay, rect, doc.overlayAlpha);
-}
-
 // The report's walk path: every consecutive pair of a file joined, a dot at the first
 // point of each pair, one small dot at the very last point.
 void DrawReportPath(const CTesselDoc& doc, QPainter& target, const CGraphFrame& frame) {
@@ -102,7 +49,7 @@ void DrawReportPath(const CTesselDoc& doc, QPainter& target, const CGraphFrame& 
   bool any = false;
   int lastX = 0, lastY = 0;
   for (const CPathGroup& group : WalkPathGroups(doc)) {
-    target.setPen(QPen(Rgb(group.colour), lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    target.setPen(QPen(QColorOf(group.colour), lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const int r = lw + 1;
     for (size_t i = group.begin; i + 1 < group.end; ++i) {
       const CData& a = doc.readingsAll[i];
@@ -125,12 +72,7 @@ struct CPictureTarget {
         painter((image.fill(Qt::white), &image)),
         frame(CGraphFrame::Make(doc, CVisibleWindow(), width, height)),
         surfaces(painter, width, height) {
-    if (!drawMap) return;
-    DrawMapPictures(doc, painter, frame);
-    QPainter composite(&surfaces.composite);
-    DrawMapPictures(doc, composite, frame);
-    QPainter overlay(&surfaces.overlay);
-    DrawMapPictures(doc, overlay, frame);
+    surfaces.DrawMapEverywhere(doc, frame, drawMap);
   }
   QImage Finish() {
     painter.end();
@@ -152,15 +94,19 @@ QImage RenderSurveyPicture(CTesselDoc& doc, int coverageKind, bool drawMap, bool
   const CGraphFrame& frame = t.frame;
   if (drawChannelCoverage) {
     if (doc.coverageReady) {
-      if (const CRaster* bitmap = CoverageBitmapFor(doc, doc.coverageKind)) {
+      // A project never plotted has no kind yet: the report shows its power picture.
+      const int kind = doc.coverageKind == kCoverageSnr || doc.coverageKind == kCoverageOverlap ? doc.coverageKind
+                                                                                               : kCoveragePower;
+      if (const CRaster* bitmap = CoveragePicture(doc, kind)) {
         const int left = frame.ToPixelX(doc.dataOrigin.x), right = frame.ToPixelX(doc.dataOrigin.x + doc.dataExtent.x);
         const int top = frame.ToPixelY(doc.dataOrigin.y + doc.dataExtent.y), bottom = frame.ToPixelY(doc.dataOrigin.y);
         QPainter composite(&t.surfaces.composite);
         StretchRaster(composite, *bitmap, QRect(left, top, right - left, bottom - top));
       }
     } else {
-      for (const CAPInfo& bs : doc.baseStations)
-        if (bs.isSelected) DrawStationCoverage(doc, t.surfaces, frame, bs);
+      for (size_t i = 0; i < doc.baseStations.size(); ++i)
+        if (doc.baseStations[i].isSelected)
+          DrawStationCoverage(doc, t.surfaces, frame, i, doc.overlayAlpha, StationCoverageStyle::Report);
     }
   }
   if (drawLevelAreas) DrawMultiLevelAreas(doc, t.surfaces, frame, coverageKind);

@@ -76,15 +76,11 @@ bool AxesUsable(const CPlotAxes& a) {
   return a.xHigh > a.xLow && a.yHigh > a.yLow && (!a.logX || (a.xLow > -400 && a.xHigh < 400));
 }
 
-std::string Format(const char* format, double value) {
-  return FormatNumber(format, value);
-}
-
 // A tick label without trailing noise: "0.2", "50", "1000".
 QString TickText(double value, double step) {
   if (std::fabs(value) < step * 1e-6) value = 0;
   const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
-  return QString::fromStdString(Format(("%." + std::to_string(std::min(decimals, 6)) + "f").c_str(), value));
+  return QString::fromStdString(FormatNumber(("%." + std::to_string(std::min(decimals, 6)) + "f").c_str(), value));
 }
 
 struct CFonts {
@@ -295,7 +291,7 @@ void LevelRange(CPlotAxes& a, double lowLevel, double highLevel) {
 
 std::string PlotTitle(const CTesselData& doc, int station, const char* what) {
   const CAPInfo& bs = doc.baseStations[size_t(station)];
-  std::string text = what + Format(": %.4f MHz", bs.frequencyMHz);
+  std::string text = what + FormatNumber(": %.4f MHz", bs.frequencyMHz);
   if (!bs.name.empty()) text += ", " + bs.name;
   return text;
 }
@@ -304,8 +300,8 @@ std::string PathLossCaption(const CStationModelView& v) {
   const int n = int(v.levelDbm.size());
   // The plot is where a fit is judged, so the exponent is shown whatever the slope; the
   // caption's last words say when the slope is too shallow to be used.
-  std::string caption = Format("Slope %.1f dB/decade ", v.slope) + Format("(exponent %.2f), ", v.slope / -10) +
-                        Format("%.1f dBm at 1 m, ", v.intercept) + Format("\xcf\x83 %.1f dB; ", v.sigma) +
+  std::string caption = FormatNumber("Slope %.1f dB/decade ", v.slope) + FormatNumber("(exponent %.2f), ", v.slope / -10) +
+                        FormatNumber("%.1f dBm at 1 m, ", v.intercept) + FormatNumber("\xcf\x83 %.1f dB; ", v.sigma) +
                         std::to_string(n) + " points";
   caption += v.fitSetCount == n ? " (all in the fit set)" : ", " + std::to_string(v.fitSetCount) + " in the fit set";
   if (!v.plausible) caption += "; implausible slope, not used for coverage";
@@ -314,8 +310,8 @@ std::string PathLossCaption(const CStationModelView& v) {
 
 std::string RouteProfileCaption(const CStationModelView& v) {
   return std::to_string(v.levelDbm.size()) + " averaged points along the route; model " +
-         Format("%.1f dB/decade, ", v.slope) + Format("%.1f dBm at 1 m, ", v.intercept) +
-         Format("\xcf\x83 %.1f dB", v.sigma);
+         FormatNumber("%.1f dB/decade, ", v.slope) + FormatNumber("%.1f dBm at 1 m, ", v.intercept) +
+         FormatNumber("\xcf\x83 %.1f dB", v.sigma);
 }
 
 double CPlotAxes::PixelX(double value) const {
@@ -497,20 +493,21 @@ bool PaintRouteProfile(QPainter& p, const QRectF& target, const CTesselData& doc
   return true;
 }
 
-QImage PathLossImage(const CTesselData& doc, int station, QSize size) {
-  if (!StationHasModel(doc, size_t(std::max(station, 0))) || station < 0) return {};
+QImage PlotImage(QSize size, const std::function<bool(QPainter&, const QRectF&)>& paint) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  if (!PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(size)), doc, station)) return {};
-  return image;
+  const bool drawn = paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  painter.end();
+  return drawn ? image : QImage();
+}
+
+QImage PathLossImage(const CTesselData& doc, int station, QSize size) {
+  if (!StationHasModel(doc, size_t(std::max(station, 0))) || station < 0) return {};
+  return PlotImage(size, [&](QPainter& p, const QRectF& r) { return PaintPathLossPlot(p, r, doc, station); });
 }
 
 QImage RouteProfileImage(const CTesselData& doc, int station, QSize size, ProfileAxis along) {
   if (!StationHasModel(doc, size_t(std::max(station, 0))) || station < 0) return {};
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  if (!PaintRouteProfile(painter, QRectF(QPointF(0, 0), QSizeF(size)), doc, station, along)) return {};
-  return image;
+  return PlotImage(size, [&](QPainter& p, const QRectF& r) { return PaintRouteProfile(p, r, doc, station, along); });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <QRectF>
 #include <QSize>
 #include <string>
@@ -53,6 +54,9 @@ bool PaintPathLossPlot(QPainter& painter, const QRectF& target, const CTesselDat
 bool PaintRouteProfile(QPainter& painter, const QRectF& target, const CTesselData& doc, int station,
                        ProfileAxis along = ProfileAxis::Distance);
 
+// A picture of `size` on white from a plot painter (given the painter and the whole
+// picture's rectangle, true when it drew); a null image when it drew nothing.
+QImage PlotImage(QSize size, const std::function<bool(QPainter&, const QRectF&)>& paint);
 // The plots as pictures on white; a null image for a station without a model.
 QImage PathLossImage(const CTesselData& doc, int station, QSize size);
 QImage RouteProfileImage(const CTesselData& doc, int station, QSize size, ProfileAxis along = ProfileAxis::Distance);

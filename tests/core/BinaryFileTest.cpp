@@ -102,3 +102,19 @@ TEST(WriteWholeFile, ReplacesTheContentOrSaysWhyAndLeavesNoStagingFile) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
+
+TEST(MakeFolders, MakesMissingFoldersOrSaysWhyAFileStandsInTheWay) {
+  CTempDir dir;
+  std::string error;
+  const std::string nested = dir.File("a/b/c");
+  EXPECT_TRUE(MakeFolders(nested, error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(nested));
+  EXPECT_TRUE(MakeFolders(nested, error));  // already there
+
+  const std::string file = dir.File("plain");
+  ASSERT_TRUE(WriteWholeFile(file, "x", 1));
+  EXPECT_FALSE(MakeFolders(file + "/inside", error));
+  EXPECT_EQ(error.rfind("The folder \"" + file + "/inside\" could not be made", 0), 0u) << error;
+  EXPECT_FALSE(MakeFolders(file, error));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));  // left as it was
+}

@@ -72,15 +72,7 @@ void ManyStations(CTesselData& doc, bool planar, int stations, int points) {
     Add(doc, bs);
   }
   doc.planarPositions = planar;
-  doc.metresPerUnit = 1;
-  doc.panel.powerRangeLow = -95;
-  doc.panel.powerRangeHigh = -40;
-  doc.lastMeanLevelDbm = -80;
-  DataBoxFromSelected(doc);
-  double width = 0, height = 0;
-  DataBoxSize(doc, width, height);
-  doc.gridCellB = width / 61;
-  doc.gridCellA = height / 53;
+  CombinedRunSettings(doc);
 }
 
 }  // namespace

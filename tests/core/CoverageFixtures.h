@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "analysis/CombinedCoverage.h"
 #include "model/ProjectData.h"
 
 namespace fixtures {
@@ -111,6 +112,20 @@ inline void PlanarProject(CTesselData& doc, double cellX, double cellY) {
   doc.gridCellA = cellY;
   doc.panel.powerRangeLow = -120;
   doc.panel.powerRangeHigh = -30;
+}
+
+// The panel of a combined run over the selected stations: power range -95 .. -40 dBm,
+// distances in metres and cells that give a 61 x 53 grid over their data box.
+inline void CombinedRunSettings(CTesselData& doc) {
+  doc.metresPerUnit = 1;
+  doc.panel.powerRangeLow = -95;
+  doc.panel.powerRangeHigh = -40;
+  doc.lastMeanLevelDbm = -80;
+  DataBoxFromSelected(doc);
+  double width = 0, height = 0;
+  DataBoxSize(doc, width, height);
+  doc.gridCellB = width / 61;
+  doc.gridCellA = height / 53;
 }
 
 }  // namespace fixtures

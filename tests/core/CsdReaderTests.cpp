@@ -14,14 +14,12 @@ namespace {
 
 const std::string kPath = "/surveys/floor2.csd";
 
-struct ReadLog {
-  bool ok = false;
-  CTesselData doc;
-  CRecordingFeedback feedback;
-  ReadLog() { doc.currentFilePath = kPath; }
+// CSD logs are read with the project's current file set to the log.
+struct CsdReadLog : ReadLog {
+  CsdReadLog() { doc.currentFilePath = kPath; }
 };
 
-void Read(ReadLog& r, const std::vector<uint8_t>& bytes) { r.ok = ReadBytes(ReadCsdFile, r.doc, bytes, r.feedback); }
+void Read(ReadLog& r, const std::vector<uint8_t>& bytes) { ReadWith(ReadCsdFile, r, bytes); }
 
 std::vector<int16_t> Ramp(int count, int start = 0) {
   std::vector<int16_t> v(static_cast<size_t>(count));
@@ -39,7 +37,7 @@ TEST(CsdReader, ReadsLocationsAndSplitsSamplesIntoBlocksOf64) {
   a.startLon = 1.5;  // unused for pixel positions, but carried verbatim
   w.Location(a, {{18000, -7, Ramp(130, -200)}, {17380, 3, Ramp(64)}, {17400, 4, {}}});
   w.Location(CCsdWriter::PixelSegment(300, 20, 300, 400), {{0xFFFFFFFFu, 1, Ramp(1, 42)}});
-  ReadLog r;
+  CsdReadLog r;
   Read(r, w.File({0, 0x43534420, 11, -12, 2, 0, 25}));
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(r.feedback.messages.empty());
@@ -84,7 +82,7 @@ TEST(CsdReader, LocationCountLimitsTheEntries) {
     size_t read;
   };
   for (const Case c : {Case{3, 3}, Case{5, 5}, Case{0, 0}, Case{0xFFFFFFFFu, 5}}) {
-    ReadLog r;
+    CsdReadLog r;
     Read(r, w.File({}, c.declared));
     ASSERT_TRUE(r.ok) << c.declared;
     EXPECT_EQ(r.doc.csdLocations.size(), c.read) << c.declared;
@@ -93,7 +91,7 @@ TEST(CsdReader, LocationCountLimitsTheEntries) {
   // A file that holds only 2 of 3 declared locations yields 2 and succeeds.
   CCsdWriter two;
   for (int i = 0; i < 2; ++i) two.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {{18000, 0, Ramp(3)}});
-  ReadLog r;
+  CsdReadLog r;
   Read(r, two.File({}, 3));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.doc.csdLocations.size(), 2u);
@@ -107,7 +105,7 @@ TEST(CsdReader, MarkerEntriesCarryNothing) {
     trailer.fill(0xAB);  // would be read as a location if not skipped
     w.Marker(CCsdWriter::PixelSegment(7, 7, 7, 7), trailer);
     w.Location(CCsdWriter::PixelSegment(5, 5, 9, 9), {{18020, 0, Ramp(3)}});
-    ReadLog r;
+    CsdReadLog r;
     Read(r, w.File());
     ASSERT_TRUE(r.ok) << recordSize;
     ASSERT_EQ(r.doc.csdLocations.size(), 2u) << recordSize;
@@ -126,7 +124,7 @@ TEST(CsdReader, LongerRecordsUseTheirFirst53Bytes) {
   std::vector<uint8_t> file = w.File();
   // The 7 bytes after each block are not part of it.
   file[25 + 8 + 53] = 0x77;
-  ReadLog r;
+  CsdReadLog r;
   Read(r, file);
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.doc.csdLocations.size(), 2u);
@@ -155,7 +153,7 @@ TEST(CsdReader, HeaderChecks) {
       {"data section further on", {0, 0x43534420, 0, 0, 2, 0, 100}, true},
   };
   for (const auto& c : cases) {
-    ReadLog r;
+    CsdReadLog r;
     Read(r, w.File(c.header));
     EXPECT_EQ(r.ok, c.ok) << c.what;
     if (c.ok) {
@@ -177,7 +175,7 @@ TEST(CsdReader, ShortHeadersFailWithoutAMessage) {
   w.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {});
   const std::vector<uint8_t> full = w.File();
   for (size_t length : {size_t(0), size_t(24), size_t(25), size_t(29), size_t(32)}) {
-    ReadLog r;
+    CsdReadLog r;
     Read(r, std::vector<uint8_t>(full.begin(), full.begin() + long(length)));
     EXPECT_FALSE(r.ok) << length;
     EXPECT_TRUE(r.feedback.messages.empty()) << length;
@@ -186,7 +184,7 @@ TEST(CsdReader, ShortHeadersFailWithoutAMessage) {
   // A data offset past the end of the file.
   std::vector<uint8_t> far = full;
   le::PutU32(&far[21], 0x7FFFFFF0);
-  ReadLog r;
+  CsdReadLog r;
   Read(r, far);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.feedback.messages.empty());
@@ -198,7 +196,7 @@ TEST(CsdReader, RecordSizesOutsideTheFormatAreRejected) {
     w.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {});
     std::vector<uint8_t> file = w.File();
     le::PutU32(&file[25], recordSize);
-    ReadLog r;
+    CsdReadLog r;
     Read(r, file);
     EXPECT_FALSE(r.ok) << recordSize;
     EXPECT_EQ(r.feedback.Texts(), std::vector<std::string>{kUnsupported}) << recordSize;
@@ -208,7 +206,7 @@ TEST(CsdReader, RecordSizesOutsideTheFormatAreRejected) {
   w.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {});
   std::vector<uint8_t> file = w.File();
   le::PutU32(&file[25], 1u << 20);
-  ReadLog r;
+  CsdReadLog r;
   Read(r, file);
   EXPECT_TRUE(r.ok);
   EXPECT_TRUE(r.doc.csdLocations.empty());
@@ -222,7 +220,7 @@ TEST(CsdReader, NonGpsLocationsAndTheMapKind) {
   w.Location(CCsdWriter::GpsSegment(45.001, -75, 45.002, -75), {{18000, 0, Ramp(2)}});
   // Without a map or on a floor plan pixel positions are fine.
   for (int32_t mapKind : {kMapNone, kMapFloorPlan}) {
-    ReadLog r;
+    CsdReadLog r;
     r.doc.mapKind = mapKind;
     Read(r, w.File());
     EXPECT_TRUE(r.ok) << mapKind;
@@ -230,7 +228,7 @@ TEST(CsdReader, NonGpsLocationsAndTheMapKind) {
   }
   // On a geo-referenced map the first pixel location ends the read with a message;
   // the locations before it stay and no count is recorded.
-  ReadLog r;
+  CsdReadLog r;
   r.doc.mapKind = kMapGeo;
   r.doc.readingsPerFile = {4};
   Read(r, w.File());
@@ -263,7 +261,7 @@ TEST(CsdReader, AFileEndingInsideARecordKeepsWhatWasRead) {
       {"complete", full.size(), 2, 4},
   };
   for (const auto& c : cases) {
-    ReadLog r;
+    CsdReadLog r;
     Read(r, std::vector<uint8_t>(full.begin(), full.begin() + long(c.length)));
     ASSERT_TRUE(r.ok) << c.what;
     ASSERT_EQ(r.doc.csdLocations.size(), c.locations) << c.what;
@@ -281,7 +279,7 @@ TEST(CsdReader, HugeCountsReadOnlyWhatIsThere) {
   LOCATIONBLOCK b = CCsdWriter::PixelSegment(0, 0, 1, 1);
   b.channelCount = 0xFFFF;
   w.LocationAsIs(b, {{18000, 0, Ramp(3), 0x7FFFFFFF}});
-  ReadLog r;
+  CsdReadLog r;
   Read(r, w.File({}, 0xFFFFFFFFu));
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.doc.csdLocations.size(), 1u);
@@ -289,7 +287,7 @@ TEST(CsdReader, HugeCountsReadOnlyWhatIsThere) {
   // Negative counts read no samples.
   CCsdWriter n;
   n.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {{18000, 0, {}, -130}, {18000, 0, Ramp(1)}});
-  ReadLog rn;
+  CsdReadLog rn;
   Read(rn, n.File());
   ASSERT_TRUE(rn.ok);
   ASSERT_EQ(rn.doc.csdLocations.size(), 1u);
@@ -299,7 +297,7 @@ TEST(CsdReader, HugeCountsReadOnlyWhatIsThere) {
 TEST(CsdReader, TimeTextIsTheLocalTimeText) {
   CCsdWriter w;
   const int64_t created = 1150366147;  // mid-June 2006
-  ReadLog r;
+  CsdReadLog r;
   Read(r, w.File({0, 0x43534420, 0, 0, 2, created, 25}));
   ASSERT_TRUE(r.ok);
   std::time_t t = std::time_t(created);
@@ -310,7 +308,7 @@ TEST(CsdReader, TimeTextIsTheLocalTimeText) {
   EXPECT_EQ(r.doc.fileTimeText, expected);
   EXPECT_EQ(r.doc.fileTimeText.size(), 25u);
   // A time with no calendar date gives no text rather than failing the read.
-  ReadLog far;
+  CsdReadLog far;
   Read(far, w.File({0, 0x43534420, 0, 0, 2, INT64_MAX, 25}));
   EXPECT_TRUE(far.ok);
   EXPECT_EQ(far.doc.fileTimeText, "");
@@ -319,7 +317,7 @@ TEST(CsdReader, TimeTextIsTheLocalTimeText) {
 TEST(CsdReader, AppendsAfterEarlierFiles) {
   CCsdWriter w;
   w.Location(CCsdWriter::PixelSegment(0, 0, 1, 1), {});
-  ReadLog r;
+  CsdReadLog r;
   Read(r, w.File());
   Read(r, w.File());
   ASSERT_TRUE(r.ok);

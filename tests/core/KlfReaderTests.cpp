@@ -56,13 +56,7 @@ CKlfWriter SetUpWriter() {
   return w;
 }
 
-struct ReadLog {
-  bool ok = false;
-  CTesselData doc;
-  CRecordingFeedback feedback;
-};
-
-void Read(ReadLog& r, const std::vector<uint8_t>& bytes) { r.ok = ReadBytes(ReadKlfFile, r.doc, bytes, r.feedback); }
+void Read(ReadLog& r, const std::vector<uint8_t>& bytes) { ReadWith(ReadKlfFile, r, bytes); }
 
 }  // namespace
 

@@ -25,3 +25,15 @@ inline bool ReadBytes(LogReader reader, CTesselData& doc, const std::vector<uint
   CRecordingFeedback feedback;
   return ReadBytes(reader, doc, bytes, feedback);
 }
+
+// One read of a log: whether the reader took it, the project it filled and what it told
+// the user.
+struct ReadLog {
+  bool ok = false;
+  CTesselData doc;
+  CRecordingFeedback feedback;
+};
+
+inline void ReadWith(LogReader reader, ReadLog& r, const std::vector<uint8_t>& bytes) {
+  r.ok = ReadBytes(reader, r.doc, bytes, r.feedback);
+}

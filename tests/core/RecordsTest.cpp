@@ -153,7 +153,7 @@ TEST(Records, LocationCopiesAreDeep) {
   EXPECT_EQ(source.samples[0].frequencyMHz, 900);
 }
 
-TEST(Stations, StationCopyKeepsTheTargetsMarkerGridAndBitmap) {
+TEST(Stations, AStationCopyCopiesEverythingAndTheCutCopyStartsItsOwnPartsAfresh) {
   CAPInfo source;
   source.name = "RV1";
   source.frequencyMHz = 450;
@@ -164,28 +164,32 @@ TEST(Stations, StationCopyKeepsTheTargetsMarkerGridAndBitmap) {
   source.coverageBitmap = std::make_unique<CRaster>(2, 2, 0xFF);
 
   CAPInfo constructed(source);
-  EXPECT_EQ(constructed.name, "RV1");
-  EXPECT_EQ(constructed.rawReadings.size(), 1u);
-  EXPECT_EQ(constructed.markerIcon, 185);
-  EXPECT_EQ(constructed.markerState, 0);
-  EXPECT_TRUE(constructed.workValues.empty());
-  EXPECT_EQ(constructed.coverageBitmap, nullptr);
-
   CAPInfo target;
   target.markerIcon = 187;
-  target.markerState = 2;
   target.workValues = {9};
   target.coverageBitmap = std::make_unique<CRaster>(1, 1, 7);
-  CRaster* kept = target.coverageBitmap.get();
   target = source;
-  EXPECT_EQ(target.frequencyMHz, 450);
-  EXPECT_EQ(target.markerIcon, 187);
-  EXPECT_EQ(target.markerState, 2);
-  EXPECT_EQ(target.workValues, std::vector<double>{9});
-  EXPECT_EQ(target.coverageBitmap.get(), kept);
-
+  for (const CAPInfo* copy : {&constructed, &target}) {
+    EXPECT_EQ(copy->name, "RV1");
+    EXPECT_EQ(copy->frequencyMHz, 450);
+    EXPECT_EQ(copy->rawReadings.size(), 1u);
+    EXPECT_EQ(copy->markerIcon, 190);
+    EXPECT_EQ(copy->markerState, 4);
+    EXPECT_EQ(copy->workValues, (std::vector<double>{1, 2, 3}));
+    ASSERT_NE(copy->coverageBitmap, nullptr);
+    EXPECT_NE(copy->coverageBitmap.get(), source.coverageBitmap.get());  // deep
+    EXPECT_EQ(*copy->coverageBitmap, *source.coverageBitmap);
+  }
   target.rawReadings[0].rssiDbm = 0;
   EXPECT_EQ(source.rawReadings[0].rssiDbm, -70);
+
+  const CAPInfo cut = source.CopyWithoutOwnParts();
+  EXPECT_EQ(cut.name, "RV1");
+  EXPECT_EQ(cut.rawReadings.size(), 1u);
+  EXPECT_EQ(cut.markerIcon, 185);
+  EXPECT_EQ(cut.markerState, 0);
+  EXPECT_TRUE(cut.workValues.empty());
+  EXPECT_EQ(cut.coverageBitmap, nullptr);
 }
 
 TEST(Stations, ChannelCopyReplacesArraysAndLeavesTheAttachment) {

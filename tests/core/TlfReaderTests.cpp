@@ -38,13 +38,7 @@ CTlfWriter SetUpWriter(int seconds = 0) {
   return w;
 }
 
-struct ReadLog {
-  bool ok = false;
-  CTesselData doc;
-  CRecordingFeedback feedback;
-};
-
-void Read(ReadLog& r, const std::vector<uint8_t>& bytes) { r.ok = ReadBytes(ReadTlfFile, r.doc, bytes, r.feedback); }
+void Read(ReadLog& r, const std::vector<uint8_t>& bytes) { ReadWith(ReadTlfFile, r, bytes); }
 
 const char* const kOldVersion =
     "This file is generated from an old-version tamrack data log software. Please update the software.";

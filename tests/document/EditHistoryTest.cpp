@@ -5,6 +5,7 @@
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
 #include "support/ScriptedUi.h"
+#include "support/SurveyFixtures.h"
 
 namespace {
 
@@ -16,22 +17,10 @@ struct Fixture {
 
   // Readings 20 m apart on a zigzag, levels slope * log10(d) - 30 around (ty, tx).
   int AddStation(double frequencyMHz, int n, double slope = -30, double ty = 60, double tx = 150) {
-    CAPInfo bs;
-    bs.frequencyMHz = frequencyMHz;
-    bs.name = "f" + std::to_string(int(frequencyMHz));
-    CChanInfo channel;
-    for (int k = 0; k < n; ++k) {
-      const double y = (k % 2) * 20.0;
-      const double x = 20.0 * k;
-      CData reading(y, x, slope * std::log10(std::hypot(y - ty, x - tx)) - 30, 1);
-      bs.rawReadings.push_back(reading);
-      bs.points.push_back(reading);
-      channel.readingTimes.emplace_back();
-    }
-    doc.baseStations.push_back(bs);
-    doc.channels.push_back(channel);
-    doc.apFiles.emplace_back();
-    return int(doc.baseStations.size()) - 1;
+    CKnownStation s;
+    s.frequencyMHz = frequencyMHz, s.n = n, s.slope = slope, s.ty = ty, s.tx = tx;
+    s.name = "f" + std::to_string(int(frequencyMHz));
+    return AddKnownStation(doc, s);
   }
 };
 

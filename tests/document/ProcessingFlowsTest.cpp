@@ -15,27 +15,14 @@ struct Fixture {
   CTesselDoc doc{ui};
   Fixture() { doc.planarPositions = 1; }
 
-  // A station whose readings (and, with points, averaged points) lie 20 m apart on a
-  // zigzag, levels from slope * log10(d) - 30 around (ty, tx).
+  // A station whose readings (and averaged points) lie 20 m apart on a zigzag, levels
+  // from slope * log10(d) - 30 around (ty, tx), timed a second apart.
   int AddStation(double frequencyMHz, int n, double slope = -30, double ty = 60, double tx = 150) {
-    CAPInfo bs;
-    bs.frequencyMHz = frequencyMHz;
-    CChanInfo channel;
-    channel.frequencyMHz = frequencyMHz;
-    for (int k = 0; k < n; ++k) {
-      const double y = (k % 2) * 20.0;
-      const double x = 20.0 * k;
-      CData reading(y, x, slope * std::log10(std::hypot(y - ty, x - tx)) - 30, 1);
-      bs.rawReadings.push_back(reading);
-      bs.points.push_back(reading);
-      CTimeData t;
-      t.second = uint8_t(k % 60);
-      channel.readingTimes.push_back(t);
-    }
-    doc.baseStations.push_back(bs);
-    doc.channels.push_back(channel);
-    doc.apFiles.emplace_back();
-    return int(doc.baseStations.size()) - 1;
+    CKnownStation s;
+    s.frequencyMHz = frequencyMHz, s.n = n, s.slope = slope, s.ty = ty, s.tx = tx;
+    s.channelFrequency = true;
+    s.readingSeconds = true;
+    return AddKnownStation(doc, s);
   }
 };
 

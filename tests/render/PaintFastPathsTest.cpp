@@ -50,15 +50,7 @@ struct CSampleProject {
       Add(doc, bs);
     }
     doc.planarPositions = 1;
-    doc.metresPerUnit = 1;
-    doc.panel.powerRangeLow = -95;
-    doc.panel.powerRangeHigh = -40;
-    doc.lastMeanLevelDbm = -80;
-    DataBoxFromSelected(doc);
-    double width = 0, height = 0;
-    DataBoxSize(doc, width, height);
-    doc.gridCellB = width / 61;
-    doc.gridCellA = height / 53;
+    CombinedRunSettings(doc);
     doc.dataKind = kDataGps;
     CNullProgress progress;
     CSilentFeedback feedback;

@@ -11,7 +11,7 @@
 
 #include "document/CsvMapping.h"
 #include "document/FilePickers.h"
-#include "document/UiServices.h"
+#include "document/SilentUi.h"
 
 class CScriptedProgress : public IProgress {
  public:
@@ -37,7 +37,7 @@ class CScriptedProgress : public IProgress {
   void ResetCancelled() override { cancelled = false; }
 };
 
-class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView {
+class CScriptedUi : public CWindowlessUi {
  public:
   // What happened, in order: messages as "message: title: text", notifications by name.
   std::vector<std::string> events;
@@ -112,8 +112,6 @@ class CScriptedUi : public IUiServices, public IControlPanel, public IGraphView 
   void StartWorker(std::function<int()> procedure) override;
   IProgress& PanelProgress() override { return panelProgress; }
   IProgress& GraphProgress() override { return graphProgress; }
-  IControlPanel& ControlPanel() override { return *this; }
-  IGraphView& GraphView() override { return *this; }
   void SetTitle(const std::string& t) override { title = t; }
   void SetPathName(const std::string& path, bool) override { pathName = path; }
   void UpdateAllViews() override { Notify("UpdateAllViews"); }

@@ -143,3 +143,27 @@ std::vector<CDataPoint> GenerateDrive(double lat0, double lon0, const std::vecto
   }
   return points;
 }
+
+int AddKnownStation(CTesselData& doc, const CKnownStation& s) {
+  CAPInfo bs;
+  bs.frequencyMHz = s.frequencyMHz;
+  bs.name = s.name;
+  bs.colour = s.colour;
+  CChanInfo channel;
+  if (s.channelFrequency) channel.frequencyMHz = s.frequencyMHz;
+  for (int k = 0; k < s.n; ++k) {
+    const double y = s.y0 + (k % 2) * 20.0;
+    const double x = s.xStep * k;
+    const double level = s.level ? s.level(k) : s.slope * std::log10(std::hypot(y - s.ty, x - s.tx) + s.nudge) - 30;
+    CData reading(y, x, level, 1);
+    bs.rawReadings.push_back(reading);
+    bs.points.push_back(reading);
+    CTimeData t;
+    if (s.readingSeconds) t.second = uint8_t(k % 60);
+    channel.readingTimes.push_back(t);
+  }
+  doc.baseStations.push_back(bs);
+  doc.channels.push_back(channel);
+  doc.apFiles.emplace_back();
+  return int(doc.baseStations.size()) - 1;
+}

@@ -63,3 +63,24 @@ class CNoise {
 // levels from the transmitter's model plus noise, rounded to whole dBm.
 std::vector<CDataPoint> GenerateDrive(double lat0, double lon0, const std::vector<CPlanarPoint>& route,
                                       const std::vector<CTransmitter>& transmitters, double noiseDb, uint32_t seed);
+
+// A station whose readings (its averaged points too) lie on a zigzag: y alternates
+// between y0 and y0 + 20 m while x steps by xStep, with levels from a known model,
+// slope * log10(d + nudge) - 30 around the transmitter at (ty, tx), or from `level`.
+struct CKnownStation {
+  double frequencyMHz = 900;
+  int n = 10;  // readings
+  double slope = -30;
+  double ty = 60;
+  double tx = 150;
+  double y0 = 0;
+  double xStep = 20;
+  double nudge = 0;  // metres added to the distance, for a transmitter on the zigzag
+  std::function<double(int k)> level;  // the level of reading k instead of the model
+  std::string name;
+  COLORREF colour = 0;
+  bool channelFrequency = false;  // the channel carries the station's frequency
+  bool readingSeconds = false;    // reading k is timed at second k % 60
+};
+// Appends the station with its channel and an empty antenna record; its index.
+int AddKnownStation(CTesselData& doc, const CKnownStation& station);

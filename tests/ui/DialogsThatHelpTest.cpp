@@ -32,6 +32,7 @@
 #include "document/TesselDoc.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
+#include "support/ModalAnswerer.h"
 #include "support/ScriptedUi.h"
 #include "support/SurveyFixtures.h"
 #include "tools/ProjectFixtures.h"
@@ -41,27 +42,6 @@
 #include "views/table/TableView.h"
 
 namespace {
-
-// Answers every modal window as it opens: lets the test act on it, then closes what is
-// still open.
-class ModalAnswerer {
- public:
-  explicit ModalAnswerer(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      titles << modal->windowTitle();
-      act_(modal);
-      if (modal->isVisible()) modal->close();
-    });
-    timer_.start(20);
-  }
-  QStringList titles;
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-};
 
 template <class F>
 bool WaitFor(F condition) {

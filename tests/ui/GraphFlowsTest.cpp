@@ -14,33 +14,15 @@
 
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
+#include "support/ModalAnswerer.h"
 #include "support/ScriptedUi.h"
+#include "support/SurveyFixtures.h"
 #include "views/graph/GraphDialogs.h"
 #include "render/GraphInteraction.h"
 #include "render/Legend.h"
 #include "views/graph/TesselView.h"
 
 namespace {
-
-// Answers the next modal window: lets the test act on it, then closes it.
-class ModalAnswerer {
- public:
-  explicit ModalAnswerer(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      ++seen;
-      if (act_) act_(modal);
-      if (modal->isVisible()) modal->close();
-    });
-    timer_.start(20);
-  }
-  int seen = 0;
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-};
 
 // Scripted answers; the graph calls go to the real view.
 class GraphUi : public CScriptedUi {
@@ -71,24 +53,13 @@ struct GraphFixture {
     view.show();
     (void)QTest::qWaitForWindowExposed(&view);
   }
-  // Readings on a zigzag 20 m apart, levels slope * log10(d) - 30 around (ty, tx).
+  // Readings on a zigzag 5 m apart over the window's middle, levels slope * log10(d + 1) - 30
+  // around (ty, tx).
   int AddStation(int n, double slope = -30, double ty = 60, double tx = 150) {
-    CAPInfo bs;
-    bs.frequencyMHz = 900;
-    bs.colour = 0x0000FF;
-    CChanInfo channel;
-    for (int k = 0; k < n; ++k) {
-      const double y = 40 + (k % 2) * 20.0;
-      const double x = 5.0 * k;
-      CData reading(y, x, slope * std::log10(std::hypot(y - ty, x - tx) + 1) - 30, 1);
-      bs.rawReadings.push_back(reading);
-      bs.points.push_back(reading);
-      channel.readingTimes.emplace_back();
-    }
-    doc.baseStations.push_back(bs);
-    doc.channels.push_back(channel);
-    doc.apFiles.emplace_back();
-    return int(doc.baseStations.size()) - 1;
+    CKnownStation s;
+    s.n = n, s.slope = slope, s.ty = ty, s.tx = tx, s.y0 = 40, s.xStep = 5, s.nudge = 1;
+    s.colour = 0x0000FF;
+    return AddKnownStation(doc, s);
   }
   QPoint Pixel(double y, double x) const { return QPoint(int(x), int(200 - y)); }
   QRgb At(const QPoint& p) {

@@ -11,6 +11,7 @@
 #include "document/EditHistory.h"
 #include "support/CommaLocale.h"
 #include "support/ScriptedUi.h"
+#include "support/SurveyFixtures.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/ControlView.h"
 
@@ -35,21 +36,12 @@ struct PanelFixture {
   }
   // A station whose readings lie 20 m apart on a zigzag.
   int AddStation(double frequencyMHz, int n, COLORREF colour) {
-    CAPInfo bs;
-    bs.frequencyMHz = frequencyMHz;
-    bs.colour = colour;
-    CChanInfo channel;
-    channel.frequencyMHz = frequencyMHz;
-    for (int k = 0; k < n; ++k) {
-      CData reading((k % 2) * 20.0, 20.0 * k, -60 - k, 1);
-      bs.rawReadings.push_back(reading);
-      bs.points.push_back(reading);
-      channel.readingTimes.emplace_back();
-    }
-    doc.baseStations.push_back(bs);
-    doc.channels.push_back(channel);
-    doc.apFiles.emplace_back();
-    return int(doc.baseStations.size()) - 1;
+    CKnownStation s;
+    s.frequencyMHz = frequencyMHz, s.n = n;
+    s.level = [](int k) { return -60.0 - k; };
+    s.colour = colour;
+    s.channelFrequency = true;
+    return AddKnownStation(doc, s);
   }
   QStringList TreeLabels() const {
     QStringList labels;

@@ -18,11 +18,15 @@
 #include "app/QtUiServices.h"
 #include "document/EditHistory.h"
 #include "document/TesselDoc.h"
+#include "support/ModalAnswerer.h"
 #include "support/TempDir.h"
 #include "tools/SurveySimulator.h"
 #include "views/graph/TesselView.h"
 
 namespace {
+
+// The acts answer the message boxes and file dialogs themselves.
+constexpr auto kAnswered = ModalAnswerer::Then::Nothing;
 
 // While the worker runs, the window is resized and repainted as a user would.
 bool WaitForWorkerWhileResizing(CMainFrame& frame) {
@@ -39,25 +43,6 @@ bool WaitForWorkerWhileResizing(CMainFrame& frame) {
   QApplication::processEvents();
   return !frame.WorkerRunning();
 }
-
-// Presses a button of the message box or fills the file dialog that opens next.
-class Answerer {
- public:
-  explicit Answerer(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      titles << modal->windowTitle();
-      act_(modal);
-    });
-    timer_.start(20);
-  }
-  QStringList titles;
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-};
 
 void Press(QWidget* modal, QMessageBox::StandardButton which) {
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -90,7 +75,7 @@ TEST(RealThreads, AProjectFromLoadToCloseWithWorkersAndARepaintingWindow) {
 
   // "Done", answered Yes.
   {
-    Answerer yes([](QWidget* m) { Press(m, QMessageBox::Yes); });
+    ModalAnswerer yes([](QWidget* m) { Press(m, QMessageBox::Yes); }, kAnswered);
     doc.FinishClustering();
     ASSERT_TRUE(WaitForWorkerWhileResizing(*frame));
   }
@@ -105,12 +90,12 @@ TEST(RealThreads, AProjectFromLoadToCloseWithWorkersAndARepaintingWindow) {
   // The GeoTIFF is written on a worker once its file is chosen.
   const std::string tif = dir.File("coverage.tif");
   {
-    Answerer fill([&](QWidget* m) {
+    ModalAnswerer fill([&](QWidget* m) {
       if (auto* files = qobject_cast<QFileDialog*>(m)) {
         files->selectFile(QString::fromStdString(tif));
         static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept, as its Save button
       }
-    });
+    }, kAnswered);
     frame->UpdateCommandStates();
     ASSERT_TRUE(frame->OnCommand(33001));
     ASSERT_TRUE(WaitForWorkerWhileResizing(*frame));
@@ -128,13 +113,13 @@ TEST(RealThreads, AProjectFromLoadToCloseWithWorkersAndARepaintingWindow) {
 
   // Close: unsaved work is asked about; Cancel keeps the window, Discard closes it.
   {
-    Answerer cancel([](QWidget* m) { Press(m, QMessageBox::Cancel); });
+    ModalAnswerer cancel([](QWidget* m) { Press(m, QMessageBox::Cancel); }, kAnswered);
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(cancel.titles.contains("Veltrano Analyzer"));
   }
   {
-    Answerer discard([](QWidget* m) { Press(m, QMessageBox::Discard); });
+    ModalAnswerer discard([](QWidget* m) { Press(m, QMessageBox::Discard); }, kAnswered);
     EXPECT_TRUE(frame->close());
   }
   frame.reset();

@@ -20,6 +20,7 @@
 #include "app/MainFrame.h"
 #include "app/TesselApp.h"
 #include "document/TesselDoc.h"
+#include "support/ModalAnswerer.h"
 #include "support/ScriptedUi.h"
 #include "version/Version.h"
 #include "tools/ProjectFixtures.h"
@@ -29,27 +30,8 @@
 
 namespace {
 
-// Answers every modal window as it opens: records its title, lets the test act on it,
-// then closes it (Escape, as a user would).
-class ModalAnswerer {
- public:
-  explicit ModalAnswerer(std::function<void(QWidget*)> act = {}) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      titles << modal->windowTitle();
-      if (act_) act_(modal);
-      QTest::keyClick(modal, Qt::Key_Escape);
-      if (modal->isVisible()) modal->close();
-    });
-    timer_.start(20);
-  }
-  QStringList titles;
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-};
+// The shell's modal windows are closed with Escape after the act, as a user would.
+constexpr auto kEscape = ModalAnswerer::Then::Escape;
 
 void ClearSettings() {
   QSettings settings;
@@ -196,7 +178,7 @@ TEST(MainFrame, TheMetricDialogOpensOnTheUnitAndAppliesWhatIsSelectedHoweverClos
       ASSERT_NE(list, nullptr);
       openedOn = list->currentIndex();
       list->setCurrentIndex(1);  // "Meter", then Escape
-    });
+    }, kEscape);
     frame.Action(32794)->trigger();
     EXPECT_EQ(answer.titles, QStringList{"Metric Selection"});
   }
@@ -204,12 +186,13 @@ TEST(MainFrame, TheMetricDialogOpensOnTheUnitAndAppliesWhatIsSelectedHoweverClos
   EXPECT_EQ(doc.metresPerUnit, 1.0);
   EXPECT_EQ(CTesselDoc::HeightBoxText(doc.apFiles[0].height), " 3.05");
   {
-    ModalAnswerer answer;  // closed at once: the unit in force stays
+    ModalAnswerer answer({}, kEscape);  // closed at once: the unit in force stays
     frame.Action(32794)->trigger();
   }
   EXPECT_EQ(doc.metresPerUnit, 1.0);
   {
-    ModalAnswerer answer([](QWidget* dialog) { dialog->findChild<QComboBox*>("1079")->setCurrentIndex(0); });
+    ModalAnswerer answer([](QWidget* dialog) { dialog->findChild<QComboBox*>("1079")->setCurrentIndex(0); },
+                         kEscape);
     frame.Action(32794)->trigger();
   }
   EXPECT_EQ(doc.metresPerUnit, 0.3048);
@@ -229,7 +212,7 @@ TEST(MainFrame, TheCommandLineOpensEitherVariantAndFallsBackToAnEmptyProject) {
   }
   {
     CMainFrame frame;
-    ModalAnswerer answer;
+    ModalAnswerer answer({}, kEscape);
     frame.StartProject(plain);
     EXPECT_TRUE(answer.titles.isEmpty());
     EXPECT_EQ(frame.Document().baseStations.size(), 3u);
@@ -238,7 +221,7 @@ TEST(MainFrame, TheCommandLineOpensEitherVariantAndFallsBackToAnEmptyProject) {
   }
   {
     CMainFrame frame;
-    ModalAnswerer answer;
+    ModalAnswerer answer({}, kEscape);
     frame.StartProject(dir.filePath("missing.vws"));
     EXPECT_EQ(answer.titles, QStringList{"File Open Error"});
     EXPECT_TRUE(frame.Document().baseStations.empty());
@@ -272,7 +255,7 @@ TEST(MainFrame, RecentFilesKeepTheFourNewestAndDropOnesThatFail) {
   for (int i = 1; i <= 5; ++i) frame.SetDocumentPath(dir.filePath(QString("p%1.vws").arg(i)), true);
   EXPECT_EQ(frame.RecentFiles(), (QStringList{dir.filePath("p5.vws"), dir.filePath("p4.vws"),
                                               dir.filePath("p3.vws"), dir.filePath("p2.vws")}));
-  ModalAnswerer answer;
+  ModalAnswerer answer({}, kEscape);
   EXPECT_FALSE(frame.OpenRecentFile(dir.filePath("p4.vws")));
   EXPECT_EQ(answer.titles, QStringList{"File Open Error"});
   EXPECT_EQ(frame.RecentFiles().size(), 3);
@@ -298,7 +281,7 @@ TEST(MainFrame, AboutAndHelpShowTheirWindows) {
     ModalAnswerer answer([&](QWidget* dialog) {
       for (QLabel* label : dialog->findChildren<QLabel*>())
         if (!label->text().isEmpty()) texts << label->text();
-    });
+    }, kEscape);
     frame.Action(57664)->trigger();
     EXPECT_EQ(answer.titles, QStringList{"About Veltrano Analyzer"});
     // The release, and from a checkout the same git description that --version prints.

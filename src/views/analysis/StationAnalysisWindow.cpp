@@ -160,14 +160,11 @@ QString CStationAnalysisWindow::ReasonText() const { return QString::fromStdStri
 
 QImage CStationAnalysisWindow::Picture(QSize plotSize) const {
   if (!view_.hasModel) return {};
-  QImage image(plotSize.width(), 2 * plotSize.height(), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  const bool drawn =
-      PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(plotSize)), doc_, station_, view_) &&
-      PaintRouteProfile(painter, QRectF(QPointF(0, plotSize.height()), QSizeF(plotSize)), doc_, station_, Along());
-  painter.end();
-  return drawn ? image : QImage();
+  return PlotImage(QSize(plotSize.width(), 2 * plotSize.height()), [&](QPainter& painter, const QRectF&) {
+    return PaintPathLossPlot(painter, QRectF(QPointF(0, 0), QSizeF(plotSize)), doc_, station_, view_) &&
+           PaintRouteProfile(painter, QRectF(QPointF(0, plotSize.height()), QSizeF(plotSize)), doc_, station_,
+                             Along());
+  });
 }
 
 bool CStationAnalysisWindow::SavePng(const QString& path, QString* error) const {

@@ -1,6 +1,6 @@
 // The base-station tree: a tree with check boxes and 16 x 16 icons that reports a left
-// press on an item's check box (100) or icon (101), a right press on its icon (102) and a
-// right press on its text (103).
+// press on an item's check box or icon, a right press on its icon and a right press on
+// its text (the codes below).
 #pragma once
 
 #include <QTreeWidget>

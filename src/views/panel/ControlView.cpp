@@ -20,6 +20,7 @@
 #include "document/TesselDoc.h"
 #include "model/NumberText.h"
 #include "model/Transparency.h"
+#include "picture/Colour.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/FieldText.h"
 #include "views/panel/PanelButtons.h"
@@ -34,8 +35,6 @@ using PanelPictures::Glyph;
 
 const QColor kLabelColour(20, 20, 200);
 const QColor kGreenArrow(40, 200, 60);
-
-QColor ToQColor(unsigned c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 QString Fmt(const char* format, double value) { return QString::fromStdString(FormatNumber(format, value)); }
 
@@ -487,7 +486,7 @@ QStringList CControlView::PaintedLabels() const {
 
 void CControlView::SetIconColour(int index, unsigned colour) {
   if (index < 0 || index >= icons_.size()) return;
-  icons_[index] = PanelPictures::MaskedIcon(ToQColor(colour), index == 1 ? dotMask_ : starMask_);
+  icons_[index] = PanelPictures::MaskedIcon(QColorOf(colour), index == 1 ? dotMask_ : starMask_);
 }
 
 void CControlView::RebuildTreeIcons() {
@@ -496,8 +495,8 @@ void CControlView::RebuildTreeIcons() {
     if (busy_) return;
     icons_.clear();
     icons_ << PanelPictures::MaskedIcon(Qt::white, QImage());
-    icons_ << PanelPictures::MaskedIcon(ToQColor(doc_.dotColour), dotMask_);
-    for (const CAPInfo& bs : doc_.baseStations) icons_ << PanelPictures::MaskedIcon(ToQColor(bs.colour), starMask_);
+    icons_ << PanelPictures::MaskedIcon(QColorOf(doc_.dotColour), dotMask_);
+    for (const CAPInfo& bs : doc_.baseStations) icons_ << PanelPictures::MaskedIcon(QColorOf(bs.colour), starMask_);
   });
 }
 

@@ -34,7 +34,7 @@ QPixmap SectionHeader(bool open, bool pressed);
 QPixmap ButtonFace(int width, int height, bool pressed, const QColor& accent = QColor());
 // The line-width button's face for width 1..3.
 QPixmap LineWidthFace(int width, bool pressed);
-// 16 x 16 masks of the tree icons: star-burst (194) and dot (195); opaque where drawn.
+// 16 x 16 masks of the tree icons: star-burst and dot; opaque where drawn.
 QImage StarMask();
 QImage DotMask();
 // A 16 x 16 icon: the colour through the mask (an invalid mask gives a full square).

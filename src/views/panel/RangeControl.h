@@ -43,7 +43,7 @@ class CRangeControl : public QWidget {
   QSize sizeHint() const override { return GetSize(); }
 
  signals:
-  // Notification 100: a thumb was released (dragState still tells which).
+  // A thumb was released (dragState still tells which).
   void thumbReleased(int id, int low, int high);
 
  protected:

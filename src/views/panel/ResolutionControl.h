@@ -33,7 +33,7 @@ class CResolutionControl : public QWidget {
   int HitTest(int x, int y) const;
 
  signals:
-  // Notification 101.
+  // A value was chosen on the scale.
   void valueChosen(int id, double value);
 
  protected:
