@@ -11,7 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
 
-// "KML File Description" (242).
+// "KML File Description".
 class CKmlDescriptionDialog : public QDialog {
   Q_OBJECT
  public:
@@ -22,7 +22,7 @@ class CKmlDescriptionDialog : public QDialog {
   QPlainTextEdit* text_ = nullptr;
 };
 
-// "HTML Report Options" (231).
+// "HTML Report Options".
 class CReportOptionsDialog : public QDialog {
   Q_OBJECT
  public:
@@ -38,7 +38,7 @@ class CReportOptionsDialog : public QDialog {
   QCheckBox* overlap_ = nullptr;
 };
 
-// "Input File Notes" (232).
+// "Input File Notes".
 class CFileNotesDialog : public QDialog {
   Q_OBJECT
  public:
@@ -55,7 +55,7 @@ class CFileNotesDialog : public QDialog {
   QPlainTextEdit* notes_ = nullptr;
 };
 
-// "Antenna Information and Notes" (233).
+// "Antenna Information and Notes".
 class CAntennaDialog : public QDialog {
   Q_OBJECT
  public:
