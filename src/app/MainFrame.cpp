@@ -252,8 +252,7 @@ void CMainFrame::SetDocumentPath(const QString& path, bool addToRecentFiles) {
 
 void CMainFrame::UpdateWindowTitle() {
   // The star marks work not saved yet (edits, or a project built and not saved).
-  setWindowModified(doc_ && doc_->IsModified());
-  const QString mark = isWindowModified() ? "*" : "";
+  const QString mark = doc_ && doc_->IsModified() ? "*" : "";
   // The table window names itself after the document.
   const QString title = tableShown_ ? documentTitle_ + " (Table View)" : documentTitle_;
   setWindowTitle(title.isEmpty() ? mark + kWindowTitle : title + mark + " - " + kWindowTitle);
