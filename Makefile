@@ -40,7 +40,8 @@ asan: deps
 
 # The window, its workers and the document under ThreadSanitizer: the UI tests, which drive
 # the real window with real worker threads. Qt's own locking is invisible to TSan (Debian's
-# Qt is not instrumented); scripts/tsan.supp says which reports that leaves and why.
+# Qt is not instrumented); scripts/tsan.supp says which reports that leaves and why, and
+# src/views/UiThread.h declares our own handoffs through Qt's queue.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TSAN=ON $(WERROR)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target ui_tests
