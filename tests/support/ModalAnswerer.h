@@ -3,11 +3,20 @@
 #pragma once
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 #include <functional>
+
+// Answers a file dialog with path, as its Save or Open button would. A name box that has the
+// focus keeps what the user typed, so the focus goes first.
+inline void ChooseFile(QFileDialog* dialog, const QString& path) {
+  if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
+  dialog->selectFile(path);
+  static_cast<QDialog*>(dialog)->accept();  // public in QDialog; the file dialog's own runs
+}
 
 class ModalAnswerer {
  public:

@@ -80,10 +80,7 @@ TEST(DialogsThatHelp, SaveDialogsProposeTheNameAndOpenInTheFolderLastUsedForThei
     directory = dialog->directory().absolutePath();
     proposed = dialog->selectedFiles().value(0);
     filters = dialog->nameFilters();
-    // The dialog leaves a focused name box as the user typed it: take the focus away first.
-    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
-    dialog->selectFile(answer);
-    static_cast<QDialog*>(dialog)->accept();  // public in QDialog, the file dialog's own runs
+    ChooseFile(dialog, answer);
   });
   // The KML: its proposal in the folder of the last KML.
   answer = QDir(otherFolder.path()).filePath("Chosen.kml");
@@ -243,8 +240,7 @@ TEST(DialogsThatHelp, TheGraphKeepsItsWindowThroughAReport) {
   const QString reportPath = QDir(folder.path()).filePath("site.html");
   ModalAnswerer answerer([&](QWidget* modal) {
     if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-      files->selectFile(reportPath);
-      static_cast<QDialog*>(files)->accept();
+      ChooseFile(files, reportPath);
     } else if (qobject_cast<CReportOptionsDialog*>(modal)) {
       // The sample's coverage lists are not a real run's: the path and tables only.
       for (QCheckBox* box : modal->findChildren<QCheckBox*>())

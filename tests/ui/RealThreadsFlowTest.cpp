@@ -92,8 +92,7 @@ TEST(RealThreads, AProjectFromLoadToCloseWithWorkersAndARepaintingWindow) {
   {
     ModalAnswerer fill([&](QWidget* m) {
       if (auto* files = qobject_cast<QFileDialog*>(m)) {
-        files->selectFile(QString::fromStdString(tif));
-        static_cast<QDialog*>(files)->accept();  // QFileDialog's own accept, as its Save button
+        ChooseFile(files, QString::fromStdString(tif));
       }
     }, kAnswered);
     frame->UpdateCommandStates();
