@@ -1,6 +1,8 @@
 #include "analysis/Calibration.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 #include <cmath>
 #include <map>
 #include <set>
@@ -86,6 +88,32 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A number as typed into the antenna details, with an optional unit after it ("43 dBm",
+// "12 dBi", "30 m"); `units` lists the units taken, each with the factor and offset that
+// bring it to the first one. Nothing for other text.
+struct CUnit {
+  const char* name;
+  double factor;
+  double offset;
+};
+std::optional<double> Quantity(const std::string& text, std::initializer_list<CUnit> units, double bareFactor = 1) {
+  const size_t end = text.find_last_not_of(" \t");
+  if (end == std::string::npos) return std::nullopt;
+  size_t numberEnd = end + 1;
+  while (numberEnd > 0 && std::isalpha(static_cast<unsigned char>(text[numberEnd - 1]))) --numberEnd;
+  const std::string word = text.substr(numberEnd, end + 1 - numberEnd);
+  const std::optional<double> number = ParseNumber(std::string_view(text).substr(0, numberEnd));
+  if (!number || !std::isfinite(*number)) return std::nullopt;
+  if (word.empty()) return *number * bareFactor;
+  for (const CUnit& u : units) {
+    std::string lower = word, name = u.name;
+    for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower == name) return *number * u.factor + u.offset;
+  }
+  return std::nullopt;
 }
 
 struct CFitInput {
@@ -248,24 +276,25 @@ CCalibrationResult CalibrateModel(const CTesselData& doc, const std::vector<int>
     c.station = s;
     c.name = bs.name;
     c.frequencyMHz = bs.frequencyMHz;
-    const std::optional<double> power = ParseNumber(ap.power);
+    const std::optional<double> power = Quantity(ap.power, {{"dBm", 1, 0}});
     if (!power) noPower.push_back(StationText(doc, s));
     if (!StationHasPosition(doc, size_t(s))) noPosition.push_back(StationText(doc, s));
     c.powerDbm = power.value_or(0);
     if (ap.antenna.find_first_not_of(" \t") != std::string::npos) {
-      const std::optional<double> gain = ParseNumber(ap.antenna);
+      // A dipole's gain is 2.15 dBi.
+      const std::optional<double> gain = Quantity(ap.antenna, {{"dBi", 1, 0}, {"dB", 1, 0}, {"dBd", 1, 2.15}});
       if (!gain)
         return refuse("The antenna gain \"" + ap.antenna + "\" of " + StationText(doc, s) +
-                      " is not a number (dBi).");
+                      " is not a number of dBi (or dBd).");
       c.gainDb = *gain;
     }
     c.eirpDbm = c.powerDbm + c.gainDb;
     if (ap.height.find_first_not_of(" \t") != std::string::npos) {
-      const std::optional<double> height = ParseNumber(ap.height);
+      const std::optional<double> height = Quantity(ap.height, {{"m", 1, 0}, {"ft", 0.3048, 0}}, unit);
       if (!height || !(*height > 0))
         return refuse("The antenna height \"" + ap.height + "\" of " + StationText(doc, s) +
                       " is not a height above 0.");
-      c.baseHeightM = *height * unit;
+      c.baseHeightM = *height;
     } else {
       c.baseHeightM = kDefaultBaseHeightM;
       c.heightAssumed = true;

@@ -118,7 +118,8 @@ struct CCalibrationResult {
 constexpr double kDefaultBaseHeightM = 30;
 
 // Calibrates the model to the given stations, which need a position and a transmit power
-// in their antenna details. No result (ok false, error saying why) for a station without
+// in their antenna details (dBm; the gain in dBi, or dBd when so marked, 0 when not
+// given; the height in display units, or marked m or ft). No result (ok false, error saying why) for a station without
 // power or position, an empty distance range, fewer points left than constants to fit.
 CCalibrationResult CalibrateModel(const CTesselData& doc, const std::vector<int>& stations,
                                   const CCalibrationSettings& settings);

@@ -263,7 +263,7 @@ TEST(Calibration, BadInputGivesAClearMessageAndNoResult) {
   unplaced.located = false;
   const CCase cases[] = {
       {"no power", {{}, noPower}, {}, 50, "No transmit power in the antenna details of BS1 (station 1)"},
-      {"gain not a number", {badGain}, {}, 50, "The antenna gain \"Yagi\" of BS0 (station 0) is not a number"},
+      {"gain not a number", {badGain}, {}, 50, "The antenna gain \"Yagi\" of BS0 (station 0) is not a number of dBi"},
       {"no position", {unplaced}, {}, 50, "No position for BS0 (station 0)", kDataCsd},
       {"fewer points than constants", {{}}, {}, 2, "BS0 (station 0) has 2 points left after the calibration filters"},
       {"everything filtered", {{}}, farAway, 50, "No point is left after the calibration filters"},
@@ -281,6 +281,30 @@ TEST(Calibration, BadInputGivesAClearMessageAndNoResult) {
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
     EXPECT_TRUE(r.stations.empty() && r.points.empty()) << c.what;
+  }
+}
+
+TEST(Calibration, AntennaDetailsMayCarryTheirUnits) {
+  // Power, gain and height as the antenna dialog holds them; the project in feet.
+  struct CCase {
+    const char* power;
+    const char* gain;
+    const char* height;
+    double eirp, heightM;
+  };
+  const CCase cases[] = {
+      {"43", "7", "100", 50, 30.48},     {"43 dBm", "12 dBi", "30 m", 55, 30},
+      {" 40dBm ", "7.85 dBd", "98.4 ft", 50, 29.99232}, {"40", "", "", 40, 30},
+  };
+  for (const CCase& c : cases) {
+    CTesselData doc = Project({{c.power, c.gain, c.height}});
+    doc.metresPerUnit = 0.3048;
+    DrawPoints(doc, 0, DefaultConstants(PropagationModel::HataUrban, 900, 1.5), 1.5, 3, 100, 0.5, 5, 2);
+    const CCalibrationResult r = CalibrateModel(doc, {0}, CCalibrationSettings{});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(r.stations[0].eirpDbm, c.eirp, 1e-9) << c.power << " " << c.gain;
+    EXPECT_NEAR(r.stations[0].baseHeightM, c.heightM, 1e-9) << c.height;
+    EXPECT_EQ(r.stations[0].heightAssumed, std::string(c.height).empty());
   }
 }
 
