@@ -120,9 +120,12 @@ std::string CalibrationText(const CCalibrationResult& r) {
                      "K2", "Mean0", "Std0", "Mean", "Std", "Lee");
   auto line = [&](const std::string& index, const std::string& name, int points, int used, const CCalibrationFit& f,
                   const std::string& lee) {
-    text += PrintfText("%4s  %-20.20s %6d %6d  %7.2f %7.2f  %6.2f %6.2f  %6.2f %6.2f  %5s\n", index.c_str(),
-                       name.c_str(), points, used, f.tuned[0], f.tuned[1], f.before.meanDb, f.before.stdDevDb,
-                       f.after.meanDb, f.after.stdDevDb, lee.c_str());
+    text += PrintfText("%4s  %-20.20s %6d %6d  %7s %7s  %6s %6s  %6s %6s  %5s\n", index.c_str(), name.c_str(), points,
+                       used, FormatShownNumber("%.2f", f.tuned[0]).c_str(), FormatShownNumber("%.2f", f.tuned[1]).c_str(),
+                       FormatShownNumber("%.2f", f.before.meanDb).c_str(),
+                       FormatShownNumber("%.2f", f.before.stdDevDb).c_str(),
+                       FormatShownNumber("%.2f", f.after.meanDb).c_str(),
+                       FormatShownNumber("%.2f", f.after.stdDevDb).c_str(), lee.c_str());
   };
   int points = 0, used = 0;
   for (const CStationCalibration& c : r.stations) {

@@ -22,6 +22,7 @@
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
 #include "export/BitmapExport.h"
+#include "export/CalibrationReport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
 #include "export/GisExport.h"
@@ -914,6 +915,12 @@ int CBatchRun::WriteCalibration(const CCalibrationOptions& c,
     if (!WriteTextFile(c.csv, CalibrationResidualsCsv(doc_, *calibration_), error))
       return Refuse(kExitOutputFailed, "The residuals \"" + c.csv + "\" were not written: " + error);
     written.push_back({"Residuals CSV", c.csv});
+  }
+  if (!c.report.empty()) {
+    EnsurePaintingApplication();
+    if (!WriteCalibrationReport(doc_, *calibration_, c.report, error))
+      return Refuse(kExitOutputFailed, "The calibration report \"" + c.report + "\" was not written: " + error);
+    written.push_back({"Calib. report", c.report});
   }
   return kExitOk;
 }

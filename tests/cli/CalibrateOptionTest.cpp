@@ -106,7 +106,8 @@ TEST(CalibrateOption, NumbersDoNotFollowTheLocale) {
   const CCliResult r = Cli({"analyse", folder + "/drive.klf", "--map", folder + "/town.gpf", "-q", "--no-coverage",
                             "--antenna", "0:43.5:11.5:45:0", "--calibrate", "cost231", "--calibration-stations", "0",
                             "--rx-height", "1.5", "--calibration-distance", "0.1,2.5", "--calibration-csv",
-                            dir.File("r.csv"), "--calibration", dir.File("c.json")});
+                            dir.File("r.csv"), "--calibration", dir.File("c.json"), "--calibration-report",
+                            dir.File("page/c.html"), "--report"});
   ASSERT_EQ(r.status, kExitOk) << r.err;
   const nlohmann::json c = ReadJson(dir.File("c.json"));
   EXPECT_EQ(c["stations"][0]["eirpDbm"].get<double>(), 55);
@@ -115,6 +116,13 @@ TEST(CalibrateOption, NumbersDoNotFollowTheLocale) {
   EXPECT_EQ(c["stations"][0]["outsideModelRange"][0], "frequency 851.025 MHz is outside 1500-2000 MHz");
   for (const std::string& line : Lines(ReadText(dir.File("r.csv"))))
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 14) << line;
+  // The page, and the table printed with the report.
+  const std::string page = ReadText(dir.File("page/c.html"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(FolderFiles(dir.File("page")), std::vector<std::string>{"c.html"});
+  EXPECT_NE(r.out.find("Calib. report: " + dir.File("page/c.html")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Calibration of COST-231 Hata, medium city and suburban (cost231)"), std::string::npos);
+  EXPECT_EQ(r.out.find("-0.00"), std::string::npos) << r.out;
 }
 
 TEST(CalibrateOption, BadInputIsRefusedAndNothingIsWritten) {

@@ -5,6 +5,7 @@
 
 #include "analysis/Calibration.h"
 #include "analysis/PropagationModels.h"
+#include "model/NumberText.h"
 
 namespace {
 
@@ -320,4 +321,12 @@ TEST(Calibration, LeeCheckCountsSamplesPerFortyWavelengths) {
     EXPECT_EQ(lee.met, met) << step;
     EXPECT_EQ(lee.shareBelow, met ? 0.0 : 1.0);
   }
+}
+
+TEST(Calibration, ShownNumbersHaveNoNegativeZero) {
+  EXPECT_EQ(FormatShownNumber("%.2f", -1e-12), "0.00");
+  EXPECT_EQ(FormatShownNumber("Mean error %.2f dB", -0.004), "Mean error 0.00 dB");
+  EXPECT_EQ(FormatShownNumber("%.2f", -0.006), "-0.01");
+  EXPECT_EQ(FormatShownNumber("a - b = %.1f", -0.01), "a - b = 0.0");
+  EXPECT_EQ(FormatShownNumber("%.0f", -3.2), "-3");
 }
