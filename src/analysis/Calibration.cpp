@@ -205,15 +205,18 @@ CLeeCheck CheckLeeCriterion(const CTesselData& doc, int station) {
   const CAPInfo& bs = doc.baseStations[size_t(station)];
   if (!(bs.frequencyMHz > 0) || bs.rawReadings.empty()) return lee;
   lee.windowMetres = 40 * kSpeedOfLight / (bs.frequencyMHz * 1e6);
-  // Consecutive windows along the readings, each closed when a reading lies 40 wavelengths
-  // from its first one, as the averaging cuts its segments; the open window at the end is
-  // left out unless it is the only one.
+  // Consecutive windows along the readings, each closed by the first reading 40 wavelengths
+  // or more from its first one, as the averaging cuts its segments. Readings share the
+  // position of their GPS fix, so a window spans whole fixes: its samples are scaled to
+  // 40 wavelengths by the distance it spans. The open window at the end is left out
+  // unless it is the only one.
   std::vector<double> samples;
   const CData* start = &bs.rawReadings.front();
   double count = 0;
   for (const CData& r : bs.rawReadings) {
-    if (PositionDistance(doc, start->y, start->x, r.y, r.x) >= lee.windowMetres) {
-      samples.push_back(count);
+    const double spanned = PositionDistance(doc, start->y, start->x, r.y, r.x);
+    if (spanned >= lee.windowMetres) {
+      samples.push_back(count * lee.windowMetres / spanned);
       start = &r;
       count = 0;
     }

@@ -310,17 +310,26 @@ TEST(Calibration, AntennaDetailsMayCarryTheirUnits) {
 }
 
 TEST(Calibration, LeeCheckCountsSamplesPerFortyWavelengths) {
-  // 900 MHz: 40 wavelengths are 13.32 m. A reading of 4 samples every 0.5 m gives 27
-  // readings (108 samples) per window; every 2 m, 7 readings (28 samples): too fast.
-  for (const auto& [step, samples, met] : {std::tuple{0.5, 108.0, true}, std::tuple{2.0, 28.0, false}}) {
+  // 900 MHz: 40 wavelengths are 13.32 m. Readings of 4 samples every 0.5 m: a window is
+  // closed by the reading 13.5 m on and holds 27 readings, 108 samples over 13.5 m; every
+  // 2 m, 7 readings (28 samples) over 14 m: too fast.
+  const double window = 40 * 299792458.0 / 900e6;
+  for (const auto& [step, samples, met] :
+       {std::tuple{0.5, 108 * window / 13.5, true}, std::tuple{2.0, 28 * window / 14, false}}) {
     CTesselData doc = Project({{}});
     for (int i = 0; i < 2000; ++i) doc.baseStations[0].rawReadings.emplace_back(0, step * i, -80, 4);
     const CLeeCheck lee = CheckLeeCriterion(doc, 0);
     EXPECT_NEAR(lee.windowMetres, 13.3241, 1e-3);
-    EXPECT_EQ(lee.medianSamples, samples) << step;
+    EXPECT_NEAR(lee.medianSamples, samples, 1e-9) << step;
     EXPECT_EQ(lee.met, met) << step;
     EXPECT_EQ(lee.shareBelow, met ? 0.0 : 1.0);
   }
+  // A logger reading 10 times a second at one GPS fix a second, driven at 12 m/s: windows
+  // of two fixes, 20 samples over 24 m, stand for 11.1 samples per 40 wavelengths.
+  CTesselData doc = Project({{}});
+  for (int fix = 0; fix < 300; ++fix)
+    for (int k = 0; k < 10; ++k) doc.baseStations[0].rawReadings.emplace_back(0, 12.0 * fix, -80, 1);
+  EXPECT_NEAR(CheckLeeCriterion(doc, 0).medianSamples, 20 * window / 24, 1e-9);
 }
 
 TEST(Calibration, ShownNumbersHaveNoNegativeZero) {
