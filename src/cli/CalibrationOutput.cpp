@@ -78,12 +78,14 @@ json CalibrationJson(const CTesselData& doc, const CCalibrationResult& r) {
     s["points"] = c.points;
     s["usedPoints"] = c.usedPoints;
     s["pointsOutsideModelDistances"] = c.outsideDistanceRange;
+    // Without raw readings there is nothing to check: nulls.
+    const bool checked = c.lee.windows > 0;
     s["lee"] = {{"windowMetres", Number(c.lee.windowMetres)},
                 {"windows", c.lee.windows},
-                {"medianSamples", Number(c.lee.medianSamples)},
-                {"minSamples", Number(c.lee.minSamples)},
-                {"shareBelow36", Number(c.lee.shareBelow)},
-                {"met", c.lee.met}};
+                {"medianSamples", checked ? Number(c.lee.medianSamples) : json(nullptr)},
+                {"minSamples", checked ? Number(c.lee.minSamples) : json(nullptr)},
+                {"shareBelow36", checked ? Number(c.lee.shareBelow) : json(nullptr)},
+                {"met", checked ? json(c.lee.met) : json(nullptr)}};
     s["fit"] = FitJson(c.fit);
     stations.push_back(s);
   }
@@ -129,7 +131,8 @@ std::string CalibrationText(const CCalibrationResult& r) {
   };
   int points = 0, used = 0;
   for (const CStationCalibration& c : r.stations) {
-    line(std::to_string(c.station), c.name, c.points, c.usedPoints, c.fit, Fixed("%.0f", c.lee.medianSamples));
+    line(std::to_string(c.station), c.name, c.points, c.usedPoints, c.fit,
+         c.lee.windows == 0 ? std::string("-") : Fixed("%.0f", c.lee.medianSamples));
     points += c.points;
     used += c.usedPoints;
   }

@@ -103,8 +103,9 @@ std::string CalibrationReportHtml(const CTesselData& doc, const CCalibrationResu
     const std::string details = Cell("%.4f", c.frequencyMHz) + Cell("%.1f", c.eirpDbm) +
                                 "<td>" + FormatNumber("%g", c.baseHeightM) + (c.heightAssumed ? " (assumed)" : "") +
                                 "</td>";
-    const std::string lee = "<td>" + FormatNumber("%.0f", c.lee.medianSamples) + (c.lee.met ? "" : " (too few)") +
-                            "</td>";
+    const std::string lee = c.lee.windows == 0 ? std::string("<td>-</td>")
+                                               : "<td>" + FormatNumber("%.0f", c.lee.medianSamples) +
+                                                     (c.lee.met ? "" : " (too few)") + "</td>";
     row(name, details, c.points, c.usedPoints, c.fit, lee);
     points += c.points;
     used += c.usedPoints;
