@@ -323,8 +323,6 @@ void AddCalibrationOptions(CLI::App* app, CCalibrationOptions& o) {
       ->needs(calibrate);
 }
 
-void CheckCalibrationOptions(CCalibrationOptions& o);
-
 struct COutputOptions {
   std::string workspace;
   std::string variant;
@@ -1142,6 +1140,8 @@ int Simulate(const std::string& kindText, const std::string& folder, uint64_t se
   for (const auto& log : survey.logs) out << "  log    " << log << "\n";
   for (const auto& same : survey.alternates) out << "  same   " << same << "\n";
   if (!survey.map.empty()) out << "  map    " << survey.map << "\n";
+  if (model.use)
+    out << "  model  " << PropagationModelName(model.model) << " (K1 and K2 in truth.json, per transmitter)\n";
   out << "  truth  truth.json (" << survey.transmitters.size() << " transmitters)\n";
   return kExitOk;
 }
