@@ -272,6 +272,7 @@ CCalibrationResult CalibrateModel(const CTesselData& doc, const std::vector<int>
   // units; 30 m when not given).
   std::vector<std::string> noPower, noPosition;
   const double unit = doc.metresPerUnit > 0 ? doc.metresPerUnit : 1.0;
+  std::vector<std::string> heightsInFeet;
   for (int s : stations) {
     const CAPInfo& bs = doc.baseStations[size_t(s)];
     const CApFile ap = size_t(s) < doc.apFiles.size() ? doc.apFiles[size_t(s)] : CApFile();
@@ -298,6 +299,8 @@ CCalibrationResult CalibrateModel(const CTesselData& doc, const std::vector<int>
         return refuse("The antenna height \"" + ap.height + "\" of " + StationText(doc, s) +
                       " is not a height above 0.");
       c.baseHeightM = *height;
+      // A bare number is in the display unit; feet are easily taken for metres.
+      if (unit != 1.0 && ParseNumber(ap.height)) heightsInFeet.push_back(StationText(doc, s));
     } else {
       c.baseHeightM = kDefaultBaseHeightM;
       c.heightAssumed = true;
@@ -449,6 +452,9 @@ CCalibrationResult CalibrateModel(const CTesselData& doc, const std::vector<int>
   }
   Judge(joint, all, true, settings.binsPerDecade);
 
+  if (!heightsInFeet.empty())
+    result.notes.push_back("The antenna heights of " + List(heightsInFeet) +
+                           " are read in feet, the display unit (mark them \"m\" for metres).");
   if (settings.model == PropagationModel::Macro) {
     if (heights.size() < 2)
       result.notes.push_back("K3 and K5 keep their defaults: every station has the same antenna height.");

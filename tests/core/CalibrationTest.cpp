@@ -306,6 +306,10 @@ TEST(Calibration, AntennaDetailsMayCarryTheirUnits) {
     EXPECT_NEAR(r.stations[0].eirpDbm, c.eirp, 1e-9) << c.power << " " << c.gain;
     EXPECT_NEAR(r.stations[0].baseHeightM, c.heightM, 1e-9) << c.height;
     EXPECT_EQ(r.stations[0].heightAssumed, std::string(c.height).empty());
+    // A bare height in a project shown in feet is said to be read in feet.
+    bool feetNote = false;
+    for (const std::string& note : r.notes) feetNote = feetNote || note.find("are read in feet") != std::string::npos;
+    EXPECT_EQ(feetNote, std::string(c.height) == "100") << c.height;
   }
 }
 
