@@ -249,6 +249,7 @@ TEST(Calibration, BadInputGivesAClearMessageAndNoResult) {
     int points;
     const char* message;
     int dataKind = kDataGps;
+    double toKm = 5;
   };
   CCalibrationSettings emptyRange;
   emptyRange.minDistanceKm = 5;
@@ -269,13 +270,14 @@ TEST(Calibration, BadInputGivesAClearMessageAndNoResult) {
       {"fewer points than constants", {{}}, {}, 2, "BS0 (station 0) has 2 points left after the calibration filters"},
       {"everything filtered", {{}}, farAway, 50, "No point is left after the calibration filters"},
       {"empty distance range", {{}}, emptyRange, 50, "The calibration distance range 5-2 km is empty"},
+      {"one distance", {{}}, {}, 50, "cannot be fitted: they all lie at one distance", kDataGps, 0.5},
   };
   for (const CCase& c : cases) {
     CTesselData doc = Project(c.specs);
     doc.dataKind = c.dataKind;
     CCalibrationSettings settings = c.settings;
     settings.minPointsPerBin = 0;
-    for (size_t s = 0; s < c.specs.size(); ++s) DrawPoints(doc, int(s), k, 1.5, 3, c.points, 0.5, 5, 3);
+    for (size_t s = 0; s < c.specs.size(); ++s) DrawPoints(doc, int(s), k, 1.5, 3, c.points, 0.5, c.toKm, 3);
     std::vector<int> all;
     for (size_t s = 0; s < c.specs.size(); ++s) all.push_back(int(s));
     const CCalibrationResult r = CalibrateModel(doc, all, settings);
