@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core fonts-liberation
   # Icons, manual pages and the Debian package (make package); the install test's checkers.
   librsvg2-bin help2man dpkg-dev file
+  # The printing test looks at the PDF it printed.
+  poppler-utils
   appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db
   # Comma-decimal locales for the tests that numbers never pass through the locale.
   locales-all

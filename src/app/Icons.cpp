@@ -5,6 +5,7 @@
 #include <QtMath>
 
 #include "version/Version.h"
+#include "views/CommandIds.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ void Magnifier(QPainter& p, bool plus) {
 
 QIcon CommandIcon(int id) {
   switch (id) {
-    case 57600: return Painted([](QPainter& p) { Page(p, QRectF(3.5, 1.5, 9, 12)); });
-    case 32774:
+    case command::kNew: return Painted([](QPainter& p) { Page(p, QRectF(3.5, 1.5, 9, 12)); });
+    case command::kLoadMap:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(200, 230, 190));
         p.drawPolygon(QPolygonF({QPointF(1, 4), QPointF(6, 2), QPointF(10, 4), QPointF(15, 2), QPointF(15, 13),
@@ -60,7 +61,7 @@ QIcon CommandIcon(int id) {
         p.drawEllipse(QPointF(8, 6), 2.5, 2.5);
         p.drawLine(QPointF(8, 8.5), QPointF(8, 12));
       });
-    case 32817:
+    case command::kLoadMapSet:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(230, 80, 60));
         p.drawRect(QRectF(1.5, 1.5, 7, 6));
@@ -69,12 +70,12 @@ QIcon CommandIcon(int id) {
         p.setBrush(QColor(80, 190, 80));
         p.drawPolygon(QPolygonF({QPointF(2, 14), QPointF(6, 7.5), QPointF(10, 14)}));
       });
-    case 32816:
+    case command::kGeoCodeMap:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(250, 220, 120));
         p.drawEllipse(QRectF(1.5, 3.5, 13, 8));
       });
-    case 32812:
+    case command::kSelectPoints:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(40, 90, 200));
         p.setPen(Qt::NoPen);
@@ -83,7 +84,7 @@ QIcon CommandIcon(int id) {
           p.drawEllipse(QPointF(8 + 5.5 * std::cos(a), 7.5 + 5.5 * std::sin(a)), 1.3, 1.3);
         }
       });
-    case 32794:
+    case command::kMetric:
       return Painted([](QPainter& p) {
         QFont f("Arial");
         f.setPixelSize(7);
@@ -94,7 +95,7 @@ QIcon CommandIcon(int id) {
         p.setPen(QColor(200, 40, 20));
         p.drawText(QRectF(6, 7, 10, 8), Qt::AlignCenter, "m");
       });
-    case 57601:
+    case command::kOpen:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(240, 200, 90));
         p.drawPolygon(QPolygonF({QPointF(1, 3), QPointF(6, 3), QPointF(7, 5), QPointF(13, 5), QPointF(13, 13),
@@ -102,7 +103,7 @@ QIcon CommandIcon(int id) {
         p.setBrush(QColor(250, 225, 140));
         p.drawPolygon(QPolygonF({QPointF(1, 13), QPointF(4, 7), QPointF(15.5, 7), QPointF(13, 13)}));
       });
-    case 57603:
+    case command::kSave:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(60, 80, 160));
         p.drawRect(QRectF(1.5, 1.5, 13, 12));
@@ -111,7 +112,7 @@ QIcon CommandIcon(int id) {
         p.setBrush(QColor(200, 200, 210));
         p.drawRect(QRectF(4, 9, 8, 4.5));
       });
-    case 57607:
+    case command::kPrint:
       return Painted([](QPainter& p) {
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4.5, 1.5, 7, 5));
@@ -120,7 +121,7 @@ QIcon CommandIcon(int id) {
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4.5, 10.5, 7, 3));
       });
-    case 32815:
+    case command::kDirections:
       return Painted([](QPainter& p) {
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(1.5, 1, 13, 13));
@@ -129,7 +130,7 @@ QIcon CommandIcon(int id) {
         p.setBrush(QColor(60, 60, 70));
         p.drawPolygon(QPolygonF({QPointF(8, 12.5), QPointF(10, 7.5), QPointF(6, 7.5)}));
       });
-    case 32797:
+    case command::kInfoWindow:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(60, 60, 70));
         p.drawEllipse(QRectF(1, 6, 6, 6));
@@ -141,7 +142,7 @@ QIcon CommandIcon(int id) {
         p.drawEllipse(QRectF(2.5, 7.5, 3, 3));
         p.drawEllipse(QRectF(10.5, 7.5, 3, 3));
       });
-    case 32804:
+    case command::kLegend:
       return Painted([](QPainter& p) {
         p.setBrush(Qt::white);
         p.drawRect(QRectF(1.5, 1.5, 13, 12));
@@ -149,7 +150,7 @@ QIcon CommandIcon(int id) {
         for (int i = 0; i < 4; ++i) p.fillRect(QRectF(4, 3.5 + i * 2.5, 3, 2), c[i]);
         for (int i = 0; i < 4; ++i) p.drawLine(QPointF(8.5, 4.5 + i * 2.5), QPointF(12.5, 4.5 + i * 2.5));
       });
-    case 32814:
+    case command::kMoveStation:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(90, 130, 200));
         p.drawRect(QRectF(1.5, 8.5, 12, 3.5));
@@ -160,15 +161,15 @@ QIcon CommandIcon(int id) {
         p.setBrush(QColor(220, 30, 30));
         p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(14, 3), QPointF(8, 5)}));
       });
-    case 32775:
+    case command::kRuler:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(250, 220, 120));
         p.drawRect(QRectF(1, 5, 14, 5));
         for (int i = 0; i < 6; ++i) p.drawLine(QPointF(3 + i * 2, 5), QPointF(3 + i * 2, i % 2 ? 7 : 8));
       });
-    case 32783: return Painted([](QPainter& p) { Magnifier(p, true); });
-    case 32784: return Painted([](QPainter& p) { Magnifier(p, false); });
-    case 32786:
+    case command::kZoomIn: return Painted([](QPainter& p) { Magnifier(p, true); });
+    case command::kZoomOut: return Painted([](QPainter& p) { Magnifier(p, false); });
+    case command::kFitWindow:
       return Painted([](QPainter& p) {
         p.setPen(QPen(QColor(30, 120, 60), 1.5));
         p.drawArc(QRectF(2, 1.5, 12, 12), 30 * 16, 150 * 16);
@@ -177,7 +178,7 @@ QIcon CommandIcon(int id) {
         p.drawPolygon(QPolygonF({QPointF(13, 2), QPointF(13.5, 6), QPointF(10, 5)}));
         p.drawPolygon(QPolygonF({QPointF(3, 13), QPointF(2.5, 9), QPointF(6, 10)}));
       });
-    case 32806:
+    case command::kFitMapPath:
       return Painted([](QPainter& p) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(QColor(230, 80, 40), 1.5));
@@ -185,7 +186,7 @@ QIcon CommandIcon(int id) {
         p.setPen(QPen(QColor(40, 150, 220), 1.5));
         p.drawRect(QRectF(4.5, 4.5, 7, 6));
       });
-    case 32791:
+    case command::kKml:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(200, 230, 255));
         p.drawRect(QRectF(1.5, 1.5, 13, 12));
@@ -194,12 +195,12 @@ QIcon CommandIcon(int id) {
         p.setBrush(QColor(40, 100, 200));
         p.drawRect(QRectF(6.5, 6, 3, 3));
       });
-    case 32803:
+    case command::kReport:
       return Painted([](QPainter& p) {
         Page(p, QRectF(3.5, 1.5, 9, 12));
         for (int i = 0; i < 4; ++i) p.drawLine(QPointF(5.5, 5 + i * 2), QPointF(10.5, 5 + i * 2));
       });
-    case 57664:
+    case command::kAbout:
       return Painted([](QPainter& p) {
         p.setBrush(QColor(40, 100, 200));
         p.setPen(Qt::NoPen);

@@ -535,11 +535,12 @@ void CMainFrame::FillRecentMenu() {
 bool CMainFrame::OpenRecentFile(const QString& path) {
   if (workerRunning_) return false;
   // Cancel keeps the project and the list as they are.
-  if (!doc_->SaveModified()) return false;
-  if (doc_->OpenDocument(path.toStdString(), false)) {
+  const CTesselDoc::RecentOpen result = doc_->OpenRecentEntry(path.toStdString());
+  if (result == CTesselDoc::RecentOpen::Opened) {
     UpdateAllViews();
     return true;
   }
+  if (result == CTesselDoc::RecentOpen::Declined) return false;
   // A file that cannot be opened leaves the list.
   QStringList files = RecentFiles();
   files.removeAll(path);

@@ -8,6 +8,7 @@
 #include "document/UiServices.h"
 #include "model/FileTypes.h"
 #include "model/ProjectData.h"
+#include "readers/LogReaders.h"
 
 
 namespace {
@@ -60,6 +61,8 @@ bool CDataFilePicker::AddFile(IUiServices& ui) {
   lastName = choice->title;
   int32_t type = TypeFromPath(lastPath);
   if (type == kFileCsd && (mapKind == kMapNone || mapKind == kMapFloorPlan)) gpsData = 0;
+  // A floor-plan walk picked while a geo map is loaded needs a floor plan, not the map.
+  if (type == kFileCsd && mapKind == kMapGeo && !CsdLogIsGpsPositioned(lastPath)) gpsData = 0;
   for (const auto& f : files) {
     if (f.filePath == lastPath) {
       ShowDuplicate(ui);

@@ -68,25 +68,26 @@ void CTesselDoc::OnLoadMap() {
   const char* filter = dataKind == kDataGps ? kGpsFilter : dataKind == kDataCsd ? kCsdFilter : kAnyFilter;
   auto choice = ui.AskOpenFile(filter, "Open a projection file");
   if (!choice) return;
-  // 3.
-  if (!ReplaceCurrentMap()) return;
-  // 4-5.
-  const std::string path = choice->path;
+  LoadMapFile(choice->path);
+}
+
+bool CTesselDoc::LoadMapFile(const std::string& path) {
+  if (!ReplaceCurrentMap()) return false;
   const int32_t type = ProjectionTypeFromPath(path);
   CBinaryFile file;
   if (!file.Open(path, CBinaryFile::Mode::Read)) {
     ui.ShowMessage(FormatText("Could not open file \"%s\"", path), "File Open Error", MsgIcon::Error);
-    return;
+    return false;
   }
   // 6.
   ResetProcessingFlags();
   // 7.
   if (!CheckProjectionMagic(type, file)) {
     ui.ShowMessage(NotRecognizedText(type), "Invalid File", MsgIcon::Error);
-    return;
+    return false;
   }
   // 8.
-  if (!ReadProjection(type, file)) return;
+  if (!ReadProjection(type, file)) return false;
   // 9. The project now holds this one map; its kind is set before any load starts.
   file.Close();
   projectionPath = path;
@@ -101,6 +102,7 @@ void CTesselDoc::OnLoadMap() {
     ResetWorldWindowToMap(*this);
     ui.UpdateAllViews();
   }
+  return true;
 }
 
 void CTesselDoc::LoadMapSet() {

@@ -91,6 +91,8 @@ class CTesselDoc : public CTesselData {
   // "Load the map of the measured area": asks for a projection file, reads it and, when
   // the project has stations, runs the load again on the new map.
   void OnLoadMap();
+  // Load Map on a file already chosen (a recent entry): false when nothing was loaded.
+  bool LoadMapFile(const std::string& path);
   // The name the New flow uses for OnLoadMap.
   void LoadMap() { OnLoadMap(); }
   // "Load multiple projection files": up to four geo-coded maps as one map set.
@@ -125,6 +127,10 @@ class CTesselDoc : public CTesselData {
   // Opening other than through File Open (recent files, the command line). Unsaved work is
   // asked about first unless the caller has asked already.
   bool OpenDocument(const std::string& path, bool askToSave = true);
+  // A recent-file entry: a workspace opens as a project, a projection file loads as the
+  // map (loaded maps enter the list too).
+  enum class RecentOpen { Opened, Declined, Failed };
+  RecentOpen OpenRecentEntry(const std::string& path);
   // The framework's save entry: workspaces are written only by the save commands.
   bool SaveDocument(const std::string&) { return true; }
   // Writes the project to workspacePath; false (after a message) when it could not be written.

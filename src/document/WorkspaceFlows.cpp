@@ -5,6 +5,7 @@
 #include "document/TesselDoc.h"
 #include "mapping/GroundDistance.h"
 #include "mapping/MapSet.h"
+#include "mapping/ProjectionFiles.h"
 #include "model/BinaryFile.h"
 #include "model/ByteIo.h"
 #include "workspace/WorkspaceFormat.h"
@@ -115,6 +116,21 @@ void CTesselDoc::OpenWorkspace() {
   needsReprocess = 0;
 }
 
+CTesselDoc::RecentOpen CTesselDoc::OpenRecentEntry(const std::string& path) {
+  if (activeViewKind != 0) {
+    ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
+    return RecentOpen::Declined;
+  }
+  if (IsProjectionFileName(path)) {
+    const bool hadMap = mapLoaded && dataKind >= 1;
+    if (LoadMapFile(path)) return RecentOpen::Opened;
+    // No to "Replace Current Map" leaves the map, and the entry, where they were.
+    return hadMap && mapLoaded ? RecentOpen::Declined : RecentOpen::Failed;
+  }
+  if (!SaveModified()) return RecentOpen::Declined;
+  return OpenDocument(path, false) ? RecentOpen::Opened : RecentOpen::Failed;
+}
+
 bool CTesselDoc::OpenDocument(const std::string& path, bool askToSave) {
   if (activeViewKind != 0) {
     ui.ShowMessage("Please Select Graph Window", "Invalid Window", MsgIcon::Error);
@@ -133,7 +149,7 @@ bool CTesselDoc::OpenDocument(const std::string& path, bool askToSave) {
   int32_t type = 0;
   WorkspaceVariant variant;
   if (!MagicAndType(bytes, magic, type) || !WorkspaceVariantFromMagic(magic, variant)) {
-    ui.ShowMessage("File is not recognized as a HWS file.", "Invalid File", MsgIcon::Error);
+    ui.ShowMessage("File is not recognized as a VWS file.", "Invalid File", MsgIcon::Error);
     return false;
   }
   if (!ReadWorkspaceFile(path, bytes, variant == WorkspaceVariant::G)) return false;

@@ -139,6 +139,15 @@ std::string InvalidProjectionText(int32_t projectionType, const std::string& pat
   return std::string("File is not a valid ") + ProjectionTypeName(projectionType) + " file: \"" + path + "\".";
 }
 
+bool IsProjectionFileName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return ext == "cpf" || ext == "dpf" || ext == "gpf" || ext == "bpf" || ext == "lpf";
+}
+
 int32_t ProjectionTypeFromPath(const std::string& path) {
   std::string upper = path;
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;

@@ -42,6 +42,8 @@ bool ReadProjectionFile(int32_t projectionType, CBinaryFile& file, CProjectionRe
 
 // The type a path names: the first of ".CPF", ".DPF", ".BPF", ".LPF" found anywhere in the
 // upper-cased path, else GPF.
+// Whether the name ends in one of the projection files' extensions (any case).
+bool IsProjectionFileName(const std::string& path);
 int32_t ProjectionTypeFromPath(const std::string& path);
 // Compares the magic of the type (CPF at offset 0, the others at 4).
 bool CheckProjectionMagic(int32_t projectionType, CBinaryFile& file);

@@ -40,6 +40,21 @@ std::string CsdTimeText(int64_t createdTime) {
   return result;
 }
 
+bool CsdLogIsGpsPositioned(const std::string& path) {
+  CBinaryFile file;
+  if (!file.Open(path, CBinaryFile::Mode::Read)) return true;
+  CLogStream in(file);
+  const uint8_t* h = in.Take(kHeaderSize);
+  if (!h) return true;
+  const uint32_t magic = le::U32(h + 4);
+  if (h[12] > 2 || (magic != kMagicSpace && magic != kMagicStar)) return true;
+  if (!in.SeekTo(le::U32(h + 21))) return true;
+  const uint8_t* d = in.Take(8);
+  if (!d || le::U32(d) < LOCATIONBLOCK::kSize || le::U32(d + 4) == 0) return true;
+  const uint8_t* r = in.Take(LOCATIONBLOCK::kSize);
+  return !r || LOCATIONBLOCK::FromBytes(r).isGps != 0;
+}
+
 bool ReadCsdFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
   if (!file.Seek(0)) return false;
   CLogStream in(file);

@@ -19,3 +19,6 @@ bool ReadTlfFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback);
 // The C library's local-time text of a CSD creation time ("Wed Jun 30 21:49:08 1993\n");
 // empty when the time has no calendar date.
 std::string CsdTimeText(int64_t createdTime);
+// Whether a CSD log's first location carries a GPS position: a floor-plan walk does not.
+// A file that cannot be read that far answers true, so the load decides and says why.
+bool CsdLogIsGpsPositioned(const std::string& path);

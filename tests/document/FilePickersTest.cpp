@@ -3,6 +3,8 @@
 #include "document/FilePickers.h"
 #include "model/ProjectData.h"
 #include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+#include "tools/CsdWriter.h"
 
 TEST(DataFilePicker, TypeComesFromTheFirstMatchAnywhereInTheUpperCasedPath) {
   struct Case {
@@ -166,4 +168,31 @@ TEST(ProjectionFilePicker, FloorPlanProjectsDoNotAllowGpf) {
   CProjectionFilePicker geo;
   geo.OnOpen();
   EXPECT_EQ(geo.allowGpf, 1);
+}
+
+TEST(DataFilePicker, AFloorPlanWalkPickedOverAGeoMapAsksForAFloorPlan) {
+  // After a GPS project the geo map stays; a walk without GPS positions cannot be placed
+  // on it, while a GPS-positioned CSD log can.
+  CTempDir dir;
+  const auto walk = CCsdWriter().Location(CCsdWriter::PixelSegment(1, 2, 3, 4), {}).File();
+  const auto drive = CCsdWriter().Location(CCsdWriter::GpsSegment(10, 20, 10.001, 20.001), {}).File();
+  const struct {
+    std::string path;
+    int32_t mapKind;
+    int32_t gpsData;
+  } cases[] = {
+      {dir.Write("walk.csd", walk), kMapGeo, 0},
+      {dir.Write("drive.csd", drive), kMapGeo, 1},
+      {dir.File("missing.csd"), kMapGeo, 1},  // the load says what is wrong with it
+      {dir.Write("walk2.csd", walk), kMapNone, 0},
+  };
+  for (const auto& c : cases) {
+    CScriptedUi ui;
+    CDataFilePicker picker;
+    picker.mapKind = c.mapKind;
+    picker.OnOpen();
+    ui.openFiles = {ChoiceFor(c.path)};
+    EXPECT_TRUE(picker.AddFile(ui));
+    EXPECT_EQ(picker.gpsData, c.gpsData) << c.path;
+  }
 }

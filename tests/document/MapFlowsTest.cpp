@@ -441,3 +441,33 @@ TEST_F(MapFlows, AMapThatCannotBeTurnedNorthUpIsLeftOutOfTheSet) {
   EXPECT_EQ(doc.mapSet.origins[1], CDataGeo());
   EXPECT_FALSE(std::filesystem::exists(dir.File("strip00010001002.BMP")));
 }
+
+TEST_F(MapFlows, ARecentProjectionFileLoadsAsTheMapNotAsAWorkspace) {
+  using R = CTesselDoc::RecentOpen;
+  const std::string first = GeoMapFile("first.GPF", kProjGpf, 10.01, 20.0, 8, 6);
+  EXPECT_EQ(doc.OpenRecentEntry(first), R::Opened);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(doc.mapLoaded, 1);
+  EXPECT_EQ(doc.projectionPath, first);
+
+  // Over a survey's map the replacement is asked; No keeps the map and the entry.
+  doc.dataKind = kDataGps;
+  const std::string next = GeoMapFile("next.dpf", kProjDpf, 30, 40, 5, 5);
+  ui.answers.push_back(MsgAnswer::No);
+  EXPECT_EQ(doc.OpenRecentEntry(next), R::Declined);
+  EXPECT_EQ(doc.projectionPath, first);
+
+  // A map that is gone fails with the words of Load Map.
+  ui.messages.clear();
+  ui.answers.push_back(MsgAnswer::Yes);
+  EXPECT_EQ(doc.OpenRecentEntry(dir.File("gone.cpf")), R::Failed);
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_EQ(ui.messages[1].title, "File Open Error");
+
+  // Anything else is a workspace, refused with the words File Open uses.
+  ui.messages.clear();
+  const std::string notWorkspace = Write("notes.vws", {'n', 'o', 't', 'e', 's', 0, 0, 0});
+  EXPECT_EQ(doc.OpenRecentEntry(notWorkspace), R::Failed);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "File is not recognized as a VWS file.");
+}

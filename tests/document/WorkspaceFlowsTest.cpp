@@ -193,7 +193,7 @@ TEST(WorkspaceFlows, TheOpenEntryChoosesTheReaderByTheMagic) {
   CScriptedUi ui3;
   CTesselDoc doc3(ui3);
   EXPECT_FALSE(doc3.OpenDocument(other));
-  EXPECT_EQ(ui3.MessageTexts(), std::vector<std::string>{"File is not recognized as a HWS file."});
+  EXPECT_EQ(ui3.MessageTexts(), std::vector<std::string>{"File is not recognized as a VWS file."});
 
   f.doc.dataKind = kDataGps;
   f.doc.mapKind = kMapGeo;

@@ -1,5 +1,4 @@
 #include "views/graph/TesselView.h"
-#include "views/UiThread.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -22,7 +21,11 @@
 #include "render/ColourPaths.h"
 #include "render/GraphInteraction.h"
 #include "render/GraphPictures.h"
+#include "views/CommandIds.h"
+#include "views/UiThread.h"
 #include "views/graph/GraphDialogs.h"
+
+using namespace command;
 
 namespace {
 
@@ -67,21 +70,6 @@ QCursor RulerCursor() {
 
 // A ruler press and release this close together are a click, not a drag.
 constexpr int kRulerClickSlop = 2;
-
-enum CommandId {
-  kRuler = 32775,
-  kMoveStation = 32814,
-  kSelectPoints = 32812,
-  kZoomIn = 32783,
-  kZoomOut = 32784,
-  kFitWindow = 32786,
-  kFitMapPath = 32806,
-  kInfoWindow = 32797,
-  kShowLegend = 32804,
-  kMapInfo = 32813,
-  kDirections = 32815,
-  kGeoCodeMap = 32816,
-};
 
 }  // namespace
 
@@ -349,7 +337,7 @@ std::optional<bool> CTesselView::CommandEnabled(int id) const {
     case kFitMapPath: return shown;
     case kSelectPoints: return doc_.canSelectPoints != 0;
     case kInfoWindow:
-    case kShowLegend: return doc_.resultsValid != 0;
+    case kLegend: return doc_.resultsValid != 0;
     case kMapInfo: return doc_.mapLoaded && doc_.mapKind == kMapGeo;
     case kDirections: return doc_.CanToggleDirections();
     case kGeoCodeMap: return doc_.CanToggleGeoCodeMap();
@@ -365,7 +353,7 @@ std::optional<bool> CTesselView::CommandChecked(int id) const {
     case kZoomIn: return mode_ == Mode::ZoomIn;
     case kZoomOut: return mode_ == Mode::ZoomOut;
     case kInfoWindow: return showInfoWindow_;
-    case kShowLegend: return doc_.showLegend != 0;
+    case kLegend: return doc_.showLegend != 0;
     case kDirections: return view_.showDirections != 0;
     case kGeoCodeMap: return doc_.graph.showMap != 0;
     default: return std::nullopt;
@@ -396,7 +384,7 @@ bool CTesselView::OnCommand(int id) {
       showInfoWindow_ = !showInfoWindow_;
       if (!showInfoWindow_) info_->hide();
       break;
-    case kShowLegend:
+    case kLegend:
       doc_.showLegend = doc_.showLegend ? 0 : 1;
       if (!doc_.showLegend) legend_->hide();
       Invalidate();

@@ -23,6 +23,7 @@
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/FieldText.h"
 #include "views/panel/PanelButtons.h"
+#include "views/panel/PanelLayout.h"
 #include "views/panel/PanelPictures.h"
 #include "views/panel/RangeControl.h"
 #include "views/panel/ResolutionControl.h"
@@ -31,20 +32,12 @@ namespace {
 
 using PanelPictures::Glyph;
 
-// The width the panel's layout is drawn for; a wider panel stretches its right edge.
-constexpr int kPanelDesignWidth = 237;
-
 const QColor kLabelColour(20, 20, 200);
 const QColor kGreenArrow(40, 200, 60);
 
 QColor ToQColor(unsigned c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 QString Fmt(const char* format, double value) { return QString::fromStdString(FormatNumber(format, value)); }
-
-bool ValidSelection(const CTesselDoc& doc) {
-  const int s = doc.panel.selectedBsIndex;
-  return s >= 0 && size_t(s) < doc.baseStations.size() && doc.baseStations[size_t(s)].isSelected;
-}
 
 }  // namespace
 
@@ -278,26 +271,6 @@ void CControlView::Relayout() {
   update();
 }
 
-void CControlView::Place(int id, const QRect& r) {
-  QWidget* w = Control(id);
-  if (!w) return;
-  w->setGeometry(Stretched(id, r));
-  w->show();
-}
-
-QRect CControlView::Stretched(int id, QRect r) const {
-  static const QSet<int> stretching = {165, 114, 115, 124, 125, 148, 151, 156, 246, 248, 249, 250, 251, 252, 253};
-  if (grow_ > 0 && stretching.contains(id) && r.right() >= 190) r.setRight(r.right() + grow_);
-  return r;
-}
-
-void CControlView::Hide(int id) {
-  QWidget* w = Control(id);
-  if (!w) return;
-  w->hide();
-  w->setGeometry(QRect());
-}
-
 int CControlView::CheckOf(int id) const {
   auto* b = ControlAs<CBitCheckButton>(id);
   return b ? b->GetCheckState() : 0;
@@ -347,344 +320,120 @@ void CControlView::FillForm(int station) {
 
 void CControlView::LayoutPass() {
   const CTesselDoc& d = doc_;
-  grow_ = std::max(0, width() - kPanelDesignWidth);
-  // While the table is shown the panel shows the project without results, its sections
-  // closed; the document's own flags stay as they are.
-  const bool tableShown = d.activeViewKind != 0;
-  const bool resultsShown = d.resultsValid && !tableShown;
-  const bool coverageShown = d.coverageReady && !tableShown;
-  const bool viewOptionsOpen = d.panel.viewOptionsExpanded && !tableShown;
-  const bool channelSectionOpen = d.panel.channelSectionExpanded && !tableShown;
-  const bool reliabilityOpen = d.panel.reliabilityExpanded && !tableShown;
-  labels_.clear();
-  lines_.clear();
-  fills_.clear();
+  CPanelMeasures m;
+  m.width = width();
+  m.height = height();
   const QFontMetrics metrics(font());
-  const int H = metrics.height();
-  const int W5 = metrics.horizontalAdvance("XXXXX");
-  const QColor menuColour = palette().color(QPalette::Window);
-  const int stationCount = int(d.baseStations.size());
-  const int n = std::min(stationCount, 5);
-  const bool selection = ValidSelection(d);
-  const int selected = selection ? d.panel.selectedBsIndex : -1;
-  constexpr int w = 32;
-  constexpr int h = 32;
-  // Room for the root, n stations and a spare row at the tree's own row height, and
-  // for its sideways scroll bar.
-  const int treeRow = std::max(H, std::max(18, tree_->sizeHintForRow(0)));
-  const int treeHeight = (n + 2) * treeRow + 5 + tree_->horizontalScrollBar()->sizeHint().height();
+  m.lineHeight = metrics.height();
+  m.fiveCharsWidth = metrics.horizontalAdvance("XXXXX");
+  m.treeRowHeight = tree_->sizeHintForRow(0);
+  m.treeScrollBarHeight = tree_->horizontalScrollBar()->sizeHint().height();
+  const QFontMetrics labelMetrics(labelFont_);
+  m.yLabelWidth = labelMetrics.horizontalAdvance(d.planarPositions ? "Y(ft):" : "Lat:");
+  m.xLabelWidth = labelMetrics.horizontalAdvance(d.planarPositions ? "X(ft):" : "Lon:");
+  m.resolutionControl = ControlAs<CResolutionControl>(186)->GetSize();
+  m.menuColour = palette().color(QPalette::Window);
+  m.contentHeightBefore = contentHeight_;
+  m.scrollOffset = scrollOffset_;
+  m.scrollPos = scrollPos_;
+  const CPanelLayout layout = LayOutPanel(d, m);
 
-  // 2. Scroll bar. A content that fits exactly has no overflow to divide by: no bar.
-  const int overflow = contentHeight_ - height();
-  if (overflow <= 0) {
-    scrollBarShown_ = false;
-    scrollBar_->hide();
-    scrollOffset_ = 0;
-  } else {
-    scrollBarShown_ = true;
+  ShowDocumentState(layout);
+  scrollBarShown_ = layout.scrollBarShown;
+  scrollPos_ = layout.scrollPos;
+  scrollOffset_ = layout.scrollOffset;
+  contentHeight_ = layout.contentHeight;
+  if (scrollBarShown_) {
     scrollBar_->setGeometry(width() - 16, 0, 16, height());
     scrollBar_->show();
-    scrollPos_ = int(qint64(scrollOffset_) * -1000 / overflow);
-    if (scrollPos_ > 1000) {
-      scrollPos_ = 1000;
-      scrollOffset_ = -overflow;
-    }
+    const int overflow = m.contentHeightBefore - height();
     const QSignalBlocker block(scrollBar_);
     scrollBar_->setPageStep(std::max(1, int(qint64(height()) * 1000 / overflow)));
     scrollBar_->setValue(scrollPos_);
-  }
-  const int inner = 220;
-  const int half = scrollBarShown_ ? 110 : 109;
-
-  // 1. Background.
-  if (!resultsShown) {
-    background_ = menuColour;
-    if (d.showRawReadings && d.activeViewKind == 0)
-      fills_.push_back({QRect(5, 5 + scrollOffset_, 210, treeHeight - 5 + (selection ? 307 : 127)), Qt::white});
   } else {
-    background_ = Qt::white;
+    scrollBar_->hide();
   }
-
-  int y = scrollOffset_;
-
-  // 4. View Options.
-  int gap = 0;
-  if (resultsShown) {
-    Place(247, QRect(5, y, 210, 20));
-    y += 20;
-    gap = 20;
-  } else {
-    Hide(247);
+  for (auto it = layout.controls.begin(); it != layout.controls.end(); ++it) {
+    QWidget* w = Control(it.key());
+    if (!w) continue;
+    if (it.value() && !layout.hideEveryControl) {
+      w->setGeometry(*it.value());
+      w->show();
+    } else {
+      w->hide();
+      w->setGeometry(QRect());
+    }
   }
+  if (layout.hideEveryControl) {
+    for (QWidget* w : std::as_const(controls_)) {
+      w->hide();
+      w->setGeometry(QRect());
+    }
+  }
+  labels_ = layout.labels;
+  lines_ = layout.lines;
+  fills_ = layout.fills;
+  background_ = layout.background;
+}
+
+void CControlView::ShowDocumentState(const CPanelLayout& layout) {
+  const CTesselDoc& d = doc_;
+  const bool tableShown = d.activeViewKind != 0;
+  const bool viewOptionsOpen = d.panel.viewOptionsExpanded && !tableShown;
   if (viewOptionsOpen) {
-    AddLabel(15, y, "Transparency");
     auto* transparency = ControlAs<CRangeControl>(136);
     transparency->SetBackColour(QColor(144, 144, 80));
     transparency->SetBarColour(QColor(144, 144, 80));
     transparency->SetValues(AlphaPercent(d.overlayAlpha), transparency->highValue);
-    Place(136, QRect(10, y + 16, inner - 20, H + 12));
-    AddLine(10, y, 10, y + 134);
-    AddLine(210, y, 210, y + 134);
-    for (int dy : {50, 92, 134}) AddLine(10, y + dy, 210, y + dy);
-    y -= 5;
-    int x = 25;
-    for (int id : {132, 218, 229, 134, 221}) {
-      Place(id, QRect(x, y + 60, w, h));
-      x += w + 1;
-    }
-    y += h + 10;
-    Place(142, QRect(25, y + 60, w, h));
-    Place(143, QRect(25 + w + 1, y + 60, w, h));
-    auto* grid = ControlAs<CResolutionControl>(186);
-    Place(186, QRect(QPoint(25 + 2 * (w + 1), y + 60), grid->GetSize()));
-    y += grid->GetSize().height() + 60;
     ControlAs<CBitCheckButton>(132)->SetCheckState(d.showWalkPath);
-  } else {
-    for (int id : {-136, 136, 132, 218, 186}) Hide(id);
   }
-  y += gap;
   if (d.showRawReadings || viewOptionsOpen) {
     ControlAs<CBitCheckButton>(221)->SetCheckState(d.latLonAxes);
     ControlAs<CBitCheckButton>(229)->SetCheckState(d.showFixQuality);
     ControlAs<CBitCheckButton>(134)->SetCheckState(d.showBsMarkers);
     ControlAs<CBitCheckButton>(142)->SetCheckState(d.showXGrid);
     ControlAs<CBitCheckButton>(143)->SetCheckState(d.showYGrid);
-  } else {
-    for (int id : {221, 229, 134, 142, 143}) Hide(id);
   }
-
-  // 5. Channel section header.
-  if (resultsShown)
-    Place(171, QRect(5, y, 210, 20));
-  else
-    Hide(171);
-
-  // 6. Clustering form.
-  if (d.showRawReadings && !tableShown) {
-    const int formTop = y + 5;
-    AddLabel(50, y + 10, "Clustering Points", 1);
-    AddLine(5, y + 5, 215, y + 5);
-    AddLine(5, y + 30, 215, y + 30);
-    y += 35;
-    Place(165, QRect(6, y, inner - 12, treeHeight));
-    y += treeHeight;
-    AddLine(5, y + 5, 215, y + 5);
-    FillForm(selected);
-    if (selection) {
-      y += 20;
-      const bool metres = d.metresPerUnit > 0.5;
-      AddLabel(10, y, "Name:");
-      Place(246, QRect(100, y, 100, 18));
-      AddLabel(10, y + 20, "Trans. Power (dBm):");
-      Place(248, QRect(150, y + 20, 50, 18));
-      AddLabel(10, y + 40, "Antenna Gain:");
-      Place(249, QRect(150, y + 40, 50, 18));
-      AddLabel(10, y + 60, metres ? "Antenna Height (m):" : "Antenna Height (Ft):");
-      Place(250, QRect(150, y + 60, 50, 18));
-      AddLabel(10, y + 80, "Antenna Direction (Deg.):");
-      Place(251, QRect(150, y + 80, 50, 18));
+  FillForm(layout.formStation);
+  if (!layout.contourCaption.isEmpty()) Control(140)->setWindowTitle(layout.contourCaption);
+  if (!(d.panel.channelSectionExpanded && !tableShown)) return;
+  ControlAs<CBitCheckButton>(262)->SetCheckState(d.pathModeColour);
+  ControlAs<CBitCheckButton>(263)->SetCheckState(d.pathModePoints);
+  ControlAs<CBitCheckButton>(264)->SetCheckState(d.pathModeReliability);
+  ControlAs<CBitCheckButton>(265)->SetCheckState(d.pathModeMargin);
+  ControlAs<CBitCheckButton>(266)->SetCheckState(d.pathModeAveraged);
+  const int selected = EditedStation(d);
+  if (selected >= 0) {
+    const CAPInfo& bs = d.baseStations[size_t(selected)];
+    QString first = "N/A", second = "N/A", exponent = "N/A", sigma = "N/A";
+    const bool unknown = !bs.isLocated && (d.dataKind != kDataGps || bs.points.size() < 80 || bs.pathLossSlopeDb >= -10);
+    if (!unknown) {
       if (d.planarPositions) {
-        AddLabel(10, y + 100, metres ? "Antenna Position (in Meter)" : "Antenna Position (in Feet)");
-        AddLabel(60, y + 120, "Y:");
-        AddLabel(60, y + 140, "X:");
+        first = Fmt("%4.2f", bs.position.y / d.metresPerUnit);
+        second = Fmt("%4.2f", bs.position.x / d.metresPerUnit);
       } else {
-        AddLabel(10, y + 100, "Antenna Position (Decimal Degree)");
-        AddLabel(10, y + 120, "Latitude:");
-        AddLabel(10, y + 140, "Longitude:");
+        first = Fmt("%4.5f", bs.position.y);
+        second = Fmt("%4.5f", bs.position.x);
       }
-      Place(252, QRect(120, y + 120, 80, 18));
-      Place(253, QRect(120, y + 140, 80, 18));
-      y += 140;
-      AddLine(5, y + 30, 215, y + 30);
-    } else {
-      for (int id : {246, 248, 249, 250, 251, 252, 253}) Hide(id);
-      y -= 20;
+      if (bs.pathLossSlopeDb < -10) {
+        exponent = Fmt("%2.1f", bs.pathLossSlopeDb / -10);
+        sigma = Fmt("%2.1f", bs.shadowingSigmaDb);
+      }
     }
-    int x = 25;
-    for (int id : {229, 134, 221, 142, 143}) {
-      Place(id, QRect(x, y + 42, w, h));
-      x += w + 1;
-    }
-    y += h + 10;
-    AddLine(5, y + 37, 215, y + 37);
-    Place(245, QRect(10, y + 42, 60, 20));
-    Place(235, QRect(80, y + 42, 60, 20));
-    Place(234, QRect(150, y + 42, 60, 20));
-    y += 42;
-    AddLine(5, y + 27, 215, y + 27);
-    AddLine(5, formTop, 5, y + 27);
-    AddLine(215, formTop, 215, y + 27);
-  } else {
-    for (int id : {234, 235, 245, 246, 248, 249, 250, 251, 252, 253}) Hide(id);
-    FillForm(-1);
-    if (!channelSectionOpen) Hide(165);
+    ControlAs<QLineEdit>(114)->setText(first);
+    ControlAs<QLineEdit>(115)->setText(second);
+    ControlAs<QLineEdit>(124)->setText(exponent);
+    ControlAs<QLineEdit>(125)->setText(sigma);
   }
-
-  // 7. Channel section body.
-  if (channelSectionOpen) {
-    const int top = y + 20;
-    y += 18;
-    Place(216, QRect(10, top, 200, 16));
-    Place(215, QRect(10, y + 18, 200, 32));
-    AddLine(10, y + 51, 209, y + 51);
-    fills_.push_back({QRect(QPoint(10, y + 52), QPoint(210, y + 84)), menuColour});
-    Place(262, QRect(12, y + 52, w, h));
-    int x = 10 + w + 3;
-    for (int id : {266, 263, 264, 265}) {
-      Place(id, QRect(x, y + 52, 32, 32));
-      x += w + 1;
-    }
-    ControlAs<CBitCheckButton>(262)->SetCheckState(d.pathModeColour);
-    ControlAs<CBitCheckButton>(263)->SetCheckState(d.pathModePoints);
-    ControlAs<CBitCheckButton>(264)->SetCheckState(d.pathModeReliability);
-    ControlAs<CBitCheckButton>(265)->SetCheckState(d.pathModeMargin);
-    ControlAs<CBitCheckButton>(266)->SetCheckState(d.pathModeAveraged);
-    y += H + 70;
-    AddLine(10, y - 1, 209, y - 1);
-    Place(165, QRect(10, y, 200, treeHeight));
-    y += treeHeight;
-    if (selection) {
-      const CAPInfo& bs = d.baseStations[size_t(selected)];
-      const bool metres = d.metresPerUnit > 0.5;
-      AddLabel(12, y + 20, "BS Location of Selected Channel");
-      if (d.planarPositions) {
-        AddLabel(12, y + 40, metres ? "Y(m):" : "Y(ft):");
-        AddLabel(half + 2, y + 40, metres ? "X(m):" : "X(ft):");
-      } else {
-        AddLabel(12, y + 40, "Lat:");
-        AddLabel(half + 2, y + 40, "Lon:");
-      }
-      AddLabel(12, y + 60, "Path Loss Exponent:");
-      AddLabel(12, y + 80, "Shadowing Std. in dB:");
-      // The coordinate boxes start after their labels as this font draws them.
-      const QFontMetrics labelMetrics(labelFont_);
-      const int firstX = std::max(W5 - 9, 12 + labelMetrics.horizontalAdvance(d.planarPositions ? "Y(ft):" : "Lat:") + 2);
-      const int secondX =
-          std::max(half + W5 - 13, half + 2 + labelMetrics.horizontalAdvance(d.planarPositions ? "X(ft):" : "Lon:") + 2);
-      Place(114, QRect(firstX, y + 40, half - firstX - 2, H));
-      Place(115, QRect(secondX, y + 40, inner - 12 - secondX, H));
-      Place(124, QRect(inner - 60, y + 60, 47, H));
-      Place(125, QRect(inner - 60, y + 80, 47, H));
-      AddLine(10, y + 58, 209, y + 58);
-      AddLine(10, y + 98, 209, y + 98);
-      QString first = "N/A", second = "N/A", exponent = "N/A", sigma = "N/A";
-      const bool unknown =
-          !bs.isLocated && (d.dataKind != kDataGps || bs.points.size() < 80 || bs.pathLossSlopeDb >= -10);
-      if (!unknown) {
-        if (d.planarPositions) {
-          first = Fmt("%4.2f", bs.position.y / d.metresPerUnit);
-          second = Fmt("%4.2f", bs.position.x / d.metresPerUnit);
-        } else {
-          first = Fmt("%4.5f", bs.position.y);
-          second = Fmt("%4.5f", bs.position.x);
-        }
-        if (bs.pathLossSlopeDb < -10) {
-          exponent = Fmt("%2.1f", bs.pathLossSlopeDb / -10);
-          sigma = Fmt("%2.1f", bs.shadowingSigmaDb);
-        }
-      }
-      ControlAs<QLineEdit>(114)->setText(first);
-      ControlAs<QLineEdit>(115)->setText(second);
-      ControlAs<QLineEdit>(124)->setText(exponent);
-      ControlAs<QLineEdit>(125)->setText(sigma);
-      y += 50;
-    } else {
-      for (int id : {114, 115, 124, 125}) Hide(id);
-      AddLine(10, y + 1, 209, y + 1);
-      y -= 30;
-    }
-    const bool feet = d.metresPerUnit < 0.5;
-    auto* ry = ControlAs<CResolutionControl>(168);
-    auto* rx = ControlAs<CResolutionControl>(189);
-    ry->unitText = feet ? "Feet(Y)" : "Meter(Y)";
-    rx->unitText = feet ? "Feet(X)" : "Meter(X)";
-    Place(168, QRect(QPoint(10, y + 60), ry->GetSize()));
-    Place(189, QRect(QPoint(110, y + 60), rx->GetSize()));
-    AddLine(10, y + 102, 209, y + 102);
-    y += ry->GetSize().height() + 20;
-    Place(190, QRect(20, y + 60, 100, 20));
-    y += 80;
-    if (coverageShown) {
-      if (d.dataKind == kDataGps) {
-        Place(141, QRect(130, y - 26, w, h));
-        Place(183, QRect(165, y - 26, w, h));
-      } else {
-        Hide(141);
-        Hide(183);
-      }
-      y += h - 20;
-      auto* contour = ControlAs<CRangeControl>(140);
-      contour->SetBackColour(QColor(128, 200, 0));
-      contour->SetBarColour(QColor(128, 200, 0));
-      Place(140, QRect(10, y + 20, inner - 20, H + 12));
-      ControlAs<CBitCheckButton>(141)->SetCheckState(d.showMultipleContours && d.coverageKind == kCoveragePower);
-      ControlAs<CBitCheckButton>(183)->SetCheckState(d.showMultipleContours && d.coverageKind == kCoverageOverlap);
-      const char* caption = d.coverageKind == kCoverageSnr       ? "Draw SNR Contour (dB)"
-                            : d.coverageKind == kCoverageOverlap ? "Draw Contour for Overlay BSs"
-                                                                 : "Draw Signal Power Contour (dBm)";
-      contour->setWindowTitle(caption);
-      AddLabel(10, y, caption);
-      y += 50;
-    } else {
-      for (int id : {141, 183, 140}) Hide(id);
-    }
-    y += 10;
-    AddLine(9, top, 9, y);
-    AddLine(211, top, 211, y);
-    AddLine(10, y, 209, y);
-  } else {
-    for (int id : {216, 215, 262, 263, 264, 265, 266, 114, 115, 124, 125, 168, 189, 190, 141, 183, 140}) Hide(id);
-    Control(140)->setWindowTitle("Show Contour");
-    y += 10;
-  }
-
-  // 8. Reliability Analysis.
-  y += 30;
-  if (d.showRawReadings || !resultsShown)
-    Hide(101);
-  else
-    Place(101, QRect(5, y, 210, 20));
-  if (reliabilityOpen && !d.showRawReadings && resultsShown) {
-    const int third = inner / 3;
-    const int top = y + 20;
-    Place(173, QRect(10, y + 20, 200, 20));
-    Place(174, QRect(10, y + 40, 200, 18));
-    AddLine(10, y + 60, 209, y + 60);
-    y += 40;
-    AddLabel(12, y + 25, "Power Threshold in dBm:");
-    Place(148, QRect(inner - 62, y + 25, 50, H));
-    AddLine(10, y + 43, 209, y + 43);
-    AddLabel(12, y + 45, d.metresPerUnit < 0.5 ? "Radius (feet)" : "Radius (meter)");
-    AddLabel(inner - 85, y + 45, "Bn. Reliability");
-    Place(153, QRect(11, y + 65, third - 11, 20));
-    Place(156, QRect(inner - third - 2, y + 65, third - 11, 20));
-    Place(149, QRect(third + 2, y + 60, third - 5, 15));
-    Place(150, QRect(third + 2, y + 75, third - 5, 15));
-    AddLine(10, y + 93, 209, y + 93);
-    AddLabel(12, y + 95, "Cell Reliability:");
-    Place(151, QRect(inner - 67, y + 95, 55, H));
-    AddLine(10, y + 113, 209, y + 113);
-    AddLine(9, top, 9, y + 113);
-    AddLine(210, top, 210, y + 113);
-    y += 115;
-  } else {
-    for (int id : {173, 174, 148, 153, 156, 149, 150, 151}) Hide(id);
-  }
-
-  // 9.
-  if (!d.showRawReadings) y += 30;
-  contentHeight_ = y - scrollOffset_ + 20;
-  for (auto& fill : fills_) fill.first.setRight(Widened(fill.first.right()));
-
-  // Nothing but the background while the table is shown or before there is a project.
-  if (tableShown) {
-    for (auto it = controls_.begin(); it != controls_.end(); ++it) {
-      it.value()->hide();
-      it.value()->setGeometry(QRect());
-    }
-    labels_.clear();
-    lines_.clear();
-    fills_.clear();
+  const bool feet = d.metresPerUnit < 0.5;
+  ControlAs<CResolutionControl>(168)->unitText = feet ? "Feet(Y)" : "Meter(Y)";
+  ControlAs<CResolutionControl>(189)->unitText = feet ? "Feet(X)" : "Meter(X)";
+  if (d.coverageReady && !tableShown) {
+    auto* contour = ControlAs<CRangeControl>(140);
+    contour->SetBackColour(QColor(128, 200, 0));
+    contour->SetBarColour(QColor(128, 200, 0));
+    ControlAs<CBitCheckButton>(141)->SetCheckState(d.showMultipleContours && d.coverageKind == kCoveragePower);
+    ControlAs<CBitCheckButton>(183)->SetCheckState(d.showMultipleContours && d.coverageKind == kCoverageOverlap);
   }
 }
 
@@ -1076,7 +825,7 @@ void CControlView::OnResolution(int id, double value) {
 }
 
 void CControlView::HighlightEditedStation() {
-  const int edited = ValidSelection(doc_) ? doc_.panel.selectedBsIndex : -1;
+  const int edited = EditedStation(doc_);
   for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
     if ((*it)->data(0, Qt::UserRole).toInt() == edited && edited >= 0) {
       tree_->setCurrentItem(*it);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "document/UiServices.h"
+#include "views/panel/PanelLayout.h"
 
 class CTesselDoc;
 class CRangeControl;
@@ -91,11 +92,7 @@ class CControlView : public QWidget, public IControlPanel {
  private:
   // The tree highlights the station the clustering form edits.
   void HighlightEditedStation();
-  struct Label {
-    QPoint at;
-    QString text;
-    int font = 0;  // 0 label font, 1 title font
-  };
+  using Label = CPanelLayout::Label;
 
   template <class F>
   void OnUiThread(F&& f);
@@ -103,14 +100,8 @@ class CControlView : public QWidget, public IControlPanel {
   CBitCheckButton* AddCheck(int id, const QString& caption, int glyph);
   QLineEdit* AddEdit(int id, bool readOnly);
   void LayoutPass();
-  void Place(int id, const QRect& r);
-  void Hide(int id);
-  void AddLabel(int x, int y, const QString& text, int font = 0) { labels_.push_back({QPoint(x, y), text, font}); }
-  void AddLine(int x1, int y1, int x2, int y2) { lines_.push_back(QLine(Widened(x1), y1, Widened(x2), y2)); }
-  // A panel dragged wider than its design gives the room to the tree and the boxes at
-  // its right edge; the frames' right edges move with them.
-  int Widened(int x) const { return x >= 209 ? x + grow_ : x; }
-  QRect Stretched(int id, QRect r) const;
+  // The controls' checks, texts and colours for what the pass shows.
+  void ShowDocumentState(const CPanelLayout& layout);
   void SetHeaderPictures(int id, bool open);
   void FillForm(int station);
   void FillTree();
@@ -121,7 +112,6 @@ class CControlView : public QWidget, public IControlPanel {
   void Relayout();
 
   CTesselDoc& doc_;
-  int grow_ = 0;  // pixels the panel is wider than its design
   QHash<int, QWidget*> controls_;
   CApTreeCtrl* tree_ = nullptr;
   QScrollBar* scrollBar_ = nullptr;
