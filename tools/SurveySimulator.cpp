@@ -190,7 +190,34 @@ double GeoLevel(const CSource& s, const CArea& area, const CPlane& p) {
   double lat = 0, lon = 0;
   area.ToGeo(p, lat, lon);
   const double d = std::max(GroundDistance(lat, lon, s.truth.latitude, s.truth.longitude), 1.0);
-  return s.truth.interceptDb + s.truth.slopeDb * std::log10(d) + s.shadow.Level(p);
+  const CSimulatedTransmitter& t = s.truth;
+  if (t.standardModel)
+    return t.powerDbm + t.gainDbi - PathLossDb(t.constants, d / 1000, t.antennaHeightM, t.mobileHeightM) +
+           s.shadow.Level(p);
+  return t.interceptDb + t.slopeDb * std::log10(d) + s.shadow.Level(p);
+}
+
+// Antennas and the standard model's constants, once the frequencies are final (the
+// default constants depend on them).
+void ApplyModel(std::vector<CSource>& sources, const CSimulationModel& model, CSimRandom& random) {
+  if (!model.use) return;
+  for (CSource& src : sources) {
+    CSimulatedTransmitter& t = src.truth;
+    t.standardModel = true;
+    t.antennaHeightM = std::round(random.Uniform(30, 60));
+    t.powerDbm = std::round(random.Uniform(40, 46) * 10) / 10;
+    t.gainDbi = std::round(random.Uniform(8, 13) * 10) / 10;
+    t.eirpDbm = t.powerDbm + t.gainDbi;
+    t.mobileHeightM = model.mobileHeightM;
+    t.constants = DefaultConstants(model.model, t.frequencyMHz, model.mobileHeightM);
+    if (model.k1) t.constants[0] = *model.k1;
+    if (model.k2) t.constants[1] = *model.k2;
+    // The same level as a log-distance model of d in metres (log10 d_km = log10 d_m - 3).
+    const double slope = t.constants[1] + t.constants[3] * std::log10(t.antennaHeightM);
+    const double atOneKm = PathLossDb(t.constants, 1, t.antennaHeightM, t.mobileHeightM);
+    t.slopeDb = -slope;
+    t.interceptDb = t.eirpDbm - atOneKm + 3 * slope;
+  }
 }
 
 // Free-space loss at 1 m: the intercept of a log-distance model for a given EIRP.
@@ -508,6 +535,7 @@ bool GpsSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& erro
   s.fadingSigmaDb = 5;
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.8, 61, 42, 0.025);
   SetKlfFrequencies(sources);
+  ApplyModel(sources, s.model, random);
 
   const CTown town = PlanTown(plan);
   CGeoMap map;
@@ -547,6 +575,7 @@ bool TlfSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& erro
   s.fadingSigmaDb = 5;
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.8, 57, 1, 0.025);
   for (auto& src : sources) src.truth.frequencyMHz = CTlfWriter::FrequencyOf(kTlfBand, src.truth.channel);
+  ApplyModel(sources, s.model, random);
   const CDrive drive = StreetDrive(PlanTown(plan), 11);
   s.routeMetres = drive.route.Length();
   s.speedMps = drive.speed;
@@ -641,6 +670,7 @@ bool MixedSurvey(CSimulatedSurvey& s, const std::string& folder, std::string& er
   // Channels 50 kHz apart (two 25 kHz steps) so the walk's CSD carriers are the same.
   std::vector<CSource> sources = GeoSources(random, plan, s, 3.0, 3.6, 62, 43, 0.025);
   SetKlfFrequencies(sources);
+  ApplyModel(sources, s.model, random);
 
   const CTown town = PlanTown(plan);
   CGeoMap map;
@@ -749,10 +779,20 @@ const char* SurveyScaleName(SurveyScale scale) { return scale == SurveyScale::La
 
 bool SimulateSurvey(SurveyKind kind, SurveyScale scale, uint64_t seed, const std::string& folder,
                     CSimulatedSurvey& survey, std::string& error) {
+  return SimulateSurvey(kind, scale, seed, folder, CSimulationModel{}, survey, error);
+}
+
+bool SimulateSurvey(SurveyKind kind, SurveyScale scale, uint64_t seed, const std::string& folder,
+                    const CSimulationModel& model, CSimulatedSurvey& survey, std::string& error) {
   survey = CSimulatedSurvey{};
   survey.kind = kind;
   survey.scale = scale;
   survey.seed = seed;
+  survey.model = model;
+  if (model.use && kind == SurveyKind::Csd) {
+    error = "a CSD walk on a floor plan is simulated with its log-distance model only";
+    return false;
+  }
   switch (kind) {
     case SurveyKind::Gps: return GpsSurvey(survey, folder, error);
     case SurveyKind::Csd: return CsdSurvey(survey, folder, error);

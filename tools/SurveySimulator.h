@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "analysis/PropagationModels.h"
 
 enum class SurveyKind {
   Gps,    // a KLF drive on a GPF map
@@ -43,6 +46,24 @@ struct CSimulatedTransmitter {
   // Logger details: receiver (KLF 0 = A, 1 = B; TLF 0-3) and channel number.
   int receiver = 0;
   int channel = 0;
+  // With a standard model: level = powerDbm + gainDbi - L(constants, d in km, antenna
+  // height, mobile height); slopeDb and interceptDb then give the same level.
+  bool standardModel = false;
+  CModelConstants constants{};
+  double powerDbm = 0;
+  double gainDbi = 0;
+  double antennaHeightM = 0;
+  double mobileHeightM = 0;
+};
+
+// The levels drawn from a standard propagation model instead of the log-distance one,
+// with the model's default constants unless K1 or K2 is given.
+struct CSimulationModel {
+  bool use = false;
+  PropagationModel model = PropagationModel::HataUrban;
+  std::optional<double> k1;
+  std::optional<double> k2;
+  double mobileHeightM = 1.5;
 };
 
 struct CSimulatedSurvey {
@@ -68,9 +89,13 @@ struct CSimulatedSurvey {
   double speedMps = 0;
   int logSeconds = 0;
   std::vector<CSimulatedTransmitter> transmitters;
+  CSimulationModel model;
 };
 
 // Writes the survey's logs and map into `folder` (which must exist). Deterministic
 // for a kind, scale and seed. False with a reason when a file could not be written.
 bool SimulateSurvey(SurveyKind kind, SurveyScale scale, uint64_t seed, const std::string& folder,
                     CSimulatedSurvey& survey, std::string& error);
+// The same with a standard model for the transmitters (not for a CSD walk on a floor plan).
+bool SimulateSurvey(SurveyKind kind, SurveyScale scale, uint64_t seed, const std::string& folder,
+                    const CSimulationModel& model, CSimulatedSurvey& survey, std::string& error);

@@ -8,6 +8,7 @@
 #include "export/GisExport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
+#include "views/analysis/ModelCalibrationWindow.h"
 #include "views/graph/TesselView.h"
 
 using namespace command;
@@ -17,6 +18,13 @@ namespace {
 const CTesselDoc& Doc(const CMainFrame& f) { return f.Document(); }
 bool GraphShown(const CMainFrame& f) { return f.GraphWidget() != nullptr; }
 bool Always(const CMainFrame&) { return true; }
+
+// The frame owns the window as a child; it is made the first time it is asked for.
+void ShowModelCalibration(CMainFrame& f) {
+  auto* window = f.findChild<CModelCalibrationWindow*>("modelCalibration");
+  if (!window) window = new CModelCalibrationWindow(f.Document(), &f);
+  window->ShowWindow();
+}
 
 // The graph's own commands: enabled and carried out by the graph view while it is shown.
 CCommand GraphCommand(int id, const char* prompt) {
@@ -119,6 +127,9 @@ std::vector<CCommand> BuildTable() {
   t.push_back(mapInfo);
   t.push_back(Make(kStationAnalysis, "Station &Analysis...", "Show the path-loss plot and route profile of a station",
                    O::Frame, Always, [](CMainFrame& f) { f.ShowStationAnalysis(-1); }));
+  t.push_back(Make(kModelCalibration, "&Model Calibration...",
+                   "Tune a standard propagation model to the survey's averaged points", O::Frame, Always,
+                   ShowModelCalibration));
   t.push_back(Make(kGraphWindow, "Graph Window", "Show the graph window", O::Frame,
                    [](const CMainFrame& f) { return !GraphShown(f); }, [](CMainFrame& f) { f.ShowGraphWindow(); }));
   t.push_back(Make(kTableWindow, "Table Window", "Show the table window", O::Frame,
@@ -160,7 +171,8 @@ const CCommand* FindCommand(int id) {
 const std::vector<int> kFileMenuLayout = {kNew,   kOpen, kSave, kSaveAs, 0, kSaveGraphImage, kKml, kReport, kExportGeoTiff,
                                           kExportGeoPackage, kSaveTable, 0, kPrint, kPrintPreview, kPrintSetup, 0,
                                           kRecentFile, 0, kExit};
-const std::vector<int> kViewMenuLayout = {kToggleToolBar, kToggleStatusBar, 0, kMapInfo, kStationAnalysis};
+const std::vector<int> kViewMenuLayout = {kToggleToolBar, kToggleStatusBar, 0, kMapInfo, kStationAnalysis,
+                                          kModelCalibration};
 const std::vector<int> kWindowMenuLayout = {kGraphWindow, kTableWindow};
 const std::vector<int> kHelpMenuLayout = {kAbout, kHelp};
 const std::vector<int> kToolBarLayout = {kNew,       kLoadMap, kLoadMapSet, kGeoCodeMap, kSelectPoints, kMetric,

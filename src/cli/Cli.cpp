@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "cli/CalibrationOutput.h"
 #include "cli/Gather.h"
 #include "cli/GraphImage.h"
 #include "cli/Plots.h"
@@ -21,10 +22,12 @@
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
 #include "export/BitmapExport.h"
+#include "export/CalibrationReport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
 #include "export/GisExport.h"
 #include "export/TableExport.h"
+#include "analysis/Calibration.h"
 #include "mapping/Coordinates.h"
 #include "model/BinaryFile.h"
 #include "model/FileTypes.h"
@@ -245,8 +248,7 @@ void AddExportOptions(CLI::App* app, CExportOptions& o) {
   app->add_option("--antenna", o.antennaTexts, "A station's antenna details: I:POWER:GAIN:HEIGHT:DIRECTION")
       ->type_name("SPEC")
       ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->needs(report);
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 void CheckExportOptions(CExportOptions& o) {
@@ -271,6 +273,56 @@ QImage PaintSnapshot(CTesselDoc& doc) {
   return PaintGraphImage(doc, view, 1200, 800);
 }
 
+// --calibrate and its settings and outputs.
+struct CCalibrationOptions {
+  std::string model;
+  std::string rxHeight;
+  std::string distance;
+  std::string floor;
+  int binPoints = 5;
+  std::string stations;
+  std::string json;
+  std::string csv;
+  std::string report;
+  CCalibrationSettings settings;  // filled from the above
+};
+
+void AddCalibrationOptions(CLI::App* app, CCalibrationOptions& o) {
+  std::vector<std::string> names;
+  for (PropagationModel m : PropagationModels()) names.push_back(PropagationModelName(m));
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  auto* calibrate =
+      app->add_option("--calibrate", o.model, "Calibrate a propagation model to the stations: " + list)
+          ->type_name("MODEL")
+          ->check(CLI::IsMember(names));
+  app->add_option("--rx-height", o.rxHeight, "Mobile antenna height in metres (default 1.5)")
+      ->type_name("M")
+      ->needs(calibrate);
+  app->add_option("--calibration-distance", o.distance,
+                  "Distances the fit keeps, in km (default 0.1,20; free space 0.001,100)")
+      ->type_name("MIN,MAX")
+      ->needs(calibrate);
+  app->add_option("--calibration-floor", o.floor,
+                  "Receiver floor and margin in dB: points at or below FLOOR+MARGIN are dropped (default -120,4)")
+      ->type_name("FLOOR[,MARGIN]")
+      ->needs(calibrate);
+  app->add_option("--calibration-bin-points", o.binPoints,
+                  "Fewest points a tenth-of-a-decade distance bin needs to be kept (default 5)")
+      ->type_name("N")
+      ->needs(calibrate);
+  app->add_option("--calibration-stations", o.stations, "Stations to calibrate: all or I,J,... (default: the selected)")
+      ->type_name("LIST")
+      ->needs(calibrate);
+  app->add_option("--calibration", o.json, "Write the calibration results as JSON")->type_name("FILE.json")->needs(calibrate);
+  app->add_option("--calibration-csv", o.csv, "Write every averaged point's path loss and residuals as CSV")
+      ->type_name("FILE.csv")
+      ->needs(calibrate);
+  app->add_option("--calibration-report", o.report, "Write the calibration as an HTML page with its plots")
+      ->type_name("FILE.html")
+      ->needs(calibrate);
+}
+
 struct COutputOptions {
   std::string workspace;
   std::string variant;
@@ -291,6 +343,7 @@ struct COutputOptions {
   std::string geotiff;
   std::string geotiffStations;
   std::string gpkg;
+  CCalibrationOptions calibration;
 };
 
 void CheckImageOptions(COutputOptions& o) {
@@ -362,6 +415,29 @@ std::pair<int, int> ParsePowerRange(const std::string& text) {
   return {low, high};
 }
 
+void CheckCalibrationOptions(CCalibrationOptions& o) {
+  if (o.model.empty()) return;
+  CCalibrationSettings& c = o.settings;
+  ParsePropagationModel(o.model, c.model);
+  if (!o.rxHeight.empty()) c.mobileHeightM = NumberArg("--rx-height", o.rxHeight);
+  if (!(c.mobileHeightM > 0)) throw CUsageError("--rx-height: give a height above 0 m");
+  if (!o.distance.empty()) {
+    const auto parts = Split(o.distance, ',');
+    if (parts.size() != 2) throw CUsageError("--calibration-distance: expected MIN,MAX in km");
+    c.minDistanceKm = NumberArg("--calibration-distance", parts[0]);
+    c.maxDistanceKm = NumberArg("--calibration-distance", parts[1]);
+  }
+  if (!o.floor.empty()) {
+    const auto parts = Split(o.floor, ',');
+    if (parts.empty() || parts.size() > 2) throw CUsageError("--calibration-floor: expected FLOOR[,MARGIN] in dBm and dB");
+    c.floorDbm = NumberArg("--calibration-floor", parts[0]);
+    if (parts.size() == 2) c.floorMarginDb = NumberArg("--calibration-floor", parts[1]);
+  }
+  if (o.binPoints < 0) throw CUsageError("--calibration-bin-points: give 0 or more points");
+  c.minPointsPerBin = o.binPoints;
+  if (!o.stations.empty() && o.stations != "all") StationListArg("--calibration-stations", o.stations);
+}
+
 struct CCommonOptions {
   bool assumeYes = false;
   bool assumeNo = false;
@@ -405,6 +481,7 @@ void AddOutputOptions(CLI::App* app, COutputOptions& o) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   AddGisOutputOptions(app, o);
+  AddCalibrationOptions(app, o.calibration);
 }
 
 // ---- One batch run -------------------------------------------------------------------------
@@ -448,6 +525,8 @@ class CBatchRun {
   int WriteOutputs(const COutputOptions& o);
   int WriteExports(const CExportOptions& e, std::vector<std::pair<std::string, std::string>>& written);
   int WritePlots(const std::string& folder, std::vector<std::pair<std::string, std::string>>& written);
+  int Calibrate(const COutputOptions& o);
+  int WriteCalibration(const CCalibrationOptions& o, std::vector<std::pair<std::string, std::string>>& written);
   int WriteGisOutputs(const COutputOptions& o, std::vector<std::pair<std::string, std::string>>& written);
   void PrintReport(const std::vector<std::pair<std::string, std::string>>& written);
 
@@ -456,6 +535,7 @@ class CBatchRun {
   CTesselDoc doc_;
   std::vector<std::optional<int>> records_;
   std::vector<CReliabilityQuery> queries_;
+  std::optional<CCalibrationResult> calibration_;
 };
 
 void CBatchRun::CheckStation(const std::string& option, int station) const {
@@ -707,10 +787,12 @@ int CBatchRun::CheckOutputs(const COutputOptions& o) {
 
 int CBatchRun::WriteOutputs(const COutputOptions& o) {
   if (int status = CheckOutputs(o)) return status;
+  if (int status = Calibrate(o)) return status;
   // Folders the outputs go to are made first, so that no output is written when one
   // of them cannot be.
-  if (int status =
-          MakeOutputFolders({&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image, &o.geotiff, &o.gpkg}))
+  const CCalibrationOptions& c = o.calibration;
+  if (int status = MakeOutputFolders({&o.workspace, &o.table, &o.coverageCsv, &o.summary, &o.image, &o.geotiff, &o.gpkg,
+                                      &c.json, &c.csv, &c.report}))
     return status;
   // The summary describes the project as analysed, before any save changes it.
   json summary;
@@ -765,6 +847,7 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
   }
   if (int status = WriteExports(o.exports, written)) return status;
   if (int status = WritePlots(o.plots, written)) return status;
+  if (int status = WriteCalibration(o.calibration, written)) return status;
   // Last, so that its view flags change neither the workspace nor the summary.
   if (!o.image.empty()) {
     std::string error;
@@ -775,6 +858,64 @@ int CBatchRun::WriteOutputs(const COutputOptions& o) {
     written.push_back({"Image", o.image});
   }
   if (o.report) PrintReport(written);
+  // The calibration's table goes with the report, or alone when nothing else shows it.
+  const bool calibrationShown = !c.json.empty() || !c.csv.empty() || !c.report.empty();
+  if (calibration_ && (o.report || (!calibrationShown && o.summary != "-")))
+    out_ << (o.report ? "\n" : "") << CalibrationText(*calibration_);
+  return kExitOk;
+}
+
+// The calibration is worked out before any output is written: a refusal leaves nothing.
+// The --antenna details are what the antenna dialog would hold, so they are stored first.
+int CBatchRun::Calibrate(const COutputOptions& o) {
+  const CCalibrationOptions& c = o.calibration;
+  calibration_.reset();
+  if (c.model.empty()) return kExitOk;
+  if (doc_.apFiles.size() < doc_.baseStations.size()) doc_.apFiles.resize(doc_.baseStations.size());
+  for (const CAntennaEdit& a : o.exports.antennas) {
+    CheckStation("--antenna", a.station);
+    CApFile& ap = doc_.apFiles[size_t(a.station)];
+    ap.power = a.details.power;
+    ap.antenna = a.details.antenna;
+    ap.height = a.details.height;
+    ap.direction = a.details.direction;
+  }
+  std::vector<int> stations;
+  if (c.stations.empty()) {
+    for (size_t s = 0; s < doc_.baseStations.size(); ++s)
+      if (doc_.baseStations[s].isSelected) stations.push_back(int(s));
+  } else if (c.stations == "all") {
+    for (size_t s = 0; s < doc_.baseStations.size(); ++s) stations.push_back(int(s));
+  } else {
+    stations = StationListArg("--calibration-stations", c.stations);
+    for (int s : stations) CheckStation("--calibration-stations", s);
+  }
+  CCalibrationResult result = CalibrateModel(doc_, stations, c.settings);
+  if (!result.ok) return Refuse(kExitRunRefused, "--calibrate: " + result.error + " Nothing was written.");
+  calibration_ = std::move(result);
+  return kExitOk;
+}
+
+int CBatchRun::WriteCalibration(const CCalibrationOptions& c,
+                                std::vector<std::pair<std::string, std::string>>& written) {
+  if (!calibration_) return kExitOk;
+  std::string error;
+  if (!c.json.empty()) {
+    if (!WriteTextFile(c.json, CalibrationJson(doc_, *calibration_).dump(2) + "\n", error))
+      return Refuse(kExitOutputFailed, "The calibration \"" + c.json + "\" was not written: " + error);
+    written.push_back({"Calibration", c.json});
+  }
+  if (!c.csv.empty()) {
+    if (!WriteTextFile(c.csv, CalibrationResidualsCsv(doc_, *calibration_), error))
+      return Refuse(kExitOutputFailed, "The residuals \"" + c.csv + "\" were not written: " + error);
+    written.push_back({"Residuals CSV", c.csv});
+  }
+  if (!c.report.empty()) {
+    EnsurePaintingApplication();
+    if (!WriteCalibrationReport(doc_, *calibration_, c.report, error))
+      return Refuse(kExitOutputFailed, "The calibration report \"" + c.report + "\" was not written: " + error);
+    written.push_back({"Calib. report", c.report});
+  }
   return kExitOk;
 }
 
@@ -926,6 +1067,14 @@ json TruthJson(const CSimulatedSurvey& s) {
                     {"shadowingSigmaDb", s.shadowingSigmaDb},
                     {"shadowingDecorrelationM", s.shadowingDecorrelationM},
                     {"fadingSigmaDb", s.fadingSigmaDb}};
+  if (s.model.use) {
+    truth["model"]["levelDbm"] =
+        "powerDbm + gainDbi - (K1 + K2 log10 d + K3 log10 antennaHeightM + K5 log10 antennaHeightM log10 d + "
+        "K6 mobileHeightM), d in km, + shadowing + fading (the same as interceptDb + slopeDb * log10(distance in "
+        "metres))";
+    truth["model"]["propagationModel"] = PropagationModelName(s.model.model);
+    truth["model"]["mobileHeightM"] = s.model.mobileHeightM;
+  }
   truth["route"] = {{"metres", s.routeMetres}, {"speedMps", s.speedMps}, {"seconds", s.logSeconds}};
   json transmitters = json::array();
   for (const auto& t : s.transmitters) {
@@ -942,6 +1091,14 @@ json TruthJson(const CSimulatedSurvey& s) {
     j["eirpDbm"] = t.eirpDbm;
     j["receiver"] = t.receiver;
     j["channel"] = t.channel;
+    if (t.standardModel) {
+      j["powerDbm"] = t.powerDbm;
+      j["gainDbi"] = t.gainDbi;
+      j["antennaHeightM"] = t.antennaHeightM;
+      json constants = json::object();
+      for (int k = 0; k < kModelConstantCount; ++k) constants[ModelConstantName(k)] = t.constants[size_t(k)];
+      j["constants"] = constants;
+    }
     transmitters.push_back(j);
   }
   truth["transmitters"] = transmitters;
@@ -949,7 +1106,7 @@ json TruthJson(const CSimulatedSurvey& s) {
 }
 
 int Simulate(const std::string& kindText, const std::string& folder, uint64_t seed, const std::string& scaleText,
-             std::ostream& out, std::ostream& err) {
+             const CSimulationModel& model, std::ostream& out, std::ostream& err) {
   SurveyKind kind;
   SurveyScale scale;
   if (!ParseSurveyKind(kindText, kind) || !ParseSurveyScale(scaleText, scale)) return kExitUsage;
@@ -961,7 +1118,7 @@ int Simulate(const std::string& kindText, const std::string& folder, uint64_t se
   }
   CSimulatedSurvey survey;
   std::string error;
-  if (!SimulateSurvey(kind, scale, seed, folder, survey, error)) {
+  if (!SimulateSurvey(kind, scale, seed, folder, model, survey, error)) {
     err << kProgram << ": " << error << "\n";
     return kExitOutputFailed;
   }
@@ -975,6 +1132,8 @@ int Simulate(const std::string& kindText, const std::string& folder, uint64_t se
   for (const auto& log : survey.logs) out << "  log    " << log << "\n";
   for (const auto& same : survey.alternates) out << "  same   " << same << "\n";
   if (!survey.map.empty()) out << "  map    " << survey.map << "\n";
+  if (model.use)
+    out << "  model  " << PropagationModelName(model.model) << " (K1 and K2 in truth.json, per transmitter)\n";
   out << "  truth  truth.json (" << survey.transmitters.size() << " transmitters)\n";
   return kExitOk;
 }
@@ -1095,6 +1254,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   simulate->add_option("--out", folder, "Output folder")->required()->type_name("DIR");
   simulate->add_option("--seed", seed, "Random seed (default 1)");
   simulate->add_option("--scale", scale, "small or large (default small)")->check(CLI::IsMember({"small", "large"}));
+  CSimulationModel simulationModel;
+  std::string simulationModelName;
+  std::string k1, k2, rxHeight;
+  {
+    std::vector<std::string> names;
+    for (PropagationModel m : PropagationModels()) names.push_back(PropagationModelName(m));
+    auto* model = simulate
+                      ->add_option("--model", simulationModelName,
+                                   "Draw the levels from a standard propagation model (not for csd), with antenna "
+                                   "heights and powers in truth.json")
+                      ->type_name("MODEL")
+                      ->check(CLI::IsMember(names));
+    simulate->add_option("--k1", k1, "The model's K1 in dB (default: the model's own)")->needs(model);
+    simulate->add_option("--k2", k2, "The model's K2 in dB per decade (default: the model's own)")->needs(model);
+    simulate->add_option("--rx-height", rxHeight, "Mobile antenna height in metres (default 1.5)")
+        ->type_name("M")
+        ->needs(model);
+  }
 
   // gather
   std::vector<std::string> summaries;
@@ -1150,8 +1327,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       if (o->report && o->summary == "-") throw CUsageError("--report and --summary - both write to standard output");
       CheckExportOptions(o->exports);
       CheckImageOptions(*o);
+      CheckCalibrationOptions(o->calibration);
+      if (!o->exports.antennas.empty() && o->exports.htmlReport.empty() && o->calibration.model.empty())
+        throw CUsageError("--antenna needs --html-report or --calibrate");
     }
-    if (simulate->parsed()) return Simulate(kind, folder, seed, scale, out, err);
+    if (simulate->parsed()) {
+      if (!simulationModelName.empty()) {
+        simulationModel.use = true;
+        ParsePropagationModel(simulationModelName, simulationModel.model);
+        if (!k1.empty()) simulationModel.k1 = NumberArg("--k1", k1);
+        if (!k2.empty()) simulationModel.k2 = NumberArg("--k2", k2);
+        if (!rxHeight.empty()) simulationModel.mobileHeightM = NumberArg("--rx-height", rxHeight);
+        if (kind == "csd") throw CUsageError("--model: a CSD walk on a floor plan keeps its log-distance model");
+        if (!(simulationModel.mobileHeightM > 0)) throw CUsageError("--rx-height: give a height above 0 m");
+      }
+      return Simulate(kind, folder, seed, scale, simulationModel, out, err);
+    }
     if (gather->parsed()) return GatherSummaries(summaries, gathered, out, err);
     CBatchRun run(out, err, common, errIsTerminal);
     if (analyse->parsed()) return run.Analyse(a, analyseOutputs);

@@ -198,6 +198,23 @@ std::string FormatNumber(const char* format, double value) {
 #pragma GCC diagnostic pop
 }
 
+std::string FormatShownNumber(const char* format, double value) {
+  std::string text = FormatNumber(format, value);
+  // The number's own sign: a '-' before a digit; dropped when every digit after it is 0.
+  for (size_t minus = text.find('-'); minus != std::string::npos; minus = text.find('-', minus + 1)) {
+    if (minus + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[minus + 1]))) continue;
+    size_t end = minus + 1;
+    bool zero = true;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) {
+      zero = zero && (text[end] == '0' || text[end] == '.');
+      ++end;
+    }
+    if (zero) text.erase(minus, 1);
+    break;
+  }
+  return text;
+}
+
 std::string ExactNumberText(double value) {
   char buffer[64];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);

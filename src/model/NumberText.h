@@ -16,6 +16,10 @@ std::string VPrintfText(const char* format, va_list args);
 // A format holding one floating conversion ("%5.3f", "%4.1f dB") applied to one value.
 std::string FormatNumber(const char* format, double value);
 
+// FormatNumber without the sign of a value that shows as zero: "0.00", never "-0.00" (a
+// fitted mean error is zero but for rounding).
+std::string FormatShownNumber(const char* format, double value);
+
 // The shortest text that reads back as exactly the same double.
 std::string ExactNumberText(double value);
 

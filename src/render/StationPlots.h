@@ -10,6 +10,7 @@
 #include <QSize>
 #include <string>
 
+#include "analysis/Calibration.h"
 #include "analysis/StationModel.h"
 
 class QPainter;
@@ -60,3 +61,22 @@ QImage PlotImage(QSize size, const std::function<bool(QPainter&, const QRectF&)>
 // The plots as pictures on white; a null image for a station without a model.
 QImage PathLossImage(const CTesselData& doc, int station, QSize size);
 QImage RouteProfileImage(const CTesselData& doc, int station, QSize size, ProfileAxis along = ProfileAxis::Distance);
+
+// The plots a model calibration is judged by, for one station (its own fit) or, with
+// station -1, for all the calibrated stations together (the joint fit): measured against
+// predicted path loss with the line where they agree, and the residual against distance
+// with each distance bin's mean and deviation. Nothing is painted, and false returned, for
+// a result without points or a station that was not calibrated.
+bool PaintCalibrationScatter(QPainter& painter, const QRectF& target, const CTesselData& doc,
+                             const CCalibrationResult& result, int station);
+bool PaintResidualPlot(QPainter& painter, const QRectF& target, const CTesselData& doc,
+                       const CCalibrationResult& result, int station);
+// Their axes inside `target` (the scatter's x is the predicted loss in dB; the residual
+// plot's x is log10 of the distance in km); axes without room between their ends when
+// there is nothing to plot.
+CPlotAxes CalibrationScatterAxes(const CCalibrationResult& result, int station, const QRectF& target);
+CPlotAxes CalibrationResidualAxes(const CCalibrationResult& result, int station, const QRectF& target);
+// "Mean error 0.00 dB, sigma 6.02 dB, RMS 6.02 dB, r 0.930; 3559 points (default ...)".
+std::string CalibrationCaption(const CCalibrationFit& fit);
+QImage CalibrationScatterImage(const CTesselData& doc, const CCalibrationResult& result, int station, QSize size);
+QImage CalibrationResidualImage(const CTesselData& doc, const CCalibrationResult& result, int station, QSize size);

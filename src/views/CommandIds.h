@@ -13,6 +13,7 @@ constexpr int kReport = 32803;
 constexpr int kExportGeoTiff = 33001;
 constexpr int kExportGeoPackage = 33002;
 constexpr int kStationAnalysis = 33003;
+constexpr int kModelCalibration = 33004;
 constexpr int kSaveTable = 32808;
 constexpr int kPrint = 57607;
 constexpr int kPrintPreview = 57609;
