@@ -8,7 +8,6 @@
 #include "export/GisExport.h"
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
-#include "views/analysis/ModelCalibrationWindow.h"
 #include "views/graph/TesselView.h"
 
 using namespace command;
@@ -18,13 +17,6 @@ namespace {
 const CTesselDoc& Doc(const CMainFrame& f) { return f.Document(); }
 bool GraphShown(const CMainFrame& f) { return f.GraphWidget() != nullptr; }
 bool Always(const CMainFrame&) { return true; }
-
-// The frame owns the window as a child; it is made the first time it is asked for.
-void ShowModelCalibration(CMainFrame& f) {
-  auto* window = f.findChild<CModelCalibrationWindow*>("modelCalibration");
-  if (!window) window = new CModelCalibrationWindow(f.Document(), &f);
-  window->ShowWindow();
-}
 
 // The graph's own commands: enabled and carried out by the graph view while it is shown.
 CCommand GraphCommand(int id, const char* prompt) {
@@ -129,7 +121,7 @@ std::vector<CCommand> BuildTable() {
                    O::Frame, Always, [](CMainFrame& f) { f.ShowStationAnalysis(-1); }));
   t.push_back(Make(kModelCalibration, "&Model Calibration...",
                    "Tune a standard propagation model to the survey's averaged points", O::Frame, Always,
-                   ShowModelCalibration));
+                   [](CMainFrame& f) { f.ShowModelCalibration(); }));
   t.push_back(Make(kGraphWindow, "Graph Window", "Show the graph window", O::Frame,
                    [](const CMainFrame& f) { return !GraphShown(f); }, [](CMainFrame& f) { f.ShowGraphWindow(); }));
   t.push_back(Make(kTableWindow, "Table Window", "Show the table window", O::Frame,

@@ -25,6 +25,7 @@
 #include "export/HtmlReport.h"
 #include "export/KmlExport.h"
 #include "export/TableExport.h"
+#include "views/analysis/ModelCalibrationWindow.h"
 #include "views/analysis/StationAnalysisWindow.h"
 #include "views/graph/TesselView.h"
 #include "views/panel/ControlView.h"
@@ -75,6 +76,8 @@ CMainFrame::~CMainFrame() {
   QObject::disconnect(&doc_->Edits().Stack(), nullptr, this, nullptr);
   delete stationAnalysis_;
   stationAnalysis_ = nullptr;
+  delete modelCalibration_;
+  modelCalibration_ = nullptr;
   graphView_ = nullptr;
   controlView_ = nullptr;
   delete splitter_;
@@ -268,6 +271,12 @@ void CMainFrame::UpdateAllViews() {
   if (graphView_) graphView_->Invalidate();
   // A run, a marker move or a typed position may have changed the models it plots.
   if (stationAnalysis_) stationAnalysis_->ModelChanged();
+  if (modelCalibration_) modelCalibration_->ModelChanged();
+}
+
+void CMainFrame::ShowModelCalibration() {
+  if (!modelCalibration_) modelCalibration_ = new CModelCalibrationWindow(*doc_, this);
+  modelCalibration_->ShowWindow();
 }
 
 void CMainFrame::ShowStationAnalysis(int station) {
@@ -291,6 +300,14 @@ void CMainFrame::SetWorkerRunning(bool running) {
       stationAnalysis_->hide();
     } else if (analysisWasShown_) {
       stationAnalysis_->show();
+    }
+  }
+  if (modelCalibration_) {
+    if (running) {
+      calibrationWasShown_ = modelCalibration_->isVisible();
+      modelCalibration_->hide();
+    } else if (calibrationWasShown_) {
+      modelCalibration_->show();
     }
   }
   QUndoStack& stack = doc_->Edits().Stack();
@@ -568,5 +585,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (stationAnalysis_) stationAnalysis_->close();
+  if (modelCalibration_) modelCalibration_->close();
   QMainWindow::closeEvent(event);
 }

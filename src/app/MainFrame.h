@@ -27,6 +27,7 @@ class QToolBar;
 class QPrinter;
 
 class CStationAnalysisWindow;
+class CModelCalibrationWindow;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -92,6 +93,7 @@ class CMainFrame : public QMainWindow {
   void ShowHelp();
   // The station plots window, made on first use; station -1 keeps the one shown.
   void ShowStationAnalysis(int station);
+  void ShowModelCalibration();
   // The exports that start from the graph's last picture.
   void ExportGraphImage();
   void ExportKmlFile();
@@ -124,6 +126,8 @@ class CMainFrame : public QMainWindow {
   CControlView* controlView_ = nullptr;
   CTesselView* graphView_ = nullptr;
   CStationAnalysisWindow* stationAnalysis_ = nullptr;
+  CModelCalibrationWindow* modelCalibration_ = nullptr;
+  bool calibrationWasShown_ = false;
   bool analysisWasShown_ = false;
   CProgressDialog* panelProgress_ = nullptr;
   CProgressDialog* graphProgress_ = nullptr;
