@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Retakes docs/app-*.png: the main window on the sample survey after the load, after
-# "Done" and after "Plot Contour", and the delimited text column choice. Uses xvfb-run when
-# there is no display.
+# Retakes docs/app-*.png and docs/calibration.png: the main window on the sample survey
+# after the load, after "Done" and after "Plot Contour", the delimited text column choice
+# and the Model Calibration window. Uses xvfb-run when there is no display.
 set -euo pipefail
 build=${1:-build}
 cmake --build "$build" -j 2 --target veltrano-cli veltrano-screenshots
@@ -10,6 +10,6 @@ survey="$(cd "$build" && pwd)/sample/survey"
 run=("$build/src/app/veltrano-screenshots" "$survey" docs)
 if [[ -z "${DISPLAY:-}" ]]; then run=(xvfb-run -s "-screen 0 1600x1000x24" "${run[@]}"); fi
 "${run[@]}"
-for f in docs/app-raw.png docs/app-done.png docs/app-contour.png docs/app-csv-columns.png; do
+for f in docs/app-raw.png docs/app-done.png docs/app-contour.png docs/app-csv-columns.png docs/calibration.png; do
   convert "$f" -colors 256 "PNG8:$f"
 done

@@ -549,10 +549,10 @@ void DrawPoint(QPainter& p, const QPointF& at, const QColor& colour, bool used) 
 
 std::string CalibrationCaption(const CCalibrationFit& fit) {
   const CErrorStatistics& a = fit.after;
-  return FormatShownNumber("Mean error %.2f dB, ", a.meanDb) + Format("\xcf\x83 %.2f dB, ", a.stdDevDb) +
-         Format("RMS %.2f dB, ", a.rmsDb) + Format("r %.3f; ", a.correlation) + std::to_string(a.count) +
-         " points (default constants: " + Format("mean %.2f dB, ", fit.before.meanDb) +
-         Format("\xcf\x83 %.2f dB)", fit.before.stdDevDb);
+  return FormatShownNumber("Mean error %.2f dB, ", a.meanDb) + FormatNumber("\xcf\x83 %.2f dB, ", a.stdDevDb) +
+         FormatNumber("RMS %.2f dB, ", a.rmsDb) + FormatNumber("r %.3f; ", a.correlation) + std::to_string(a.count) +
+         " points (default constants: " + FormatNumber("mean %.2f dB, ", fit.before.meanDb) +
+         FormatNumber("\xcf\x83 %.2f dB)", fit.before.stdDevDb);
 }
 
 CPlotAxes CalibrationScatterAxes(const CCalibrationResult& r, int station, const QRectF& target) {

@@ -19,6 +19,7 @@
 #include "document/TesselDoc.h"
 #include "mapping/Coordinates.h"
 #include "mapping/ProjectionFiles.h"
+#include "views/analysis/ModelCalibrationWindow.h"
 #include "views/panel/ApTreeCtrl.h"
 #include "views/panel/ControlView.h"
 
@@ -123,6 +124,24 @@ int main(int argc, char** argv) {
   frame.UpdateAllViews();
   Wait(300);
   ok = Save(frame, out.filePath("app-contour.png")) && ok;
+
+  // The calibration of the same stations, with the antenna details a crew notes down.
+  doc.apFiles.resize(doc.baseStations.size());
+  for (CApFile& ap : doc.apFiles) {
+    ap.power = "43";
+    ap.antenna = "10";
+    ap.height = "30";
+  }
+  frame.ShowModelCalibration();
+  if (auto* calibration = frame.findChild<CModelCalibrationWindow*>("modelCalibration")) {
+    calibration->resize(1100, 820);
+    calibration->Calibrate();
+    Wait(300);
+    const bool saved = calibration->grab().save(out.filePath("calibration.png"));
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(out.filePath("calibration.png")));
+    ok = saved && ok;
+    calibration->close();
+  }
 
   // The column choice, as the user leaves it before OK.
   QTemporaryDir scratch;
