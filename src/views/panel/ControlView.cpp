@@ -36,8 +36,6 @@ using PanelPictures::Glyph;
 const QColor kLabelColour(20, 20, 200);
 const QColor kGreenArrow(40, 200, 60);
 
-QString Fmt(const char* format, double value) { return QString::fromStdString(FormatNumber(format, value)); }
-
 }  // namespace
 
 CControlView::CControlView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
@@ -73,11 +71,6 @@ CControlView::CControlView(CTesselDoc& doc, QWidget* parent) : QWidget(parent), 
     Relayout();
   });
   RebuildTreeIcons();
-}
-
-template <class F>
-void CControlView::OnUiThread(F&& f) {
-  uithread::Post(this, std::forward<F>(f));
 }
 
 CBitCheckButton* CControlView::AddCheck(int id, const QString& caption, int glyph) {
@@ -304,11 +297,11 @@ void CControlView::FillForm(int station) {
   formHeight_ = QString::fromStdString(ap.height);
   if (bs->isLocated) {
     if (doc_.planarPositions) {
-      ControlAs<QLineEdit>(252)->setText(Fmt("%5.3f", bs->position.y / doc_.metresPerUnit));
-      ControlAs<QLineEdit>(253)->setText(Fmt("%5.3f", bs->position.x / doc_.metresPerUnit));
+      ControlAs<QLineEdit>(252)->setText(QString::fromStdString(FormatNumber("%5.3f", bs->position.y / doc_.metresPerUnit)));
+      ControlAs<QLineEdit>(253)->setText(QString::fromStdString(FormatNumber("%5.3f", bs->position.x / doc_.metresPerUnit)));
     } else {
-      ControlAs<QLineEdit>(252)->setText(Fmt("%3.5f", bs->position.y));
-      ControlAs<QLineEdit>(253)->setText(Fmt("%3.5f", bs->position.x));
+      ControlAs<QLineEdit>(252)->setText(QString::fromStdString(FormatNumber("%3.5f", bs->position.y)));
+      ControlAs<QLineEdit>(253)->setText(QString::fromStdString(FormatNumber("%3.5f", bs->position.x)));
     }
   }
   for (int id : {246, 248, 249, 250, 251, 252, 253}) ControlAs<QLineEdit>(id)->setModified(false);
@@ -405,15 +398,15 @@ void CControlView::ShowDocumentState(const CPanelLayout& layout) {
     const bool unknown = !bs.isLocated && (d.dataKind != kDataGps || bs.points.size() < 80 || bs.pathLossSlopeDb >= -10);
     if (!unknown) {
       if (d.planarPositions) {
-        first = Fmt("%4.2f", bs.position.y / d.metresPerUnit);
-        second = Fmt("%4.2f", bs.position.x / d.metresPerUnit);
+        first = QString::fromStdString(FormatNumber("%4.2f", bs.position.y / d.metresPerUnit));
+        second = QString::fromStdString(FormatNumber("%4.2f", bs.position.x / d.metresPerUnit));
       } else {
-        first = Fmt("%4.5f", bs.position.y);
-        second = Fmt("%4.5f", bs.position.x);
+        first = QString::fromStdString(FormatNumber("%4.5f", bs.position.y));
+        second = QString::fromStdString(FormatNumber("%4.5f", bs.position.x));
       }
       if (bs.pathLossSlopeDb < -10) {
-        exponent = Fmt("%2.1f", bs.pathLossSlopeDb / -10);
-        sigma = Fmt("%2.1f", bs.shadowingSigmaDb);
+        exponent = QString::fromStdString(FormatNumber("%2.1f", bs.pathLossSlopeDb / -10));
+        sigma = QString::fromStdString(FormatNumber("%2.1f", bs.shadowingSigmaDb));
       }
     }
     ControlAs<QLineEdit>(114)->setText(first);
@@ -480,83 +473,6 @@ QStringList CControlView::PaintedLabels() const {
   QStringList list;
   for (const Label& l : labels_) list << l.text;
   return list;
-}
-
-// ---- Tree -------------------------------------------------------------------------------
-
-void CControlView::SetIconColour(int index, unsigned colour) {
-  if (index < 0 || index >= icons_.size()) return;
-  icons_[index] = PanelPictures::MaskedIcon(QColorOf(colour), index == 1 ? dotMask_ : starMask_);
-}
-
-void CControlView::RebuildTreeIcons() {
-  VELTRANO_ASSERT_UI_THREAD(this);
-  OnUiThread([this] {
-    if (busy_) return;
-    icons_.clear();
-    icons_ << PanelPictures::MaskedIcon(Qt::white, QImage());
-    icons_ << PanelPictures::MaskedIcon(QColorOf(doc_.dotColour), dotMask_);
-    for (const CAPInfo& bs : doc_.baseStations) icons_ << PanelPictures::MaskedIcon(QColorOf(bs.colour), starMask_);
-  });
-}
-
-void CControlView::FillTree() {
-  if (icons_.size() != int(doc_.baseStations.size()) + 2) RebuildTreeIcons();
-  tree_->clear();
-  // Recolour the icons the items use.
-  if (doc_.treeColourMode == 0) {
-    for (size_t i = 0; i < doc_.baseStations.size(); ++i) SetIconColour(int(i) + 2, doc_.baseStations[i].colour);
-  } else if (doc_.treeColourMode == 1) {
-    SetIconColour(2, doc_.groupColour);
-  }
-  auto icon = [&](int index) { return index < icons_.size() ? QIcon(icons_[index]) : QIcon(); };
-  auto* root = new QTreeWidgetItem(tree_, QStringList("Survey Channels"));
-  root->setData(0, Qt::UserRole, -1);
-  root->setIcon(0, icon(0));
-  root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
-  root->setCheckState(0, Qt::Unchecked);
-  for (size_t i = 0; i < doc_.baseStations.size(); ++i) {
-    const CAPInfo& bs = doc_.baseStations[i];
-    const QString label = QString::asprintf("%5.4f MHz, %s", bs.frequencyMHz, bs.name.c_str()) +
-                          QString::asprintf(", CH: %d", int(bs.channelNumber));
-    auto* item = new QTreeWidgetItem(root, QStringList(label));
-    item->setToolTip(0, label);
-    item->setData(0, Qt::UserRole, int(i));
-    item->setIcon(0, icon(doc_.treeColourMode == 0 ? int(i) + 2 : 0));
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, bs.isSelected ? Qt::Checked : Qt::Unchecked);
-    if (bs.isSelected) root->setCheckState(0, Qt::Checked);
-  }
-  tree_->ExpandAll();
-  tree_->scrollToItem(root);
-}
-
-void CControlView::RebuildTree() {
-  VELTRANO_ASSERT_UI_THREAD(this);
-  OnUiThread([this] {
-    if (busy_) return;
-    FillTree();
-    Relayout();
-  });
-}
-
-void CControlView::RefreshTreeIcons() {
-  if (doc_.treeColourMode == 0) {
-    for (size_t i = 0; i < doc_.baseStations.size(); ++i) SetIconColour(int(i) + 2, doc_.baseStations[i].colour);
-  } else if (doc_.treeColourMode == 1) {
-    SetIconColour(2, doc_.groupColour);
-  }
-  SetIconColour(1, doc_.dotColour);
-  auto icon = [&](int index) { return index < icons_.size() ? QIcon(icons_[index]) : QIcon(); };
-  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-    const int data = (*it)->data(0, Qt::UserRole).toInt();
-    if (data < 0)
-      (*it)->setIcon(0, icon(doc_.treeColourMode == 1 ? 2 : 0));
-    else
-      (*it)->setIcon(0, icon(doc_.treeColourMode == 0 ? data + 2 : doc_.treeColourMode == 1 ? 0 : 1));
-  }
-  tree_->ExpandAll();
-  if (tree_->topLevelItemCount()) tree_->scrollToItem(tree_->topLevelItem(0));
 }
 
 // ---- IControlPanel ---------------------------------------------------------------------
@@ -660,216 +576,4 @@ void CControlView::UpdateCoverageControls() {
 void CControlView::Redraw() {
   VELTRANO_ASSERT_UI_THREAD(this);
   OnUiThread([this] { Relayout(); });
-}
-
-// ---- Commands ----------------------------------------------------------------------------
-
-bool CControlView::OnCommand(int id) {
-  if (busy_) return false;
-  CTesselDoc& d = doc_;
-  // Every panel command changes what the workspace keeps, except the hand edits, which
-  // the history follows (undoing them back to the saved state is unmodified again).
-  if (id != 245 && id != 235) d.SetModified();
-  auto checked = [&] { return CheckOf(id) == 1; };
-  auto updateViews = [&] { d.ui.UpdateAllViews(); };
-  switch (id) {
-    case 247:
-    case 171:
-    case 101: {
-      if (d.resultsValid) {
-        int32_t& open = id == 247 ? d.panel.viewOptionsExpanded
-                        : id == 171 ? d.panel.channelSectionExpanded
-                                    : d.panel.reliabilityExpanded;
-        open = !open;
-        SetHeaderPictures(id, open);
-        if (id == 101 && open) {
-          d.ClearPathModes();
-          d.showChannelCoverage = 0;
-          d.showMultipleContours = 0;
-          d.showCoverageOverlay = 0;
-          d.showCellRadius = 1;
-        } else if (id == 101) {
-          d.showChannelCoverage = !d.coverageReady;
-          d.showCellRadius = 0;
-          d.showMultipleContours = 0;
-          d.showCoverageOverlay = 0;
-        }
-      }
-      Relayout();
-      if (id == 101) updateViews();
-      return true;
-    }
-    case 132:
-      d.showWalkPath = checked();
-      Control(218)->setEnabled(d.showWalkPath);
-      Control(229)->setEnabled(d.showWalkPath);
-      if (!d.showWalkPath) {
-        ControlAs<CBitCheckButton>(229)->SetCheckState(0);
-        d.showFixQuality = 0;
-      }
-      Relayout();
-      updateViews();
-      return true;
-    case 229:
-      d.showFixQuality = checked();
-      if (d.showFixQuality &&
-          std::none_of(d.pointFixQuality.begin(), d.pointFixQuality.end(), [](int32_t q) { return q < 2; }))
-        d.ui.ShowMessage("All the points have 3D fix.", "GPS Status", MsgIcon::Information, MsgButtons::OkCancel);
-      Relayout();
-      updateViews();
-      return true;
-    case 134:
-      d.showBsMarkers = checked();
-      if (std::none_of(d.baseStations.begin(), d.baseStations.end(), [](const CAPInfo& b) { return b.isSelected; }))
-        d.ui.ShowMessage("No Channel Is Selected. Please Select Channel.", "No Channel", MsgIcon::Information);
-      updateViews();
-      return true;
-    case 221: d.latLonAxes = checked(); updateViews(); return true;
-    case 142: d.showXGrid = checked(); updateViews(); return true;
-    case 143: d.showYGrid = checked(); updateViews(); return true;
-    case 218: {
-      d.lineWidth = d.lineWidth > 2 ? 1 : d.lineWidth + 1;
-      auto* b = ControlAs<CImageTextButton>(218);
-      b->SetBitmaps(PanelPictures::LineWidthFace(d.lineWidth, false), PanelPictures::LineWidthFace(d.lineWidth, true));
-      Relayout();
-      updateViews();
-      return true;
-    }
-    case 190: d.PlotContour(); return true;
-    case 173:
-    case 174:
-      if (d.resultsValid) d.bsAnalysisMode = id == 173 ? 1 : 2;
-      Relayout();
-      return true;
-    case 149:
-    case 150: {
-      CReliabilityBoxes boxes;
-      boxes.threshold = ControlAs<QLineEdit>(148)->text().toStdString();
-      boxes.radius = ControlAs<QLineEdit>(153)->text().toStdString();
-      boxes.boundary = ControlAs<QLineEdit>(156)->text().toStdString();
-      boxes.cell = ControlAs<QLineEdit>(151)->text().toStdString();
-      if (id == 150)
-        d.ReliabilityFromRadius(boxes);
-      else
-        d.RadiusFromReliability(boxes);
-      ControlAs<QLineEdit>(153)->setText(QString::fromStdString(boxes.radius));
-      ControlAs<QLineEdit>(156)->setText(QString::fromStdString(boxes.boundary));
-      ControlAs<QLineEdit>(151)->setText(QString::fromStdString(boxes.cell));
-      return true;
-    }
-    case 245: {
-      auto text = [&](int box) { return ControlAs<QLineEdit>(box)->text().toStdString(); };
-      CStationInput input{text(246), text(248), text(249), text(250), text(251), text(252), text(253)};
-      // Boxes the user left alone give back the stored values, not their rounded view.
-      if (!ControlAs<QLineEdit>(250)->isModified()) input.antennaHeight = formHeight_.toStdString();
-      const int s = d.panel.selectedBsIndex;
-      if (s >= 0 && size_t(s) < d.baseStations.size() && d.baseStations[size_t(s)].isLocated &&
-          !ControlAs<QLineEdit>(252)->isModified() && !ControlAs<QLineEdit>(253)->isModified()) {
-        const CDataGeo& at = d.baseStations[size_t(s)].position;
-        const double unit = d.planarPositions ? d.metresPerUnit : 1.0;
-        input.firstCoordinate = ExactNumberText(at.y / unit);
-        input.secondCoordinate = ExactNumberText(at.x / unit);
-      }
-      d.Edits().StoreStationInput(input);
-      return true;
-    }
-    case 235: d.Edits().MergeStations(); return true;
-    case 234: d.FinishClustering(); return true;
-    case 262:
-    case 266:
-    case 263:
-    case 264:
-    case 265:
-      d.ColourPathCommand(id, checked());
-      Relayout();
-      return true;
-    case 141:
-      d.MultipleContoursCommand(checked());
-      Relayout();
-      return true;
-    case 183:
-      d.CoverageOverlayCommand(checked());
-      Relayout();
-      return true;
-    default: return Control(id) != nullptr;
-  }
-}
-
-void CControlView::OnRange(int id, int low, int high) {
-  CTesselDoc& d = doc_;
-  auto* control = ControlAs<CRangeControl>(id);
-  const int thumb = control ? control->dragState : 0;
-  if (id == 136) {
-    d.TransparencyReleased(low, high, thumb);
-  } else if (id == 215) {
-    d.PowerRangeReleased(low, high, thumb);
-  } else if (id == 140) {
-    d.ContourRangeReleased(low, high, thumb);
-  }
-}
-
-void CControlView::OnResolution(int id, double value) {
-  CTesselDoc& d = doc_;
-  if (id == 186) {
-    d.gridDivisions = int(value);
-    d.ui.UpdateAllViews();
-  } else if (id == 189) {
-    d.gridCellB = value;
-  } else if (id == 168) {
-    d.gridCellA = value;
-  }
-}
-
-void CControlView::HighlightEditedStation() {
-  const int edited = EditedStation(doc_);
-  for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-    if ((*it)->data(0, Qt::UserRole).toInt() == edited && edited >= 0) {
-      tree_->setCurrentItem(*it);
-      return;
-    }
-  }
-  tree_->setCurrentItem(nullptr);
-}
-
-void CControlView::OnTree(int, int code, QTreeWidgetItem* item) {
-  if (busy_ || !item) return;
-  if (code == CApTreeCtrl::kCheckClicked) {
-    doc_.Edits().SelectChannel(item->data(0, Qt::UserRole).toInt(), item->checkState(0) == Qt::Checked);
-    // The selection may have changed beyond the clicked item: the ticks follow the document.
-    bool any = false;
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-      const int s = (*it)->data(0, Qt::UserRole).toInt();
-      if (s < 0 || size_t(s) >= doc_.baseStations.size()) continue;
-      const bool on = doc_.baseStations[size_t(s)].isSelected;
-      any = any || on;
-      (*it)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-    }
-    if (tree_->topLevelItemCount()) tree_->topLevelItem(0)->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
-    HighlightEditedStation();
-    Relayout();
-  } else if (code == CApTreeCtrl::kIconClicked) {
-    doc_.TreeIconClicked(item->data(0, Qt::UserRole).toInt());
-    RefreshTreeIcons();
-  } else if (code == CApTreeCtrl::kIconRightClicked) {
-    doc_.TreeIconRightClicked(item->data(0, Qt::UserRole).toInt());
-    RefreshTreeIcons();
-  } else if (code == CApTreeCtrl::kLabelClicked) {
-    // The station whose name is clicked is the one the form shows and "Input" edits;
-    // only a ticked station can be edited, so on any other the highlight stays with the
-    // station the form edits.
-    const int station = item->data(0, Qt::UserRole).toInt();
-    if (station >= 0 && size_t(station) < doc_.baseStations.size() && doc_.baseStations[size_t(station)].isSelected) {
-      doc_.panel.selectedBsIndex = station;
-      doc_.analysedChannel = station;
-      Relayout();
-    } else {
-      HighlightEditedStation();
-    }
-  } else if (code == CApTreeCtrl::kLabelRightClicked) {
-    const int station = item->data(0, Qt::UserRole).toInt();
-    if (station < 0 || size_t(station) >= doc_.baseStations.size()) return;
-    QMenu menu(this);
-    QAction* analysis = menu.addAction("Station Analysis...");
-    if (menu.exec(QCursor::pos()) == analysis) emit stationAnalysisRequested(station);
-  }
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "document/UiServices.h"
+#include "views/UiThread.h"
 #include "views/panel/PanelLayout.h"
 
 class CTesselDoc;
@@ -95,7 +96,9 @@ class CControlView : public QWidget, public IControlPanel {
   using Label = CPanelLayout::Label;
 
   template <class F>
-  void OnUiThread(F&& f);
+  void OnUiThread(F&& f) {
+    uithread::Post(this, std::forward<F>(f));
+  }
   void CreateControls();
   CBitCheckButton* AddCheck(int id, const QString& caption, int glyph);
   QLineEdit* AddEdit(int id, bool readOnly);

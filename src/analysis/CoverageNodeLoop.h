@@ -1,0 +1,362 @@
+// The node loop of the combined coverage runs: the stations as the loop sees them, one
+// thread's search state, the evaluation of a row of nodes, and the rows spread over threads.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "analysis/Colours.h"
+#include "analysis/CombinedCoverage.h"
+#include "analysis/NearestPoints.h"
+#include "analysis/NodeBox.h"
+#include "analysis/Regression.h"
+#include "analysis/StationGrids.h"
+#include "analysis/VectorState.h"
+#include "mapping/GroundDistance.h"
+
+namespace coverageloop {
+
+inline constexpr COLORREF kWhite = 0xFFFFFF;
+inline constexpr COLORREF kBlack = 0x000000;
+inline constexpr double kGpsUncovered = -125;
+inline constexpr double kCsdUncovered = -122;
+
+// ---- Stations as the node loop sees them -------------------------------------------------
+
+struct CSampler {
+  int station = 0;
+  double left = 0, right = 0, bottom = 0, top = 0;
+  COLORREF colour = 0;
+  double slope = 0;
+  double intercept = 0;
+  CDataGeo position;
+  bool csdModel = false;  // CSD: a located station with a plausible slope
+  const std::vector<CData>* points = nullptr;
+  std::vector<double> levels;
+  std::vector<double> counts;
+  CNearestIndex index;
+  CNearestGrid grid;  // over the index's points (planar positions)
+
+  bool Contains(double x, double y) const { return left <= x && x <= right && bottom <= y && y <= top; }
+};
+
+struct CGridSetup {
+  bool planar = true;
+  CoverageSearch search = CoverageSearch::Indexed;
+  int rows = 0;
+  int cols = 0;
+  CDataGeo origin;
+  CDataGeo extent;
+  double powerRangeLow = 0;
+  std::vector<CSampler> samplers;
+
+  double NodeX(int i) const { return origin.x + i * extent.x / (rows - 1); }
+  double NodeY(int j) const { return origin.y + j * extent.y / (cols - 1); }
+};
+
+// Every station counted by the eligibility of a run, in list order.
+CGridSetup MakeSetup(const CTesselData& doc, CoverageSearch search, size_t minPoints);
+
+// Row scratch of one thread.
+struct CRowScratch {
+  std::vector<CNodePoint> nodes;
+  std::vector<double> first;   // per station and node: level (GPS) or value (CSD)
+  std::vector<double> second;  // per station and node: SNR (GPS)
+  std::vector<uint8_t> inside;
+  void Prepare(const CGridSetup& setup, int i) {
+    const size_t cells = setup.samplers.size() * size_t(setup.cols);
+    first.assign(cells, 0.0);
+    second.assign(cells, 0.0);
+    inside.assign(cells, 0);
+    nodes.resize(size_t(setup.cols));
+    const double x = setup.NodeX(i);
+    for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(setup.planar, setup.NodeY(j), x);
+  }
+};
+
+// One thread's interpolation state: the scan's distance buffer, or the last answer of
+// each station as the hint of the next node.
+class CNodeSearch {
+ public:
+  explicit CNodeSearch(const CGridSetup& setup)
+      : setup_(setup), hints_(setup.samplers.size()), rowStarts_(setup.samplers.size()) {
+    if (setup.search == CoverageSearch::Scan) {
+      size_t most = 0;
+      for (const CSampler& s : setup.samplers) most = std::max(most, s.points->size());
+      distances_.resize(most);
+    }
+  }
+
+  // IDW of the levels (and of the sample counts when asked) at the node.
+  double Interpolate(size_t s, const CNodePoint& node, double* count) {
+    const CSampler& sampler = setup_.samplers[s];
+    const double y = node.y;
+    const double x = node.x;
+    if (setup_.search == CoverageSearch::Scan) {
+      const std::vector<CData>& points = *sampler.points;
+      const int n = int(points.size());
+      for (int m = 0; m < n; ++m)
+        distances_[size_t(m)] = PositionDistance(setup_.planar, y, x, points[size_t(m)].y, points[size_t(m)].x);
+      if (count) *count = InterpolateIdw(distances_.data(), sampler.counts.data(), n, 3, 2);
+      return InterpolateIdw(distances_.data(), sampler.levels.data(), n, 3, 2);
+    }
+    CNearest& hint = hints_[s];
+    // Along a row the last node's answer bounds the search of the next one.
+    if (sampler.grid.Bucketed() && hint.count == 3)
+      hint = sampler.grid.Find(y, x, &hint);
+    else
+      hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
+    if (!count) return IdwOfNearest(hint, sampler.levels.data(), 2);
+    double both[2];
+    IdwOfNearest(hint, sampler.levels.data(), sampler.counts.data(), 2, both);
+    *count = both[1];
+    return both[0];
+  }
+
+  // A row starts next to where the previous row started, not where it ended.
+  void BeginRow(size_t s) { hints_[s] = rowStarts_[s]; }
+  void RememberRowStart(size_t s) { rowStarts_[s] = hints_[s]; }
+
+  std::vector<COLORREF> colours;  // scratch of the GPS node loop
+  CRowScratch row;
+
+ private:
+  const CGridSetup& setup_;
+  std::vector<CNearest> hints_;
+  std::vector<CNearest> rowStarts_;  // the first node of the station's previous row
+  std::vector<double> distances_;
+};
+
+// Cancellation as one thread sees it: the run's own thread asks the progress window,
+// the helpers only look at the shared stop flag.
+struct CCancelCheck {
+  IProgress* progress = nullptr;
+  std::atomic<bool>* stop = nullptr;
+  bool operator()() const {
+    if (progress && progress->IsCancelled()) stop->store(true);
+    return stop->load(std::memory_order_relaxed);
+  }
+};
+
+// One row of nodes (fixed i). Each station is evaluated along the whole row before the
+// next (its search structure stays in cache and each node hints the next); then every
+// node combines its covering stations in list order, exactly as a node-by-node loop.
+template <class Cancelled>
+bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& row, int i, CGpsNodeValues& out,
+                    const Cancelled& cancelled) {
+  row.Prepare(setup, i);
+  const size_t cols = size_t(setup.cols);
+  const double x = setup.NodeX(i);
+  for (size_t s = 0; s < setup.samplers.size(); ++s) {
+    const CSampler& sampler = setup.samplers[s];
+    if (!(sampler.left <= x && x <= sampler.right)) continue;
+    search.BeginRow(s);
+    bool started = false;
+    for (size_t j = 0; j < cols; ++j) {
+      const CNodePoint& node = row.nodes[j];
+      if (!sampler.Contains(x, node.y)) continue;
+      double count = 0;
+      const double v = search.Interpolate(s, node, &count);
+      if (!started) {
+        search.RememberRowStart(s);
+        started = true;
+      }
+      double level = v;
+      if (sampler.slope < 0) {
+        const double r = PositionDistance(setup.planar, node.y, x, sampler.position.y, sampler.position.x);
+        level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
+      }
+      row.first[s * cols + j] = level;
+      row.second[s * cols + j] = level - count;
+      row.inside[s * cols + j] = 1;
+    }
+  }
+  for (size_t j = 0; j < cols; ++j) {
+    double best = kGpsUncovered;
+    double bestSnr = kGpsUncovered;
+    int covering = 0;
+    int below = 0;
+    COLORREF bestColour = kBlack;
+    search.colours.clear();
+    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+      if (!row.inside[s * cols + j]) continue;
+      const COLORREF colour = setup.samplers[s].colour;
+      const double level = row.first[s * cols + j];
+      const double snr = row.second[s * cols + j];
+      ++covering;
+      search.colours.push_back(colour);
+      if (level < setup.powerRangeLow) ++below;
+      if (level > best) {
+        best = level;
+        bestColour = colour;
+      }
+      if (snr > bestSnr) bestSnr = snr;
+      if (cancelled()) return false;
+    }
+    const size_t at = size_t(i) * cols + j;
+    if (covering > 0) {
+      out.best[at] = best;
+      out.snr[at] = bestSnr;
+      out.overlap[at] = double(covering - below) + 0.01;
+      out.bestColours[at] = bestColour;
+      COLORREF mixed = search.colours[0];
+      if (covering > 1) {
+        mixed = BlendColour(search.colours[0], search.colours[1], 0.5);
+        for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, search.colours[size_t(m)], 1.0 / (m + 1));
+      }
+      out.mixedColours[at] = mixed;
+      out.covered[at] = 1;
+    } else {
+      out.best[at] = kGpsUncovered;
+      out.snr[at] = kGpsUncovered;
+      out.overlap[at] = 0.01;
+      out.bestColours[at] = kWhite;
+      out.mixedColours[at] = kWhite;
+      out.covered[at] = 0;
+    }
+  }
+  return true;
+}
+
+struct CCsdNodeValues {
+  std::vector<double> best;
+  std::vector<double> low;
+};
+
+template <class Cancelled>
+bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& row, int i, CCsdNodeValues& out,
+                    const Cancelled& cancelled) {
+  row.Prepare(setup, i);
+  const size_t cols = size_t(setup.cols);
+  const double x = setup.NodeX(i);
+  for (size_t s = 0; s < setup.samplers.size(); ++s) {
+    const CSampler& sampler = setup.samplers[s];
+    if (!(sampler.left <= x && x <= sampler.right)) continue;
+    search.BeginRow(s);
+    bool started = false;
+    for (size_t j = 0; j < cols; ++j) {
+      const CNodePoint& node = row.nodes[j];
+      if (!sampler.Contains(x, node.y)) continue;
+      double v = search.Interpolate(s, node, nullptr);
+      if (!started) {
+        search.RememberRowStart(s);
+        started = true;
+      }
+      if (sampler.csdModel) {
+        const double r = PositionDistance(true, node.y, x, sampler.position.y, sampler.position.x);
+        v = BlendCsdModel(v, sampler.slope, sampler.intercept, r);
+      }
+      row.first[s * cols + j] = v;
+      row.inside[s * cols + j] = 1;
+    }
+  }
+  for (size_t j = 0; j < cols; ++j) {
+    double best = kCsdUncovered;
+    double low = -30;
+    int covering = 0;
+    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+      if (!row.inside[s * cols + j]) continue;
+      const double v = row.first[s * cols + j];
+      ++covering;
+      if (covering == 1) {
+        best = low = v;
+      } else {
+        if (v > best) best = v;
+        if (v < low) low = v;
+      }
+      if (cancelled()) return false;
+    }
+    const size_t at = size_t(i) * cols + j;
+    out.best[at] = best;
+    out.low[at] = low;
+  }
+  return true;
+}
+int ThreadCount(const CCoverageOptions& options, const CGridSetup& setup, int rows);
+
+// Runs row(i, search, cancelled) for rows [begin, end) on the calling thread and
+// helpers. Only the calling thread talks to the progress window: it moves the bar from
+// posFrom to posTo and polls Cancel. Returns false when the run was cancelled.
+template <class Row>
+bool RunRows(const CGridSetup& setup, int begin, int end, int threads, IProgress* progress, int posFrom, int posTo,
+             const Row& row) {
+  if (end <= begin) return true;
+  std::atomic<int> next{begin};
+  std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> running{0};
+  const int total = end - begin;
+  int shown = -1;
+  auto report = [&] {
+    if (!progress) return;
+    const int position = posFrom + int((long long)(posTo - posFrom) * done.load() / total);
+    if (position != shown) {
+      progress->SetPosition(position);
+      shown = position;
+    }
+  };
+
+  std::vector<CNodeSearch> searches;
+  searches.reserve(size_t(threads));
+  for (int t = 0; t < threads; ++t) searches.emplace_back(setup);
+  std::vector<std::thread> helpers;
+  std::exception_ptr failure;
+  std::atomic<bool> failed{false};
+  for (int t = 1; t < threads; ++t) {
+    running.fetch_add(1);
+    try {
+      helpers.emplace_back([&, t] {
+        ClearUpperVectorState();
+        try {
+          const CCancelCheck cancelled{nullptr, &stop};
+          while (!stop.load(std::memory_order_relaxed)) {
+            const int i = next.fetch_add(1);
+            if (i >= end || !row(i, searches[size_t(t)], cancelled)) break;
+            done.fetch_add(1);
+          }
+        } catch (...) {
+          if (!failed.exchange(true)) failure = std::current_exception();
+          stop.store(true);
+        }
+        running.fetch_sub(1);
+      });
+    } catch (...) {
+      running.fetch_sub(1);  // no thread: the others share its rows
+      break;
+    }
+  }
+  try {
+    ClearUpperVectorState();
+    const CCancelCheck cancelled{progress, &stop};
+    while (!stop.load()) {
+      const int i = next.fetch_add(1);
+      if (i >= end || !row(i, searches[0], cancelled)) break;
+      done.fetch_add(1);
+      report();
+    }
+    while (running.load() > 0) {
+      if (progress && progress->IsCancelled()) stop.store(true);
+      report();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  } catch (...) {
+    stop.store(true);
+    for (std::thread& h : helpers) h.join();
+    throw;
+  }
+  for (std::thread& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
+  const bool cancelled = stop.load() || (progress && progress->IsCancelled());
+  if (!cancelled) report();
+  return !cancelled;
+}
+void SizeNodeValues(CGpsNodeValues& out, size_t total);
+
+bool GridFits(const CGridSetup& setup);
+
+}  // namespace coverageloop
