@@ -2,11 +2,16 @@
 // applies, and every output it writes, each checked before the first is written.
 #pragma once
 
+#include "cli/Cli.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalUi.h"
 #include "document/TesselDoc.h"
+#include "export/GisExport.h"
 
 namespace cli {
+
+// Writes text as the file's whole content; false with the reason.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
 
 class CBatchRun {
  public:

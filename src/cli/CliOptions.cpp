@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/Cli.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <CLI/CLI.hpp>
