@@ -12,6 +12,7 @@
 
 #include "app/MainFrame.h"
 #include "document/TesselDoc.h"
+#include "support/ImageChecks.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "views/analysis/ModelCalibrationWindow.h"
@@ -44,13 +45,6 @@ void AddStations(CTesselDoc& doc) {
   doc.apFiles[0].power = "40";
   doc.apFiles[0].antenna = "10";
   doc.apFiles[0].height = "30";
-}
-
-bool AllWhite(const QImage& image) {
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3)
-      if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
-  return true;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "analysis/Fitting.h"
 #include "document/TesselDoc.h"
+#include "support/ImageChecks.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 #include "views/analysis/StationAnalysisWindow.h"
@@ -37,13 +38,6 @@ void AddStations(CTesselDoc& doc) {
   bs.shadowingSigmaDb = fit.sigma;
   doc.baseStations[1].frequencyMHz = 852.5;
   for (int i = 0; i < 20; ++i) doc.baseStations[1].points.emplace_back(5.0 * i, 0, -70, 1);
-}
-
-bool AllWhite(const QImage& image) {
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3)
-      if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
-  return true;
 }
 
 }  // namespace
