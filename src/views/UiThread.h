@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QEvent>
+#include <QPointer>
 #include <QThread>
+#include <functional>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -40,8 +43,43 @@ inline void Acquired() {
 #endif
 }
 
-// The UI thread's side: every event it dispatches comes after the posts before it.
+// A call posted to the UI thread. The worker builds it whole, then declares the handoff,
+// then posts it: everything the UI thread reads of it was written before the release
+// (a queued invokeMethod builds its call object after any release we could make).
+class CCallEvent : public QEvent {
+ public:
+  static QEvent::Type Kind() {
+    static const QEvent::Type kind = QEvent::Type(QEvent::registerEventType());
+    return kind;
+  }
+  CCallEvent(QObject* receiver, std::function<void()> call)
+      : QEvent(Kind()), receiver_(receiver), call_(std::move(call)) {}
+  QPointer<QObject> receiver_;  // a call whose receiver is gone is dropped unrun
+  std::function<void()> call_;
+};
+
+// Runs the posted calls on the thread it lives in.
+class CCallDispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    Acquired();
+    if (e->type() != CCallEvent::Kind()) return QObject::event(e);
+    auto* call = static_cast<CCallEvent*>(e);
+    if (call->receiver_) call->call_();
+    return true;
+  }
+};
+
+inline QObject* dispatcher = nullptr;
+
+// Set up on the UI thread before any worker starts: the dispatcher of posted calls and,
+// under ThreadSanitizer, the acquire before every event (a worker's end reaches the UI
+// thread as Qt's own queued signal).
 inline void WatchHandoffs() {
+  if (!dispatcher) {
+    dispatcher = new CCallDispatcher;
+    dispatcher->moveToThread(qApp->thread());
+  }
 #if defined(__SANITIZE_THREAD__)
   struct CAcquireBeforeEvents : QObject {
     bool eventFilter(QObject*, QEvent*) override {
@@ -65,8 +103,14 @@ void Post(QObject* receiver, F&& f) {
     f();
     return;
   }
+  if (!dispatcher || dispatcher->thread() != receiver->thread()) {
+    Released();
+    QMetaObject::invokeMethod(receiver, std::forward<F>(f), Qt::QueuedConnection);
+    return;
+  }
+  auto* call = new CCallEvent(receiver, std::function<void()>(std::forward<F>(f)));
   Released();
-  QMetaObject::invokeMethod(receiver, std::forward<F>(f), Qt::QueuedConnection);
+  QCoreApplication::postEvent(dispatcher, call);
 }
 
 // Runs f on the thread of receiver and waits for its result. Not a blocking queued
