@@ -9,7 +9,6 @@
 namespace {
 
 constexpr size_t kModelPoints = 21;  // a model needs more than 20 averaged points
-constexpr double kSmallestBoxSide = 0.000001;
 constexpr double kSamePositionMetres = 1e-20;  // as the fit takes a point on the position
 
 bool SameFit(const CModelFit& fit, const CAPInfo& bs) {
