@@ -15,6 +15,12 @@ constexpr size_t kTrailerSize = 24;           // after a marker entry
 // is not a CSD log.
 constexpr uint32_t kMaxRecordSize = 1 << 20;
 
+// The header of a CSD log of a version this reader knows: version 0-2, either magic.
+bool KnownHeader(const uint8_t* h) {
+  const uint32_t magic = le::U32(h + 4);
+  return h[12] <= 2 && (magic == kMagicSpace || magic == kMagicStar);
+}
+
 bool RejectFile(const CTesselData& doc, IFeedback& feedback) {
   feedback.ShowMessage(doc.currentFilePath + ": Unsupported CSD Filetype. May be for a different product.",
                        "Invalid File", MsgIcon::Error);
@@ -45,9 +51,7 @@ bool CsdLogIsGpsPositioned(const std::string& path) {
   if (!file.Open(path, CBinaryFile::Mode::Read)) return true;
   CLogStream in(file);
   const uint8_t* h = in.Take(kHeaderSize);
-  if (!h) return true;
-  const uint32_t magic = le::U32(h + 4);
-  if (h[12] > 2 || (magic != kMagicSpace && magic != kMagicStar)) return true;
+  if (!h || !KnownHeader(h)) return true;
   if (!in.SeekTo(le::U32(h + 21))) return true;
   const uint8_t* d = in.Take(8);
   if (!d || le::U32(d) < LOCATIONBLOCK::kSize || le::U32(d + 4) == 0) return true;
@@ -62,9 +66,7 @@ bool ReadCsdFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
   // Header; the version is tested before the magic, both with one message.
   const uint8_t* h = in.Take(kHeaderSize);
   if (!h) return false;
-  const uint32_t magic = le::U32(h + 4);
-  const uint8_t version = h[12];
-  if (version > 2 || (magic != kMagicSpace && magic != kMagicStar)) return RejectFile(doc, feedback);
+  if (!KnownHeader(h)) return RejectFile(doc, feedback);
 
   doc.csdHeaderWord1 = le::I16(h + 8);
   doc.csdHeaderWord2 = le::I16(h + 10);
