@@ -75,11 +75,7 @@ std::string PlainText(const CDirective& directive, T value) {
   if (directive.zero) format += '0';
   if (directive.alternate) format += '#';
   if (directive.width > 0) format += std::to_string(directive.width);
-  if (directive.precision >= 0) {
-    // Two appends: GCC 12 at -O3 takes "." + string for an overlapping copy (-Wrestrict).
-    format += '.';
-    format += std::to_string(directive.precision);
-  }
+  if (directive.precision >= 0) format += "." + std::to_string(directive.precision);
   format += directive.length;
   format += directive.conversion;
 #pragma GCC diagnostic push
