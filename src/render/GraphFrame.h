@@ -35,13 +35,12 @@ struct CGraphFrame {
 CGraphFrame ClientSized(const CTesselDoc& doc, const CGraphFrame& frame);
 
 // Truncation toward zero that saturates instead of overflowing (NaN gives 0).
+// Written as selects, not branches, so loops over many points vectorise.
 inline int TruncToPixel(double v) {
-  if (v != v) return 0;
   // Far beyond any surface, still safe to add a few pixels to.
   constexpr double kLimit = 1e8;
-  if (v > kLimit) return int(kLimit);
-  if (v < -kLimit) return -int(kLimit);
-  return int(v);
+  const double clamped = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v);
+  return int(v != v ? 0.0 : clamped);
 }
 
 // Inline: the walk path converts every one of up to millions of points.

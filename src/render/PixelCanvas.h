@@ -10,6 +10,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // Off, every figure goes through the painter: the plain way the fast paths are tested
@@ -23,17 +24,29 @@ struct CPixelFigure {
   std::vector<int> dx, dy;
   std::vector<QRgb> colour;
   int reach = 0;  // no offset is farther than this from the centre
-  // The offsets as steps in an image of the stride, made on first use.
-  mutable std::vector<ptrdiff_t> linear;
+  // Consecutive offsets that lie side by side on one row, as runs: a stamp copies each
+  // run's colours in one go, in the order of the offsets. Made on first use.
+  struct CRun {
+    ptrdiff_t step;  // of the run's first pixel, in an image of linearStride
+    int first;       // its first offset
+    int length;
+  };
+  mutable std::vector<CRun> runs;
   mutable ptrdiff_t linearStride = -1;
 
-  const std::vector<ptrdiff_t>& Linear(ptrdiff_t stride) const {
+  const std::vector<CRun>& Runs(ptrdiff_t stride) const {
     if (linearStride != stride) {
-      linear.resize(dx.size());
-      for (size_t k = 0; k < dx.size(); ++k) linear[k] = ptrdiff_t(dy[k]) * stride + dx[k];
+      runs.clear();
+      for (size_t k = 0; k < dx.size(); ++k) {
+        if (k > 0 && dy[k] == dy[k - 1] && dx[k] == dx[k - 1] + 1) {
+          ++runs.back().length;
+          continue;
+        }
+        runs.push_back({ptrdiff_t(dy[k]) * stride + dx[k], int(k), 1});
+      }
       linearStride = stride;
     }
-    return linear;
+    return runs;
   }
 
   static CPixelFigure FromImage(const QImage& image, int centre) {
@@ -123,9 +136,8 @@ class CPixelCanvas {
     const size_t n = f.dx.size();
     if (x - f.reach >= 0 && y - f.reach >= 0 && x + f.reach < width_ && y + f.reach < height_) {
       QRgb* centre = bits_ + ptrdiff_t(y) * stride_ + x;
-      const ptrdiff_t* step = f.Linear(stride_).data();
       const QRgb* colour = f.colour.data();
-      for (size_t k = 0; k < n; ++k) centre[step[k]] = colour[k];
+      for (const CPixelFigure::CRun& run : f.Runs(stride_)) CopyRun(centre + run.step, colour + run.first, run.length);
       return;
     }
     for (size_t k = 0; k < n; ++k) Plot(x + f.dx[k], y + f.dy[k], f.colour[k]);
@@ -155,6 +167,22 @@ class CPixelCanvas {
   }
 
  private:
+  // A figure's rows are a few pixels long: fixed-size copies of four pixels (the last
+  // one overlapping the one before) instead of a call into memcpy.
+  static void CopyRun(QRgb* to, const QRgb* from, int n) {
+    if (n >= 4) {
+      int k = 0;
+      for (; k + 4 <= n; k += 4) std::memcpy(to + k, from + k, 4 * sizeof(QRgb));
+      if (k < n) std::memcpy(to + n - 4, from + n - 4, 4 * sizeof(QRgb));
+      return;
+    }
+    switch (n) {
+      case 3: to[2] = from[2]; [[fallthrough]];
+      case 2: to[1] = from[1]; [[fallthrough]];
+      case 1: to[0] = from[0]; [[fallthrough]];
+      default: break;
+    }
+  }
   void Plot(int x, int y, QRgb c) {
     if (unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_)) bits_[ptrdiff_t(y) * stride_ + x] = c;
   }
