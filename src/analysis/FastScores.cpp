@@ -485,27 +485,31 @@ CGridScoreInput MakeGridScoreInput(const std::vector<double>& ys, const std::vec
   in.cols = candidatesX.size();
   in.meanAll = meanAll;
   // Past n: far points (finite logs and directions, masked out of every sum).
-  in.dy.assign(in.rows * in.stride, 1e6f);
-  in.dx.assign(in.cols * in.stride, 1e6f);
+  in.dy.resize(in.rows * in.stride);
+  in.dx.resize(in.cols * in.stride);
   in.centred.assign(in.stride, 0.0f);
   in.deviations.assign(in.stride, 0.0f);
   // Offsets up to 1e15 keep q below float's largest value; the logs are then below 16.
+  // The rounded differences grow with the point's coordinate, so the end points of each
+  // axis tell the largest.
   constexpr double kLargest = 1e15;
   bool usable = std::isfinite(meanAll);
-  for (size_t i = 0; i < in.rows; ++i) {
+  auto offsets = [&](const std::vector<double>& points, const std::vector<double>& candidates, float* out) {
+    double low = 0, high = 0;
     for (size_t k = 0; k < n; ++k) {
-      const double d = ys[k] - candidatesY[i];
-      usable = usable && std::fabs(d) <= kLargest;
-      in.dy[i * in.stride + k] = float(d);
+      usable = usable && std::isfinite(points[k]);
+      low = k == 0 ? points[k] : std::min(low, points[k]);
+      high = k == 0 ? points[k] : std::max(high, points[k]);
     }
-  }
-  for (size_t j = 0; j < in.cols; ++j) {
-    for (size_t k = 0; k < n; ++k) {
-      const double d = xs[k] - candidatesX[j];
-      usable = usable && std::fabs(d) <= kLargest;
-      in.dx[j * in.stride + k] = float(d);
+    for (size_t i = 0; i < candidates.size(); ++i, out += in.stride) {
+      const double at = candidates[i];
+      usable = usable && std::fabs(low - at) <= kLargest && std::fabs(high - at) <= kLargest;
+      for (size_t k = 0; k < n; ++k) out[k] = float(points[k] - at);
+      std::fill(out + n, out + in.stride, 1e6f);
     }
-  }
+  };
+  offsets(ys, candidatesY, in.dy.data());
+  offsets(xs, candidatesX, in.dx.data());
   for (size_t k = 0; k < n; ++k) {
     usable = usable && std::fabs(levels[k]) <= kLargest && std::fabs(deviations[k]) <= kLargest;
     in.centred[k] = float(levels[k] - meanAll);
