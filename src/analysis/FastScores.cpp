@@ -173,8 +173,9 @@ constexpr float kHalfLogPoly[] = {2.171472311e-01f,  -1.085736156e-01f, 7.238428
 template <class DF, class VF>
 HWY_INLINE VF HalfLog10(DF df, VF q) {
   const hn::RebindToSigned<DF> di;
-  const auto bits = hn::Add(hn::BitCast(di, q), hn::Set(di, 0x3F800000 - 0x3F3504F3));
-  const VF e = hn::ConvertTo(df, hn::Sub(hn::ShiftRight<23>(bits), hn::Set(di, 127)));
+  // Bits counted from those of sqrt(1/2): the exponent is their arithmetic shift.
+  const auto bits = hn::Sub(hn::BitCast(di, q), hn::Set(di, 0x3F3504F3));
+  const VF e = hn::ConvertTo(df, hn::ShiftRight<23>(bits));
   const VF m = hn::BitCast(df, hn::Add(hn::And(bits, hn::Set(di, 0x7FFFFF)), hn::Set(di, 0x3F3504F3)));
   const VF t = hn::Sub(m, hn::Set(df, 1.0f));
   VF p = hn::Set(df, kHalfLogPoly[8]);
@@ -182,21 +183,22 @@ HWY_INLINE VF HalfLog10(DF df, VF q) {
   return hn::MulAdd(e, hn::Set(df, 0.150514997831990597606f), hn::Mul(t, p));
 }
 
-// 1/sqrt(q) from the processor's estimate and Newton steps: one after the x86 estimates
-// (relative error at most 1.5 * 2^-12), two after any other. Within 8u of 1/sqrt(q) on
-// every instruction set the tests run (they check every float in [1, 4); the estimate and
-// the steps scale exactly with powers of 4).
+// 2/sqrt(q) from the processor's estimate and Newton steps: one after the x86 estimates
+// (relative error at most 1.5 * 2^-12), two after any other; the last step's factor is
+// taken twice, 3 - q y^2 (exactly twice 1.5 - (q/2) y^2), which saves halving q. Within
+// 8u of 2/sqrt(q) on every instruction set the tests run (they check every float in
+// [1, 4); the estimate and the steps scale exactly with powers of 4).
 template <class DF, class VF>
-HWY_INLINE VF InverseSqrt(DF df, VF q) {
+HWY_INLINE VF TwiceInverseSqrt(DF df, VF q) {
 #if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
   constexpr int kSteps = 1;
 #else
   constexpr int kSteps = 2;
 #endif
-  const VF halfQ = hn::Mul(q, hn::Set(df, 0.5f));
   VF y = hn::ApproximateReciprocalSqrt(q);
-  for (int s = 0; s < kSteps; ++s) y = hn::Mul(y, hn::NegMulAdd(halfQ, hn::Mul(y, y), hn::Set(df, 1.5f)));
-  return y;
+  for (int s = 1; s < kSteps; ++s)
+    y = hn::Mul(y, hn::NegMulAdd(hn::Mul(q, hn::Set(df, 0.5f)), hn::Mul(y, y), hn::Set(df, 1.5f)));
+  return hn::Mul(y, hn::NegMulAdd(q, hn::Mul(y, y), hn::Set(df, 3.0f)));
 }
 
 // Sums of one candidate over the fit set.
@@ -286,9 +288,12 @@ double GridScoreBound(size_t count, const CGridSums& s, double m, double den, do
   return bound;
 }
 
-void GridScoresImpl(const CGridScoreInput& in, size_t begin, size_t end, double onPoint, double* scores,
-                    double* bounds) {
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The sums of one candidate, in one pass over the points; returns the smallest q. With
+// kSigned false the caller vouches that every log is >= 0 (all q >= 1): then sum|L| is
+// sum L and sum|L dev| is sum L|dev|. The directions are summed twice over (each one is
+// 2u exactly, see TwiceInverseSqrt) and halved at the end.
+template <bool kSigned>
+float CandidateSums(const CGridScoreInput& in, const float* dyRow, const float* dxCol, CGridSums& out) {
   const hn::ScalableTag<float> df;
   using VF = hn::Vec<decltype(df)>;
 #if HWY_TARGET == HWY_SCALAR
@@ -301,6 +306,85 @@ void GridScoresImpl(const CGridScoreInput& in, size_t begin, size_t end, double 
   const size_t lanes = hn::Lanes(df);
   const size_t n = in.n;
   const size_t full = n / lanes * lanes;
+  const float* centred = in.centred.data();
+  const float* dev = in.deviations.data();
+  const float* absDev = in.absDeviations.data();
+  VD d1 = hn::Zero(dd), da1 = d1, d2 = d1, dw = d1, daw = d1, dux = d1, duy = d1, dlux = d1, dluy = d1, dqux = d1,
+     dquy = d1;
+  VF minQ = hn::Set(df, std::numeric_limits<float>::max());
+  VF s1, a1, s2, sw, aw, ux, uy, lux, luy, qux, quy;
+  auto clear = [&] { s1 = a1 = s2 = sw = aw = ux = uy = lux = luy = qux = quy = hn::Zero(df); };
+  auto step = [&](size_t k, auto tail) {
+    const VF y = hn::LoadU(df, dyRow + k);
+    const VF x = hn::LoadU(df, dxCol + k);
+    const VF q = hn::MulAdd(y, y, hn::Mul(x, x));
+    VF l = HalfLog10(df, q);
+    const VF inv = TwiceInverseSqrt(df, q);
+    VF vx = hn::Mul(x, inv);
+    VF vy = hn::Mul(y, inv);
+    if constexpr (decltype(tail)::value) {
+      const auto valid = hn::FirstN(df, n - k);
+      l = hn::IfThenElseZero(valid, l);
+      vx = hn::IfThenElseZero(valid, vx);
+      vy = hn::IfThenElseZero(valid, vy);
+      minQ = hn::Min(minQ, hn::IfThenElse(valid, q, minQ));
+    } else {
+      minQ = hn::Min(minQ, q);
+    }
+    const VF p = hn::LoadU(df, centred + k);
+    s1 = hn::Add(s1, l);
+    s2 = hn::MulAdd(l, l, s2);
+    sw = hn::MulAdd(l, hn::LoadU(df, dev + k), sw);
+    if constexpr (kSigned) {
+      a1 = hn::Add(a1, hn::Abs(l));
+      aw = hn::MulAdd(hn::Abs(l), hn::LoadU(df, absDev + k), aw);
+    } else {
+      aw = hn::MulAdd(l, hn::LoadU(df, absDev + k), aw);
+    }
+    ux = hn::Add(ux, vx);
+    uy = hn::Add(uy, vy);
+    lux = hn::MulAdd(l, vx, lux);
+    luy = hn::MulAdd(l, vy, luy);
+    qux = hn::MulAdd(p, vx, qux);
+    quy = hn::MulAdd(p, vy, quy);
+  };
+  auto flush = [&] {
+    auto add = [&](VD& acc, VF f) {
+#if HWY_TARGET == HWY_SCALAR
+      acc = hn::Add(acc, hn::PromoteTo(dd, f));
+#else
+      acc = hn::Add(acc, hn::PromoteTo(dd, hn::LowerHalf(dh, f)));
+      acc = hn::Add(acc, hn::PromoteTo(dd, hn::UpperHalf(dh, f)));
+#endif
+    };
+    add(d1, s1), add(d2, s2), add(dw, sw), add(daw, aw), add(dux, ux), add(duy, uy);
+    add(dlux, lux), add(dluy, luy), add(dqux, qux), add(dquy, quy);
+    if constexpr (kSigned) add(da1, a1);
+  };
+  const size_t blockPoints = kGridBlock * lanes;
+  for (size_t b = 0; b < full; b += blockPoints) {
+    clear();
+    const size_t stop = std::min(full, b + blockPoints);
+    for (size_t k = b; k < stop; k += lanes) step(k, std::false_type());
+    flush();
+  }
+  if (full < n) {
+    clear();
+    step(full, std::true_type());
+    flush();
+  }
+  auto total = [&](VD acc) { return hn::GetLane(hn::SumOfLanes(dd, acc)); };
+  out.s1 = total(d1), out.s2 = total(d2), out.sw = total(dw), out.aw = total(daw);
+  out.a1 = kSigned ? total(da1) : out.s1;
+  out.ux = total(dux) / 2, out.uy = total(duy) / 2, out.lux = total(dlux) / 2, out.luy = total(dluy) / 2;
+  out.qux = total(dqux) / 2, out.quy = total(dquy) / 2;
+  return hn::GetLane(hn::MinOfLanes(df, minQ));
+}
+
+void GridScoresImpl(const CGridScoreInput& in, size_t begin, size_t end, double onPoint, double* scores,
+                    double* bounds) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const size_t n = in.n;
   // Within onPoint of a point, or near it: the caller decides (1.001 covers every error of q).
   const float nearQ = float(onPoint * 1.001 * onPoint * 1.001);
   for (size_t c = begin; c < end; ++c) {
@@ -309,76 +393,11 @@ void GridScoresImpl(const CGridScoreInput& in, size_t begin, size_t end, double 
     if (!in.usable || n == 0) continue;
     const float* dyRow = in.dy.data() + (c / in.cols) * in.stride;
     const float* dxCol = in.dx.data() + (c % in.cols) * in.stride;
-    const float* centred = in.centred.data();
-    const float* dev = in.deviations.data();
-    VD d1 = hn::Zero(dd), da1 = d1, d2 = d1, dw = d1, daw = d1, dux = d1, duy = d1, dlux = d1, dluy = d1, dqux = d1,
-       dquy = d1;
-    VF minQ = hn::Set(df, std::numeric_limits<float>::max());
-    VF s1, a1, s2, sw, aw, ux, uy, lux, luy, qux, quy;
-    auto clear = [&] {
-      s1 = a1 = s2 = sw = aw = ux = uy = lux = luy = qux = quy = hn::Zero(df);
-    };
-    auto step = [&](size_t k, auto tail) {
-      const VF y = hn::LoadU(df, dyRow + k);
-      const VF x = hn::LoadU(df, dxCol + k);
-      const VF q = hn::MulAdd(y, y, hn::Mul(x, x));
-      VF l = HalfLog10(df, q);
-      const VF inv = InverseSqrt(df, q);
-      VF vx = hn::Mul(x, inv);
-      VF vy = hn::Mul(y, inv);
-      if constexpr (decltype(tail)::value) {
-        const auto valid = hn::FirstN(df, n - k);
-        l = hn::IfThenElseZero(valid, l);
-        vx = hn::IfThenElseZero(valid, vx);
-        vy = hn::IfThenElseZero(valid, vy);
-        minQ = hn::Min(minQ, hn::IfThenElse(valid, q, minQ));
-      } else {
-        minQ = hn::Min(minQ, q);
-      }
-      const VF p = hn::LoadU(df, centred + k);
-      const VF lw = hn::Mul(l, hn::LoadU(df, dev + k));
-      s1 = hn::Add(s1, l);
-      a1 = hn::Add(a1, hn::Abs(l));
-      s2 = hn::MulAdd(l, l, s2);
-      sw = hn::Add(sw, lw);
-      aw = hn::Add(aw, hn::Abs(lw));
-      ux = hn::Add(ux, vx);
-      uy = hn::Add(uy, vy);
-      lux = hn::MulAdd(l, vx, lux);
-      luy = hn::MulAdd(l, vy, luy);
-      qux = hn::MulAdd(p, vx, qux);
-      quy = hn::MulAdd(p, vy, quy);
-    };
-    auto flush = [&] {
-      auto add = [&](VD& acc, VF f) {
-#if HWY_TARGET == HWY_SCALAR
-        acc = hn::Add(acc, hn::PromoteTo(dd, f));
-#else
-        acc = hn::Add(acc, hn::PromoteTo(dd, hn::LowerHalf(dh, f)));
-        acc = hn::Add(acc, hn::PromoteTo(dd, hn::UpperHalf(dh, f)));
-#endif
-      };
-      add(d1, s1), add(da1, a1), add(d2, s2), add(dw, sw), add(daw, aw), add(dux, ux), add(duy, uy);
-      add(dlux, lux), add(dluy, luy), add(dqux, qux), add(dquy, quy);
-    };
-    const size_t blockPoints = kGridBlock * lanes;
-    for (size_t b = 0; b < full; b += blockPoints) {
-      clear();
-      const size_t stop = std::min(full, b + blockPoints);
-      for (size_t k = b; k < stop; k += lanes) step(k, std::false_type());
-      flush();
-    }
-    if (full < n) {
-      clear();
-      step(full, std::true_type());
-      flush();
-    }
-    if (hn::GetLane(hn::MinOfLanes(df, minQ)) < nearQ) continue;
-    auto total = [&](VD acc) { return hn::GetLane(hn::SumOfLanes(dd, acc)); };
+    // Logs of every sign only for a candidate within a metre of a point.
     CGridSums s;
-    s.s1 = total(d1), s.a1 = total(da1), s.s2 = total(d2), s.sw = total(dw), s.aw = total(daw);
-    s.ux = total(dux), s.uy = total(duy), s.lux = total(dlux), s.luy = total(dluy), s.qux = total(dqux);
-    s.quy = total(dquy);
+    float minQ = CandidateSums<false>(in, dyRow, dxCol, s);
+    if (minQ < 1) minQ = CandidateSums<true>(in, dyRow, dxCol, s);
+    if (minQ < nearQ) continue;
     const double m = s.s1 / double(n);
     const double den = s.s2 - m * s.s1;
     const double a = s.sw / den;
@@ -407,7 +426,7 @@ void InverseSqrtfImpl(const float* in, float* out, size_t n) {
   for (size_t k = 0; k < n; k += lanes) {
     float buffer[64];
     for (size_t i = 0; i < lanes; ++i) buffer[i] = k + i < n ? in[k + i] : 1.0f;
-    hn::StoreU(InverseSqrt(df, hn::LoadU(df, buffer)), df, buffer);
+    hn::StoreU(hn::Mul(TwiceInverseSqrt(df, hn::LoadU(df, buffer)), hn::Set(df, 0.5f)), df, buffer);
     for (size_t i = 0; i < lanes && k + i < n; ++i) out[k + i] = buffer[i];
   }
 }
@@ -489,6 +508,7 @@ CGridScoreInput MakeGridScoreInput(const std::vector<double>& ys, const std::vec
   in.dx.resize(in.cols * in.stride);
   in.centred.assign(in.stride, 0.0f);
   in.deviations.assign(in.stride, 0.0f);
+  in.absDeviations.assign(in.stride, 0.0f);
   // Offsets up to 1e15 keep q below float's largest value; the logs are then below 16.
   // The rounded differences grow with the point's coordinate, so the end points of each
   // axis tell the largest.
@@ -514,6 +534,7 @@ CGridScoreInput MakeGridScoreInput(const std::vector<double>& ys, const std::vec
     usable = usable && std::fabs(levels[k]) <= kLargest && std::fabs(deviations[k]) <= kLargest;
     in.centred[k] = float(levels[k] - meanAll);
     in.deviations[k] = float(deviations[k]);
+    in.absDeviations[k] = std::fabs(in.deviations[k]);
     in.sumAbsLevels += std::fabs(levels[k]);
     in.sumAbsCentred += std::fabs(double(in.centred[k]));
     in.sumAbsDeviations += std::fabs(double(in.deviations[k]));

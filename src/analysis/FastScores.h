@@ -39,6 +39,7 @@ struct CGridScoreInput {
   std::vector<float> dx;          // cols x stride   differences rounded once more, to float
   std::vector<float> centred;     // fl(fl(level - meanAll)) of every point
   std::vector<float> deviations;  // fl(level - mean level of the fit set)
+  std::vector<float> absDeviations;
   size_t n = 0;
   size_t stride = 0;  // n rounded up to a whole number of vectors
   size_t rows = 0;
