@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <hwy/targets.h>
@@ -243,6 +244,14 @@ TEST(FastScores, GridBoundsHoldAgainstCandidateScore) {
   });
   // Most candidates get a usable bound: the pass is not vacuous.
   EXPECT_GT(finite, checked / 2);
+  // Coordinates float cannot square, or not numbers: no bound at all.
+  for (const double bad : {1e16, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    const std::vector<double> ys = {0, 10, bad}, xs = {5, -3, 7}, levels = {-40, -50, -60}, deviations = {10, 0, -10};
+    const CGridScoreInput input = MakeGridScoreInput(ys, xs, levels, deviations, -50, {1, 2}, {3, 4});
+    std::vector<double> scores(4), bounds(4);
+    GridCandidateScores(input, 0, 4, onPoint, scores.data(), bounds.data());
+    for (double b : bounds) EXPECT_TRUE(std::isinf(b)) << bad;
+  }
 }
 
 TEST(FastScores, EveryInstructionSetFindsThePlainWinnerOverManyStations) {
