@@ -204,7 +204,7 @@ HWY_INLINE VF TwiceInverseSqrt(DF df, VF q) {
 // Sums of one candidate over the fit set.
 struct CGridSums {
   double s1 = 0, a1 = 0, s2 = 0, sw = 0, aw = 0, ux = 0, uy = 0, lux = 0, luy = 0, qux = 0, quy = 0;
-  };
+};
 
 // How far the grid score S can lie from CandidateScore's E, through S* (the formula in
 // real numbers on the real logs Lambda and directions of the real offsets, with the given
@@ -279,7 +279,8 @@ double GridScoreBound(size_t count, const CGridSums& s, double m, double den, do
   const double eAE = (eNumE + maxA * eDenE) / denLow + 2 * v * maxA;
   const double eBE = eAE * absM + maxA * eME + 2 * v * std::fabs(a * m) + v * std::fabs(in.meanAll);
   const double sumR = 1.01 * in.sumAbsCentred + maxA * 1.01 * (s.a1 + n * absM);
-  const double sumRErr = eAE * s.a1 * 1.01 + maxA * sumEtaE + n * eBE + v * (2 * maxA * s.a1 * 1.01 + in.sumAbsLevels + sumR);
+  const double sumRErr =
+      eAE * s.a1 * 1.01 + maxA * sumEtaE + n * eBE + v * (2 * maxA * s.a1 * 1.01 + in.sumAbsLevels + sumR);
   const double exact = 2 * (sumRErr * 1.0001 + (6.3 * v + gsE) * sumR) + 3 * v * score;
   const double bound = 2 * (grid + exact) + 1e-150;
   if (!(bound < 1e150) || !(score < 1e150) || !(s.s2 < 1e150) || !(in.sumAbsCentred < 1e150) ||
