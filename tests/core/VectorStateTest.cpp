@@ -1,5 +1,6 @@
 // The fast paths' guards: worker threads start clean whatever the calling thread's vector
-// state, and the vectorised logarithm keeps within the error the score bounds assume.
+// state, the vectorised arithmetic keeps within the errors the score bounds assume, and
+// the bounds hold against the exact scores on every instruction set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
