@@ -123,6 +123,7 @@ void BM_PlainSearchLoop(benchmark::State& state) {
 double SearchAll(benchmark::State& state, bool dirty) {
   const CTesselData& doc = Drive();
   double seconds = 0;
+  double exact = 0;
   for (auto _ : state) {
     if (dirty) {
 #if defined(__x86_64__)
@@ -130,13 +131,18 @@ double SearchAll(benchmark::State& state, bool dirty) {
 #endif
     }
     const auto start = std::chrono::steady_clock::now();
+    exact = 0;
     for (const CAPInfo& bs : doc.baseStations) {
       const CCandidateSearch search = SearchCandidates(doc, bs);
       benchmark::DoNotOptimize(search.best);
+      for (size_t c = 0; c < search.scores.size(); ++c)
+        exact += search.scoreBounds[c] == 0 && !std::isinf(search.scores[c]);
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double perRun = seconds / double(state.iterations());
+  // Candidates a search scores exactly (CandidateScore), per station.
+  state.counters["exact"] = exact / kStations;
   state.counters["ns_per_pair"] = perRun * 1e9 / PairsPerRun();
   if (g_plainSeconds > 0) state.counters["vs_plain"] = g_plainSeconds / perRun;
   state.SetLabel(FastScoreTarget());

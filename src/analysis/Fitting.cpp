@@ -339,32 +339,63 @@ CCandidateSearch SearchCandidates(const CTesselData& doc, const CAPInfo& station
   }
 
   // Scores; the smallest wins, the lowest index among equals. Every candidate is
-  // scored fast, chunks of candidates going to whichever core is free; the exact scores
-  // then decide among those the fast ones cannot tell apart (CScoreOrder).
+  // scored in single precision (GridCandidateScores), chunks of candidates going to
+  // whichever core is free. A candidate whose range starts above the smallest upper end
+  // of all ranges cannot win (the candidate with that upper end scores no more) and keeps
+  // its coarse score; the others are scored again in double (FastCandidateScores), and
+  // the exact scores then decide among those the fast ones cannot tell apart (CScoreOrder).
   search.scores.resize(kCandidateCount);
   search.scoreBounds.resize(kCandidateCount);
   const CCandidateScorer scorer(search.fitY, search.fitX, search.fitLevels, search.meanAll);
   const CFastFitSet fast(search.fitY, search.fitX, search.fitLevels, search.meanAll);
+  const CGridScoreInput grid = MakeGridScoreInput(search.fitY, search.fitX, search.fitLevels, fast.deviations,
+                                                  search.meanAll, search.candidatesY, search.candidatesX);
   std::vector<double> allY(kCandidateCount);
   std::vector<double> allX(kCandidateCount);
   for (size_t c = 0; c < size_t(kCandidateCount); ++c) {
     allY[c] = search.candidatesY[c / kCandidatesPerAxis];
     allX[c] = search.candidatesX[c % kCandidatesPerAxis];
   }
+  const bool threads = fitCount * kCandidateCount >= kThreadedSearchPairs;
+  constexpr size_t kChunk = 32;
+  constexpr size_t kChunks = (size_t(kCandidateCount) + kChunk - 1) / kChunk;
+  ParallelTasks<int>(kChunks, threads, [&](size_t chunk, int&) {
+    const size_t begin = chunk * kChunk;
+    const size_t end = std::min(size_t(kCandidateCount), begin + kChunk);
+    GridCandidateScores(grid, begin, end, kOnPointMetres, search.scores.data(), search.scoreBounds.data());
+  });
+  double lowestTop = kInfinity;
+  for (size_t c = 0; c < size_t(kCandidateCount); ++c)
+    lowestTop = std::min(lowestTop, search.scores[c] + search.scoreBounds[c]);
+  std::vector<size_t> open;
+  std::vector<double> openY, openX;
+  for (size_t c = 0; c < size_t(kCandidateCount); ++c) {
+    if (search.scores[c] - search.scoreBounds[c] > lowestTop) continue;
+    open.push_back(c);
+    openY.push_back(allY[c]);
+    openX.push_back(allX[c]);
+  }
   struct CScratch {
     std::vector<double> work;
     std::vector<double> d;
     std::vector<double> logs;
+    std::vector<double> scores;
+    std::vector<double> bounds;
   };
-  constexpr size_t kChunk = 32;
-  constexpr size_t kChunks = (size_t(kCandidateCount) + kChunk - 1) / kChunk;
-  ParallelTasks<CScratch>(kChunks, fitCount * kCandidateCount >= kThreadedSearchPairs, [&](size_t chunk, CScratch& w) {
-    const size_t begin = chunk * kChunk;
-    const size_t end = std::min(size_t(kCandidateCount), begin + kChunk);
-    FastCandidateScores(fast.input, &allY[begin], &allX[begin], end - begin, kOnPointMetres, &search.scores[begin],
-                        &search.scoreBounds[begin], w.work);
-    // Where the fast arithmetic cannot vouch for its result, the exact score at once.
-    for (size_t c = begin; c < end; ++c) {
+  constexpr size_t kOpenChunk = 4;
+  const size_t openChunks = (open.size() + kOpenChunk - 1) / kOpenChunk;
+  ParallelTasks<CScratch>(openChunks, threads && openChunks > 1, [&](size_t chunk, CScratch& w) {
+    const size_t begin = chunk * kOpenChunk;
+    const size_t end = std::min(open.size(), begin + kOpenChunk);
+    w.scores.resize(end - begin);
+    w.bounds.resize(end - begin);
+    FastCandidateScores(fast.input, &openY[begin], &openX[begin], end - begin, kOnPointMetres, w.scores.data(),
+                        w.bounds.data(), w.work);
+    for (size_t t = begin; t < end; ++t) {
+      const size_t c = open[t];
+      search.scores[c] = w.scores[t - begin];
+      search.scoreBounds[c] = w.bounds[t - begin];
+      // Where the fast arithmetic cannot vouch for its result, the exact score at once.
       if (std::isinf(search.scoreBounds[c])) {
         search.scores[c] = scorer.Score(allY[c], allX[c], w.d, w.logs);
         search.scoreBounds[c] = 0;
