@@ -121,7 +121,8 @@ class KlfParser {
   void HandleIndexed(const uint8_t* record);
   void HandleGpsMessage(const uint8_t* message);
   void HandleFix(const uint8_t* record);
-  void StartPoint(const POINTBLOCK& block);
+  // Starts the open point afresh; its block is filled by the caller.
+  POINTBLOCK& StartPoint();
   // distance: from the point to the closing position when already known, else NaN.
   void FinishPoint(double closeLatitude, double closeLongitude,
                    double distance = std::numeric_limits<double>::quiet_NaN());

@@ -94,7 +94,7 @@ void KlfParser::HandleGpsMessage(const uint8_t* m) {
   const int second = g.second == 0 ? 60 : g.second;
   if (havePoint && uint8_t(second - currentPoint.block.second) < 3) FinishPoint(g.latitude, g.longitude);
 
-  POINTBLOCK b;
+  POINTBLOCK& b = StartPoint();
   b.latitude = g.latitude;
   b.longitude = g.longitude;
   b.month = g.month;
@@ -109,7 +109,6 @@ void KlfParser::HandleGpsMessage(const uint8_t* m) {
   b.groundSpeed = int16_t(g.groundSpeed);
   b.heading = int16_t(g.heading);
   b.fixKind = g.status == 0xE0 ? 2 : g.status == 0xC0 ? 1 : 0;
-  StartPoint(b);
   messageSeen = true;
   havePoint = true;
 }
@@ -151,7 +150,8 @@ void KlfParser::HandleFix(const uint8_t* p) {
     // Otherwise a jump in time or position: the open point is dropped.
   }
   if (start) {
-    POINTBLOCK b;
+    // Filled in place: a block built aside and copied in stalls on the copy.
+    POINTBLOCK& b = StartPoint();
     b.latitude = latitude;
     b.longitude = longitude;
     b.month = uint8_t(p[5] + 1);
@@ -164,7 +164,6 @@ void KlfParser::HandleFix(const uint8_t* p) {
     b.height = -100000;
     b.speed = SpeedField(speed);
     b.fixKind = 3;
-    StartPoint(b);
     if (!anyFix) {
       anyFix = true;
       firstFixPoint = b;
@@ -174,10 +173,11 @@ void KlfParser::HandleFix(const uint8_t* p) {
   fixRecordSeen = true;
 }
 
-void KlfParser::StartPoint(const POINTBLOCK& block) {
-  currentPoint.block = block;
+POINTBLOCK& KlfParser::StartPoint() {
+  currentPoint.block = POINTBLOCK{};
   currentPoint.readings.clear();
   raw_.StartPoint();
+  return currentPoint.block;
 }
 
 double KlfParser::LambdaOf(double frequencyMHz) {
@@ -323,6 +323,7 @@ bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback&) {
   constexpr size_t kLongestBlock = 2 + kMaxBlock;
   while (in.Position() < stop) {
     // Blocks are handled in place, as many as the window holds.
+    ReserveForRest(parser.points, in.Position(), stop);
     size_t available = 0;
     const uint8_t* const first = in.Window(kLongestBlock, available);
     const uint8_t* p = first;

@@ -56,6 +56,18 @@ class CLogStream {
   size_t tail_ = 0;           // end of the valid bytes
 };
 
+// Makes room for the points the rest of a log will likely add, at the rate seen so far
+// (done of total bytes read): a vector of points grown by doubling would move every
+// point a few times and leave up to half its room unused.
+template <class Point>
+void ReserveForRest(std::vector<Point>& points, uint64_t done, uint64_t total) {
+  if (done == 0 || points.empty() || total <= done) return;
+  const double perByte = double(points.size()) / double(done);
+  const size_t ahead = size_t(perByte * double(2u << 20)) + 64;  // a couple of windows
+  if (points.capacity() - points.size() >= ahead) return;
+  points.reserve(points.size() + size_t(perByte * double(total - done) * 1.03) + ahead);
+}
+
 // "%d/%d/%d, %d:%s:%s": month, day, year, hour, then minute and second each written
 // with a leading zero below 10.
 std::string LogTimeText(int month, int day, int year, int hour, int minute, int second);
