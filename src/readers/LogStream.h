@@ -2,6 +2,7 @@
 // can be decoded in place without a call into the file per field.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,9 +64,11 @@ template <class Point>
 void ReserveForRest(std::vector<Point>& points, uint64_t done, uint64_t total) {
   if (done == 0 || points.empty() || total <= done) return;
   const double perByte = double(points.size()) / double(done);
-  const size_t ahead = size_t(perByte * double(2u << 20)) + 64;  // a couple of windows
+  const double rest = perByte * double(total - done);
+  // A couple of windows' worth left: nothing to do yet.
+  const size_t ahead = size_t(std::min(rest, perByte * double(2u << 20))) + 16;
   if (points.capacity() - points.size() >= ahead) return;
-  points.reserve(points.size() + size_t(perByte * double(total - done) * 1.03) + ahead);
+  points.reserve(points.size() + size_t(rest * 1.03) + 16);
 }
 
 // "%d/%d/%d, %d:%s:%s": month, day, year, hour, then minute and second each written
