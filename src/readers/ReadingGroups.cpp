@@ -317,7 +317,7 @@ void CFrequencyGroups::StartPoint() {
     stamp_ = 1;
   }
   for (int r = 0; r < kReceivers; ++r) {
-    const size_t bytes = sizeof(int32_t) * size_t(boundEnd_[r]);
+    const size_t bytes = sizeof(int16_t) * size_t(boundEnd_[r]);
     std::memset(slotUsed_[r], 0, bytes);
     std::memset(slotSum_[r], 0, bytes);
     std::memset(slotCount_[r], 0, bytes);

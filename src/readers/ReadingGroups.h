@@ -69,23 +69,23 @@ class CFrequencyGroups {
   // readable for kSlots bytes.
   void AddRun(int receiver, const int16_t* channelNumbers, const uint8_t* rssi, size_t n) {
     if (n > boundPrefix_[receiver]) BindSlots(receiver, channelNumbers, n);
-    // Per-slot sums in 32 bits (folded into the groups long before they could
-    // overflow), four slots at a time; slots at or past n are masked out. The slot
-    // arrays hold 32 entries and rssi is readable for 32 bytes.
-    using Lanes = int32_t __attribute__((vector_size(16)));
-    using Bytes = int8_t __attribute__((vector_size(4)));
-    int32_t* sums = slotSum_[receiver];
-    int32_t* counts = slotCount_[receiver];
-    const int32_t* used = slotUsed_[receiver];
-    for (size_t base = 0; base < n; base += 4) {
+    // Per-slot sums in 16 bits (folded into the groups before they could overflow),
+    // eight slots at a time; slots at or past n are masked out. The slot arrays hold
+    // 32 entries and rssi is readable for 32 bytes.
+    using Words = int16_t __attribute__((vector_size(16)));
+    using Bytes = int8_t __attribute__((vector_size(8)));
+    int16_t* sums = slotSum_[receiver];
+    int16_t* counts = slotCount_[receiver];
+    const int16_t* used = slotUsed_[receiver];
+    for (size_t base = 0; base < n; base += 8) {
       Bytes raw;
-      Lanes mask, sum, count;
+      Words mask, sum, count;
       std::memcpy(&raw, rssi + base, sizeof raw);
       std::memcpy(&mask, used + base, sizeof mask);
       std::memcpy(&sum, sums + base, sizeof sum);
       std::memcpy(&count, counts + base, sizeof count);
-      if (n - base < 4) mask &= kTailMask[n - base];
-      sum += __builtin_convertvector(raw, Lanes) & mask;
+      if (n - base < 8) mask &= kTailMask[n - base];
+      sum += __builtin_convertvector(raw, Words) & mask;
       count -= mask;
       std::memcpy(sums + base, &sum, sizeof sum);
       std::memcpy(counts + base, &count, sizeof count);
@@ -159,9 +159,11 @@ class CFrequencyGroups {
   void GrowLog(size_t n);
 
   static constexpr size_t kMaxKeys = 1 << 16;
-  // Lane masks of the first 0 .. 3 slots of a chunk.
-  static constexpr int32_t __attribute__((vector_size(16))) kTailMask[4] = {
-      {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+  // Lane masks of the first 0 .. 7 slots of a chunk.
+  static constexpr int16_t __attribute__((vector_size(16))) kTailMask[8] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+      {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+      {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0}};
 
   // Frequencies seen in the file, by their bits.
   std::vector<Entry> entries_;
@@ -172,14 +174,15 @@ class CFrequencyGroups {
   // Slots.
   double slotFrequency_[kReceivers][kSlots];  // NaN: none
   int32_t slotKey_[kReceivers][kSlots];       // -1: none
-  int32_t slotUsed_[kReceivers][kSlots];      // -1 when bound (its readings count), else 0
+  alignas(16) int16_t slotUsed_[kReceivers][kSlots];  // -1 when bound (its readings count), else 0
   int32_t slotGroup_[kReceivers][kSlots];
-  int32_t slotSum_[kReceivers][kSlots];
-  int32_t slotCount_[kReceivers][kSlots];
+  alignas(16) int16_t slotSum_[kReceivers][kSlots];
+  alignas(16) int16_t slotCount_[kReceivers][kSlots];
   size_t boundPrefix_[kReceivers];  // slots below are bound or have no frequency
   int boundEnd_[kReceivers];        // no slot at or above is bound
   uint32_t runsSinceFold_ = 0;
-  static constexpr uint32_t kRunsPerFold = 1 << 22;  // |sum| stays below 2^29
+  // A slot gains at most one reading of -128 .. 127 per run: 255 runs stay in 16 bits.
+  static constexpr uint32_t kRunsPerFold = 255;
   LambdaFunction lambdaOf_;
 
   // The open point.
