@@ -65,6 +65,8 @@ CFrequencyGroups::CFrequencyGroups(LambdaFunction lambdaOf) : lambdaOf_(lambdaOf
   std::memset(slotUsed_, 0, sizeof slotUsed_);
   std::memset(slotSum_, 0, sizeof slotSum_);
   std::memset(slotCount_, 0, sizeof slotCount_);
+  std::memset(firstGroup_, 0xFF, sizeof firstGroup_);
+  std::memset(slotLogged_, 0, sizeof slotLogged_);
   boundPrefix_[0] = boundPrefix_[1] = 0;
   boundEnd_[0] = boundEnd_[1] = 0;
 }
@@ -171,6 +173,12 @@ void CFrequencyGroups::Bind(int r, int s, int16_t channelNumber) {
   slotGroup_[r][s] = g;
   slotUsed_[r][s] = -1;
   boundEnd_[r] = std::max(boundEnd_[r], s + 1);
+  // A slot's first binding in the point is kept aside instead of logged: it is most
+  // of the bindings, and the replay starts from it.
+  if (!slotLogged_[r][s]) {
+    firstGroup_[r][s] = g;
+    return;
+  }
   uint8_t* log = Claim(7);
   log[0] = kLogBind;
   log[1] = uint8_t(r);
@@ -205,6 +213,8 @@ void CFrequencyGroups::FoldSlot(int r, int s) {
 void CFrequencyGroups::SetSlot(int r, int s, double frequencyMHz) {
   // Readings so far stay with the group of the old frequency.
   FoldSlot(r, s);
+  // The slot's later bindings in this point are logged.
+  slotLogged_[r][s] = true;
   slotFrequency_[r][s] = frequencyMHz;
   slotKey_[r][s] = std::isnan(frequencyMHz) ? -1 : Key(frequencyMHz);
   boundPrefix_[r] = std::min(boundPrefix_[r], size_t(s));
@@ -265,7 +275,7 @@ const int16_t* CFrequencyGroups::ValuesOf(size_t group) {
     nextOf_.assign(firstOf_.begin(), firstOf_.end() - 1);
     byGroup_.assign(firstOf_.back(), 0);
     int32_t bound[kReceivers][kSlots];
-    for (auto& row : bound) std::fill(std::begin(row), std::end(row), -1);
+    std::memcpy(bound, firstGroup_, sizeof bound);
     auto put = [&](int32_t g, int16_t v) {
       if (g >= 0 && size_t(g) < groupCount_ && nextOf_[size_t(g)] < firstOf_[size_t(g) + 1])
         byGroup_[nextOf_[size_t(g)]++] = v;
@@ -325,6 +335,8 @@ void CFrequencyGroups::StartPoint() {
     boundEnd_[r] = 0;
   }
   runsSinceFold_ = 0;
+  std::memset(firstGroup_, 0xFF, sizeof firstGroup_);
+  std::memset(slotLogged_, 0, sizeof slotLogged_);
   // Only the open point's frequencies matter for grouping; a dictionary grown large
   // by a stream of distinct frequencies is started afresh.
   if (entries_.size() > kMaxKeys) {

@@ -178,6 +178,10 @@ class CFrequencyGroups {
   int32_t slotGroup_[kReceivers][kSlots];
   alignas(16) int16_t slotSum_[kReceivers][kSlots];
   alignas(16) int16_t slotCount_[kReceivers][kSlots];
+  // The replay's bindings at the start of the point: a slot's first group when its
+  // binding was not logged, else -1; a slot set anew in the point logs its bindings.
+  int32_t firstGroup_[kReceivers][kSlots];
+  bool slotLogged_[kReceivers][kSlots];
   size_t boundPrefix_[kReceivers];  // slots below are bound or have no frequency
   int boundEnd_[kReceivers];        // no slot at or above is bound
   uint32_t runsSinceFold_ = 0;
