@@ -245,14 +245,7 @@ void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer, const std::
     for (size_t r = 0; r < 2; ++r) {
       for (size_t t : slots[r]) channels[r].push_back(TlfChannelOf(bands[r], plan.transmitters[t].frequencyMHz));
     }
-    header.year = plan.year;
-    header.month = plan.month;
-    header.day = plan.day;
-    header.hour = plan.hour;
-    header.minute = plan.minute;
-    header.second = plan.second;
     writer.Identification({1, 0, 0, 0, 0, 0});
-    writer.Setup(header, {bands[0], bands[1], TlfBandFields{}, TlfBandFields{}});
   };
   std::optional<KlfFix> last;
   events.fix = [&](const KlfFix& fix) {
@@ -272,7 +265,8 @@ void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer, const std::
   };
   events.scan = [&](int r, const std::vector<int8_t>& rssi) { scans[size_t(r)].push_back(rssi); };
   events.keepGoing = [&](int64_t t) { return keepGoing ? keepGoing() : t < plan.seconds; };
-  events.secondDone = [&](int64_t t) {
+  // The 'F' record's blocks: receivers 0 and 1 on one of their channels each.
+  auto fastBlocks = [&](int64_t t) {
     std::array<std::optional<TlfReceiverBlock>, 4> blocks;
     for (size_t r = 0; r < 2; ++r) {
       if (channels[r].empty() || scans[r].empty()) continue;
@@ -287,7 +281,15 @@ void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer, const std::
       }
       blocks[r] = b;
     }
-    writer.Fast(header, blocks);
+    return blocks;
+  };
+  events.secondDone = [&](int64_t t) {
+    if (t == 0) {
+      // The first second's point is the set-up record's.
+      writer.Setup(header, {bands[0], bands[1], TlfBandFields{}, TlfBandFields{}});
+    } else {
+      writer.Fast(header, fastBlocks(t));
+    }
     for (size_t r = 0; r < 2; ++r) {
       for (const auto& scan : scans[r]) {
         for (size_t s = 0; s < scan.size(); ++s)

@@ -58,10 +58,11 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer,
 // at least that many bytes. Returns the file's size, 0 when it could not be written.
 uint64_t WriteKlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes = 0);
 
-// The same drive as a TLF log: an identification and a set-up record with the plan's
-// two bands (receivers 0 and 1), then per second an 'F' record (the fix, and 512 fast
-// samples of one channel per receiver, the channel turning from second to second)
+// The same drive as a TLF log: an identification, then per second a GPS record
 // followed by the second's scans as 'c' (receiver 0) and 'v' (receiver 1) readings.
+// The first second's record is a set-up record with the plan's two bands (receivers 0
+// and 1); the others are 'F' records carrying 512 fast samples of one channel per
+// receiver, the channel turning from second to second.
 void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer,
                       const std::function<void(CTlfWriter&)>& flush = nullptr,
                       const std::function<bool()>& keepGoing = nullptr);

@@ -2,10 +2,14 @@
 // fix records and GPS messages, and the grouping of readings by frequency.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "mapping/GroundDistance.h"
+#include "model/ByteIo.h"
+#include "model/Receivers.h"
 #include "readers/KlfParser.h"
 #include "core/ReaderTestSupport.h"
 #include "tools/DriveSimulator.h"
@@ -732,6 +736,152 @@ TEST(KlfReader, ReadsASimulatedDrive) {
   }
   EXPECT_GT(readings, 250u * 10);
   EXPECT_EQ(r.doc.fileTimeText, "6/15/2006, 9:30:00");
+}
+
+namespace {
+
+// A drive's points by a plain walk of its blocks: the band and channel list give the
+// slots, each scan adds a reading per slot to the open point, and a later fix
+// that moved closes the point (at the fix's distance) and opens the next; a fix
+// that did not move leaves it open. The drive never jumps in time or position.
+std::vector<CDataPoint> PlainDrivePoints(const std::vector<uint8_t>& file) {
+  struct Slot {
+    int16_t channel = 0;
+    double frequency = 0;
+  };
+  std::array<KlfBandFields, 2> bands{};
+  std::array<std::vector<Slot>, 2> slots;
+  std::vector<CDataPoint> points;
+  std::optional<CDataPoint> open;
+  std::vector<RawReading> raw;
+  for (size_t at = 6; at + 2 <= file.size();) {
+    const size_t length = le::U16(&file[at]);
+    const uint8_t* r = &file[at + 2];
+    at += 2 + length;
+    switch (r[0]) {
+      case CKlfWriter::kBand:
+        for (size_t b = 0; b < 2; ++b)
+          bands[b] = {le::I32(r + 2 + 12 * b), 0, le::U16(r + 10 + 12 * b), le::U16(r + 12 + 12 * b)};
+        break;
+      case CKlfWriter::kChannelList:
+        for (size_t b = 0; b < 2; ++b) {
+          slots[b].clear();
+          for (size_t s = 0; s < 10; ++s) {
+            const int32_t code = le::I32(r + 1 + 40 * b + 4 * s);
+            double f = double(code) * bands[b].stepUnits / 256000.0;
+            if (b == 1) f += kSecondReceiverOffsetMHz;
+            slots[b].push_back({int16_t(code - bands[b].firstCode + 1), f});
+          }
+        }
+        break;
+      case CKlfWriter::kScanA:
+      case CKlfWriter::kScanB:
+        if (open) {
+          const size_t b = r[0] - CKlfWriter::kScanA;
+          for (size_t s = 0; s + 2 < length; ++s) {
+            if (slots[b][s].frequency > 0.01) raw.push_back({slots[b][s].channel, slots[b][s].frequency, int8_t(r[1 + s])});
+          }
+        }
+        break;
+      case CKlfWriter::kGpsFix: {
+        POINTBLOCK b;
+        b.latitude = (r[7] == 'S' ? -1 : 1) * (le::U16(r + 8) + le::U32(r + 10) / 1e6);
+        b.longitude = (r[14] == 'W' ? -1 : 1) * (le::U16(r + 15) + le::U32(r + 17) / 1e6);
+        b.second = r[1];
+        b.minute = r[2];
+        b.hour = r[3];
+        b.day = r[4];
+        b.month = uint8_t(r[5] + 1);
+        b.year = uint16_t(r[6] + 1900);
+        b.height = -100000;
+        b.fixKind = 3;
+        if (open) {
+          const POINTBLOCK& cur = open->block;
+          const int elapsed =
+              (b.hour * 3600 + b.minute * 60 + b.second + 86400 - cur.hour * 3600 - cur.minute * 60 - cur.second) % 86400;
+          EXPECT_GE(elapsed, 1);
+          EXPECT_LE(elapsed, 100);
+          if (cur.latitude == b.latitude && cur.longitude == b.longitude) break;  // stood still: stays open
+          const double d = GroundDistance(b.latitude, b.longitude, cur.latitude, cur.longitude);
+          b.speed = int16_t(std::trunc(d / elapsed * 100));
+          open->readings = ReferenceGroups(raw, d);
+          open->block.readingTotal = uint16_t(open->readings.size());
+          points.push_back(*open);
+        }
+        open = CDataPoint(b);
+        raw.clear();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(KlfReader, SimulatedDriveMatchesAPlainWalkOfItsBlocks) {
+  // Fifteen minutes with three stops: thinned and whole groups, points held open.
+  CKlfWriter w;
+  SimulateKlfDrive(TownDrive(45.0, -75.0, 900), w);
+  const std::vector<uint8_t> file = w.PlainFile();
+  ReadLog r;
+  Read(r, file);
+  ASSERT_TRUE(r.ok);
+  const std::vector<CDataPoint> expected = PlainDrivePoints(file);
+  ASSERT_GT(expected.size(), 800u);
+  ASSERT_EQ(r.doc.gpsPoints.size(), expected.size());
+  size_t heldOpen = 0;  // readings of points held open through a stop
+  for (size_t p = 0; p < expected.size(); ++p) {
+    const CDataPoint& got = r.doc.gpsPoints[p];
+    ASSERT_EQ(got.block, expected[p].block) << "point " << p;
+    ASSERT_EQ(got.readings.size(), expected[p].readings.size()) << "point " << p;
+    for (size_t i = 0; i < got.readings.size(); ++i) {
+      const CDssData& a = got.readings[i];
+      const CDssData& b = expected[p].readings[i];
+      ASSERT_EQ(a.channelNumber, b.channelNumber) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.rssi, b.rssi) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.frequencyMHz, b.frequencyMHz) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.sampleCount, b.sampleCount) << "point " << p << " reading " << i;
+      if (a.sampleCount > 10) ++heldOpen;
+    }
+  }
+  EXPECT_GT(heldOpen, 0u);
+  EXPECT_EQ(r.doc.readingsPerFile, std::vector<int32_t>{int32_t(expected.size())});
+}
+
+TEST(KlfReader, LongPointsOfExtremeLevelsKeepExactSums) {
+  // Slot sums are kept in narrow lanes between folds: a thousand scans at the ends of
+  // the RSSI range in one point must still add up exactly.
+  CKlfWriter w = SetUpWriter();
+  w.Fix(FixAt(0, kLat));
+  std::vector<RawReading> raw;
+  for (int k = 0; k < 1000; ++k) {
+    const int8_t low = int8_t(k % 2 ? -128 : -100);
+    w.Scan(0, {low, 127});
+    w.Scan(1, {-119});
+    raw.push_back({761, 869.0, low});
+    raw.push_back({801, 870.0, 127});
+    raw.push_back({761, 869.0 + kSecondReceiverOffsetMHz, -119});
+  }
+  const double lat2 = kLat + 0.045;  // 5 km in a minute
+  w.Fix(FixAt(60, lat2));
+  ReadLog r;
+  Read(r, w.PlainFile());
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.doc.gpsPoints.size(), 1u);
+  const double d = GroundDistance(CKlfWriter::FixCoordinate(lat2), kLon, CKlfWriter::FixCoordinate(kLat), kLon);
+  const auto expected = ReferenceGroups(raw, d);
+  const auto& got = r.doc.gpsPoints[0].readings;
+  ASSERT_EQ(got.size(), 3u);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].rssi, expected[i].rssi) << i;
+    EXPECT_EQ(got[i].sampleCount, 1000) << i;
+  }
+  EXPECT_EQ(got[0].rssi, -114);
+  EXPECT_EQ(got[1].rssi, 127);
 }
 
 TEST(KlfReader, ReadingsCloserThanAMicrometreUseSteps) {
