@@ -340,6 +340,7 @@ bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback&) {
       position += 2 + blockLength;
     }
     if (p == first && position < stop) return false;  // a block the file does not hold
+    parser.SettleScans();  // before the window moves
     in.Consume(size_t(p - first));
   }
 

@@ -91,12 +91,13 @@ class CFrequencyGroups {
       std::memcpy(counts + base, &count, sizeof count);
     }
     if (++runsSinceFold_ >= kRunsPerFold) FoldSlots();
+    // The log's bytes may alias anything: its position is kept apart and stored once.
+    const size_t at = logSize_;
     uint8_t* log = Claim(3 + kSlots);
-    log[0] = kLogRun;
-    log[1] = uint8_t(receiver);
-    log[2] = uint8_t(n);
+    logSize_ = at + 3 + n;
+    const uint8_t head[3] = {kLogRun, uint8_t(receiver), uint8_t(n)};
+    std::memcpy(log, head, 3);
     std::memcpy(log + 3, rssi, kSlots);  // a fixed-size copy; only n bytes are kept
-    logSize_ += 3 + n;
   }
   // One reading of a slot.
   void AddSlot(int receiver, int slot, int16_t channelNumber, int8_t rssi);
