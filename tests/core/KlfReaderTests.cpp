@@ -884,6 +884,65 @@ TEST(KlfReader, LongPointsOfExtremeLevelsKeepExactSums) {
   EXPECT_EQ(got[1].rssi, 127);
 }
 
+TEST(KlfReader, RecordsReadTheSameWhereverTheReadWindowEnds) {
+  // Some megabytes of scans followed by records that look back at the latest scan, read
+  // again behind fillers of a few sizes so the reader's window ends elsewhere.
+  std::mt19937 rng(4242);
+  CKlfWriter body;
+  body.Band(3, kBand, kBand);
+  body.ChannelList({kCode869, kCode870, kCode869 + 1, kCode869 + 2, kCode869 + 3, kCode869 + 4},
+                   {kCode870, kCode869, kCode870 + 1});
+  double lat = kLat;
+  for (int second = 0; body.Blocks().size() < (5u << 19); ++second) {
+    // An indexed record right after a scan weighs its reading against the scan's slot 4
+    // (it wins), which decides slot 4's channel number in the next point's groups.
+    body.Fix(FixAt(second, lat));
+    lat += 0.0001;
+    std::vector<int8_t> scan(8);
+    for (auto& v : scan) v = int8_t(-20 - int(rng() % 100));
+    scan[4] = -120;
+    body.Scan(0, scan);
+    std::array<KlfIndexedEntry, 4> entries;
+    for (auto& e : entries) e = {0, uint16_t(rng() % 1000), -70};
+    body.IndexedReadings(entries);
+    const unsigned kind = rng() % 4;
+    if (kind == 0) {
+      body.SparseReadings({{uint8_t(rng() % 2), uint8_t(rng() % 8), int8_t(-30 - int(rng() % 90))}});
+    } else if (kind == 1) {
+      std::vector<int8_t> rssi(1 + rng() % 12);
+      for (auto& v : rssi) v = int8_t(-20 - int(rng() % 100));
+      body.Scan(int(rng() % 2), rssi);
+    }
+  }
+  std::vector<CTesselData> docs;
+  // The fillers step through the length of a fix, scan and indexed record.
+  for (size_t filler : {0u, 5u, 14u, 24u, 34u, 47u}) {
+    CKlfWriter w;
+    if (filler) w.Record(CKlfWriter::kFiller, std::vector<uint8_t>(filler, 0));
+    w.RawBytes(body.Blocks());
+    ReadLog r;
+    Read(r, w.PlainFile());
+    ASSERT_TRUE(r.ok) << filler;
+    docs.push_back(std::move(r.doc));
+  }
+  ASSERT_GT(docs[0].gpsPoints.size(), 100u);
+  for (size_t i = 1; i < docs.size(); ++i) {
+    ASSERT_EQ(docs[i].gpsPoints.size(), docs[0].gpsPoints.size()) << i;
+    for (size_t p = 0; p < docs[0].gpsPoints.size(); ++p) {
+      const CDataPoint& a = docs[0].gpsPoints[p];
+      const CDataPoint& b = docs[i].gpsPoints[p];
+      ASSERT_EQ(a.block, b.block) << i << " point " << p;
+      ASSERT_EQ(a.readings.size(), b.readings.size()) << i << " point " << p;
+      for (size_t k = 0; k < a.readings.size(); ++k) {
+        ASSERT_EQ(a.readings[k].channelNumber, b.readings[k].channelNumber) << i << " point " << p;
+        ASSERT_EQ(a.readings[k].rssi, b.readings[k].rssi) << i << " point " << p;
+        ASSERT_EQ(a.readings[k].frequencyMHz, b.readings[k].frequencyMHz) << i << " point " << p;
+        ASSERT_EQ(a.readings[k].sampleCount, b.readings[k].sampleCount) << i << " point " << p;
+      }
+    }
+  }
+}
+
 TEST(KlfReader, ReadingsCloserThanAMicrometreUseSteps) {
   // Below 1e-6 m between readings the walk steps 512 readings at a time. Points closed
   // by GPS messages can be 1 milliarcsecond (3 cm) apart; a carrier near 1e6 MHz has
