@@ -147,6 +147,21 @@ class CFrequencyGroups {
   }
   void FoldSlots();
   void BindSlots(int receiver, const int16_t* channelNumbers, size_t n);
+  // A receiver's binding of its first run in a point, kept to be replayed in the next.
+  struct CBinding {
+    bool valid = false;
+    uint64_t epoch = 0;  // bindEpoch_ when recorded
+    size_t n = 0;        // the run's length
+    size_t start = 0;    // the open point's group count before it
+    size_t count = 0;    // keyed slots, each starting a group
+    int boundEnd = 0;
+    int16_t channels[kSlots];
+    uint8_t slots[kSlots];
+    int32_t keys[kSlots];
+    Group groups[kSlots];
+  };
+  void RecordBinding(int receiver, const int16_t* channelNumbers, size_t n, size_t start);
+  bool ReplayBinding(int receiver, const int16_t* channelNumbers, size_t n);
   void Bind(int receiver, int slot, int16_t channelNumber);
   void FoldSlot(int receiver, int slot);
   void Crowd(int32_t key);
@@ -183,7 +198,9 @@ class CFrequencyGroups {
   // binding was not logged, else -1; a slot set anew in the point logs its bindings.
   int32_t firstGroup_[kReceivers][kSlots];
   bool slotLogged_[kReceivers][kSlots];
-  size_t boundPrefix_[kReceivers];  // slots below are bound or have no frequency
+  size_t boundPrefix_[kReceivers];
+  CBinding binding_[kReceivers];
+  uint64_t bindEpoch_ = 0;  // moves on whenever a slot or the dictionary changes  // slots below are bound or have no frequency
   int boundEnd_[kReceivers];        // no slot at or above is bound
   uint32_t runsSinceFold_ = 0;
   // A slot gains at most one reading of -128 .. 127 per run: 255 runs stay in 16 bits.

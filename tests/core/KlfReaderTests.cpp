@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -940,6 +941,73 @@ TEST(KlfReader, RecordsReadTheSameWhereverTheReadWindowEnds) {
         ASSERT_EQ(a.readings[k].sampleCount, b.readings[k].sampleCount) << i << " point " << p;
       }
     }
+  }
+}
+
+TEST(KlfReader, ABindingIsCarriedIntoTheNextPointOnlyWhenNothingChanged) {
+  // A receiver's slots mostly bind to groups as they did in the point before; each
+  // case changes what that binding rests on between two points.
+  const KlfBandFields highA{10034000, 0, 6400, 0};  // channel 761 is 250 869 MHz, as B's 869
+  struct Case {
+    const char* what;
+    std::function<void(CKlfWriter&)> write;  // after the first fix
+    CDssData expected;                       // the only reading of the second point
+  };
+  const Case cases[] = {
+      {"the other receiver grouped the frequency first",
+       [&](CKlfWriter& w) {
+         w.Band(3, highA, kBand);
+         w.ChannelList({10034800, 10034760}, {kCode869});
+         w.Fix(FixAt(0, kLat));
+         w.Scan(0, {-50});  // slot 0 only: B's binding starts at the second group
+         w.Scan(1, {-60});
+         w.Fix(FixAt(1, kLat + 0.0001));
+         w.SparseReadings({{0, 1, -70}});  // A's slot 1 is B's frequency
+         w.Scan(1, {-80});
+       },
+       {761, -75, 869.0 + kSecondReceiverOffsetMHz, 2}},
+      {"the band's step changed, not the channel numbers",
+       [&](CKlfWriter& w) {
+         w.Band(3, kBand, kBand);
+         w.ChannelList({kCode869}, {});
+         w.Fix(FixAt(0, kLat));
+         w.Scan(0, {-50});
+         w.Fix(FixAt(1, kLat + 0.0001));
+         w.Band(3, KlfBandFields{34000, 0, 12800, 0}, kBand);
+         w.ChannelList({kCode869}, {});
+         w.Scan(0, {-60});
+       },
+       {761, -60, 1738.0, 1}},
+      {"an indexed record cleared the channel numbers",
+       [&](CKlfWriter& w) {
+         const std::array<KlfIndexedEntry, 4> onB{KlfIndexedEntry{1, 0, -90}, {1, 1, -90}, {1, 2, -90}, {1, 3, -90}};
+         w.Band(3, kBand, kBand);
+         w.Fix(FixAt(0, kLat));
+         w.IndexedReadings(onB);  // its frequencies are known from here on
+         w.ChannelList({kCode869}, {});
+         w.Scan(0, {-50});
+         w.Fix(FixAt(1, kLat + 0.0001));
+         w.Scan(0, {-55});
+         w.IndexedReadings(onB);
+         w.Fix(FixAt(2, kLat + 0.0002));
+         w.Scan(0, {-60});
+       },
+       {0, -60, 869.0, 1}},
+  };
+  for (const Case& c : cases) {
+    CKlfWriter w;
+    c.write(w);
+    w.Fix(FixAt(50, kLat + 0.01));
+    ReadLog r;
+    Read(r, w.PlainFile());
+    ASSERT_TRUE(r.ok) << c.what;
+    ASSERT_GE(r.doc.gpsPoints.size(), 2u) << c.what;
+    const auto& got = r.doc.gpsPoints.back().readings;
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].channelNumber, c.expected.channelNumber) << c.what;
+    EXPECT_EQ(got[0].rssi, c.expected.rssi) << c.what;
+    EXPECT_EQ(got[0].frequencyMHz, c.expected.frequencyMHz) << c.what;
+    EXPECT_EQ(got[0].sampleCount, c.expected.sampleCount) << c.what;
   }
 }
 
