@@ -188,13 +188,16 @@ double KlfParser::LambdaOf(double frequencyMHz) {
 void KlfParser::FinishPoint(double closeLatitude, double closeLongitude, double distance) {
   CFrequencyGroups& raw = raw_;
   raw.FinishPoint();
-  finished_.clear();
   const size_t groupCount = raw.GroupCount();
+  // Room for every group up front: the loop below writes without growing.
+  if (finished_.size() < groupCount) finished_.resize(groupCount);
+  CDssData* const kept = finished_.data();
+  size_t keptCount = 0;
   if (raw.ReadingCount() <= 1) {
     // A single reading stays as it is, whatever its level.
     for (size_t i = 0; i < groupCount; ++i) {
       const auto& g = raw.GroupAt(i);
-      finished_.push_back(CDssData{g.channelNumber, int16_t(g.sum), g.frequencyMHz, 1});
+      kept[keptCount++] = CDssData{g.channelNumber, int16_t(g.sum), g.frequencyMHz, 1};
     }
   } else {
     const POINTBLOCK& cur = currentPoint.block;
@@ -222,12 +225,12 @@ void KlfParser::FinishPoint(double closeLatitude, double closeLongitude, double 
       }
       const int64_t rssi = taken.Mean();
       if (rssi < -120) continue;
-      finished_.push_back(CDssData{g.channelNumber, int16_t(rssi), g.frequencyMHz, uint16_t(taken.count)});
+      kept[keptCount++] = CDssData{g.channelNumber, int16_t(rssi), g.frequencyMHz, uint16_t(taken.count)};
     }
   }
   CDataPoint& out = points.emplace_back(currentPoint.block);
-  out.readings.assign(finished_.begin(), finished_.end());
-  out.block.readingTotal = uint16_t(out.readings.size());
+  out.readings.assign(kept, kept + keptCount);
+  out.block.readingTotal = uint16_t(keptCount);
 }
 
 void KlfParser::HandleOtherRecord(const uint8_t* record, size_t length) {

@@ -388,11 +388,11 @@ void CFrequencyGroups::StartPoint() {
     for (auto& e : entries_) e.stamp = 0;
     stamp_ = 1;
   }
+  // Whole rows: a fixed-size clear is a few vector stores, a sized one a call.
+  std::memset(slotUsed_, 0, sizeof slotUsed_);
+  std::memset(slotSum_, 0, sizeof slotSum_);
+  std::memset(slotCount_, 0, sizeof slotCount_);
   for (int r = 0; r < kReceivers; ++r) {
-    const size_t bytes = sizeof(int16_t) * size_t(boundEnd_[r]);
-    std::memset(slotUsed_[r], 0, bytes);
-    std::memset(slotSum_[r], 0, bytes);
-    std::memset(slotCount_[r], 0, bytes);
     boundPrefix_[r] = 0;
     boundEnd_[r] = 0;
   }
