@@ -276,6 +276,7 @@ void CFrequencyGroups::SetSlot(int r, int s, double frequencyMHz) {
   FoldSlot(r, s);
   // The slot's later bindings in this point are logged.
   slotLogged_[r][s] = true;
+  anyLogged_ = true;
   ++bindEpoch_;
   slotFrequency_[r][s] = frequencyMHz;
   slotKey_[r][s] = std::isnan(frequencyMHz) ? -1 : Key(frequencyMHz);
@@ -388,17 +389,28 @@ void CFrequencyGroups::StartPoint() {
     for (auto& e : entries_) e.stamp = 0;
     stamp_ = 1;
   }
-  // Whole rows: a fixed-size clear is a few vector stores, a sized one a call.
-  std::memset(slotUsed_, 0, sizeof slotUsed_);
-  std::memset(slotSum_, 0, sizeof slotSum_);
-  std::memset(slotCount_, 0, sizeof slotCount_);
   for (int r = 0; r < kReceivers; ++r) {
+    // Only slots below boundEnd_ were bound. Usually that is the first half of a row,
+    // cleared with a fixed size: a few vector stores instead of a call.
+    if (boundEnd_[r] <= kSlots / 2) {
+      std::fill_n(slotUsed_[r], kSlots / 2, int16_t(0));
+      std::fill_n(slotSum_[r], kSlots / 2, int16_t(0));
+      std::fill_n(slotCount_[r], kSlots / 2, int16_t(0));
+      std::fill_n(firstGroup_[r], kSlots / 2, -1);
+    } else {
+      std::memset(slotUsed_[r], 0, sizeof slotUsed_[r]);
+      std::memset(slotSum_[r], 0, sizeof slotSum_[r]);
+      std::memset(slotCount_[r], 0, sizeof slotCount_[r]);
+      std::memset(firstGroup_[r], 0xFF, sizeof firstGroup_[r]);
+    }
     boundPrefix_[r] = 0;
     boundEnd_[r] = 0;
   }
   runsSinceFold_ = 0;
-  std::memset(firstGroup_, 0xFF, sizeof firstGroup_);
-  std::memset(slotLogged_, 0, sizeof slotLogged_);
+  if (anyLogged_) {
+    std::memset(slotLogged_, 0, sizeof slotLogged_);
+    anyLogged_ = false;
+  }
   // Only the open point's frequencies matter for grouping; a dictionary grown large
   // by a stream of distinct frequencies is started afresh.
   if (entries_.size() > kMaxKeys) {

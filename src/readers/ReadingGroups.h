@@ -198,6 +198,7 @@ class CFrequencyGroups {
   // binding was not logged, else -1; a slot set anew in the point logs its bindings.
   int32_t firstGroup_[kReceivers][kSlots];
   bool slotLogged_[kReceivers][kSlots];
+  bool anyLogged_ = false;
   size_t boundPrefix_[kReceivers];
   CBinding binding_[kReceivers];
   uint64_t bindEpoch_ = 0;  // moves on whenever a slot or the dictionary changes  // slots below are bound or have no frequency
