@@ -1,11 +1,12 @@
-// Reading a 200 MB KLF drive log. ReadKlfFile is timed side by side with reading the
-// same file into memory with one read call, and the peak memory of a read is set
-// against the memory of the points it keeps.
+// Reading 200 MB KLF and TLF drive logs. Each reader is timed side by side with
+// reading the same file into memory with one read call, and the peak memory of a KLF
+// read is set against the memory of the points it keeps.
 //
-// The log is generated once per run with the drive simulator (a town loop, a GPS fix
+// Each log is generated once per run with the drive simulator (a town loop, a GPS fix
 // every second, ten scans of eight channels per receiver between fixes) into a
-// temporary folder that is removed at exit. Set VELTRANO_BENCH_KLF to the path of an
-// existing log to read that one instead (for profiling).
+// temporary folder that is removed at exit. Set VELTRANO_BENCH_KLF or
+// VELTRANO_BENCH_TLF to a path to read the log there instead; a missing one is
+// generated there first and kept (for profiling).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,22 +30,27 @@ namespace {
 
 constexpr uint64_t kLogBytes = 200ull << 20;
 
+enum class LogKind { Klf, Tlf };
+
 struct CBenchLog {
   std::filesystem::path dir;
   std::string path;
   uint64_t size = 0;
-  CBenchLog() {
-    if (const char* given = std::getenv("VELTRANO_BENCH_KLF")) {
+  explicit CBenchLog(LogKind kind) {
+    const char* given = std::getenv(kind == LogKind::Klf ? "VELTRANO_BENCH_KLF" : "VELTRANO_BENCH_TLF");
+    if (given) {
       path = given;
-      size = std::filesystem::file_size(path);
-      return;
+      std::error_code ec;
+      size = std::filesystem::file_size(path, ec);
+      if (!ec) return;
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "veltrano-bench-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) std::abort();
+      dir = pattern;
+      path = (dir / (kind == LogKind::Klf ? "drive.klf" : "drive.tlf")).string();
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrano-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    dir = pattern;
-    path = (dir / "drive.klf").string();
     const CKlfDrivePlan plan = TownDrive(45.0, -75.0, 0);
-    size = WriteKlfDrive(path, plan, kLogBytes);
+    size = kind == LogKind::Klf ? WriteKlfDrive(path, plan, kLogBytes) : WriteTlfDrive(path, plan, kLogBytes);
     if (size < kLogBytes) std::abort();
     // Written back before timing starts, so no run competes with the writeback.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,7 +64,12 @@ struct CBenchLog {
 };
 
 const CBenchLog& Log() {
-  static CBenchLog log;
+  static CBenchLog log(LogKind::Klf);
+  return log;
+}
+
+const CBenchLog& TlfLog() {
+  static CBenchLog log(LogKind::Tlf);
   return log;
 }
 
@@ -73,11 +84,11 @@ size_t ReadWithOneCall(const std::string& path, uint8_t* buffer, size_t size) {
 }
 
 // (b) The reader, into points.
-size_t ReadPoints(const std::string& path, CTesselData& doc) {
+size_t ReadPoints(const std::string& path, CTesselData& doc, LogKind kind = LogKind::Klf) {
   CBinaryFile file;
   if (!file.Open(path, CBinaryFile::Mode::Read)) std::abort();
   CSilentFeedback feedback;
-  if (!ReadKlfFile(doc, file, feedback)) std::abort();
+  if (!(kind == LogKind::Klf ? ReadKlfFile : ReadTlfFile)(doc, file, feedback)) std::abort();
   return doc.gpsPoints.size();
 }
 
@@ -171,10 +182,10 @@ BENCHMARK(BM_ReadKlfFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Both side by side in every iteration; the ratio is the goal's measure (at most 5).
 // On a busy machine the ratio of the fastest iterations is the steadier figure.
-void BM_KlfReadVersusOneRead(benchmark::State& state) {
-  const CBenchLog& log = Log();
+void ReadVersusOneRead(benchmark::State& state, const CBenchLog& log, LogKind kind) {
   double oneRead = 0, reader = 0;
   double fastestRead = 1e30, fastestReader = 1e30;
+  size_t points = 0;
   for (auto _ : state) {
     // Times exclude releasing the buffer and the points.
     auto t0 = std::chrono::steady_clock::now();
@@ -184,7 +195,8 @@ void BM_KlfReadVersusOneRead(benchmark::State& state) {
     buffer.reset();
     auto t2 = std::chrono::steady_clock::now();
     auto doc = std::make_unique<CTesselData>();
-    benchmark::DoNotOptimize(ReadPoints(log.path, *doc));
+    points = ReadPoints(log.path, *doc, kind);
+    benchmark::DoNotOptimize(points);
     auto t3 = std::chrono::steady_clock::now();
     doc.reset();
     oneRead += Seconds(t1 - t0);
@@ -193,6 +205,8 @@ void BM_KlfReadVersusOneRead(benchmark::State& state) {
     fastestReader = std::min(fastestReader, Seconds(t3 - t2));
   }
   const double n = double(state.iterations());
+  state.counters["file_MB"] = double(log.size) / 1e6;
+  state.counters["points"] = double(points);
   state.counters["one_read_ms"] = oneRead / n * 1e3;
   state.counters["reader_ms"] = reader / n * 1e3;
   state.counters["ratio"] = reader / oneRead;
@@ -200,6 +214,26 @@ void BM_KlfReadVersusOneRead(benchmark::State& state) {
   state.counters["fastest_reader_ms"] = fastestReader * 1e3;
   state.counters["fastest_ratio"] = fastestReader / fastestRead;
 }
+
+void BM_KlfReadVersusOneRead(benchmark::State& state) { ReadVersusOneRead(state, Log(), LogKind::Klf); }
 BENCHMARK(BM_KlfReadVersusOneRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ReadTlfFile(benchmark::State& state) {
+  const CBenchLog& log = TlfLog();
+  size_t points = 0;
+  for (auto _ : state) {
+    auto doc = std::make_unique<CTesselData>();
+    points = ReadPoints(log.path, *doc, LogKind::Tlf);
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["points"] = double(points);
+  state.SetBytesProcessed(int64_t(state.iterations() * log.size));
+}
+BENCHMARK(BM_ReadTlfFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TlfReadVersusOneRead(benchmark::State& state) { ReadVersusOneRead(state, TlfLog(), LogKind::Tlf); }
+BENCHMARK(BM_TlfReadVersusOneRead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "mapping/GroundDistance.h"
 #include "model/BinaryFile.h"
@@ -84,10 +85,21 @@ struct CShadowing {
   }
 };
 
-}  // namespace
 
-void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::function<void(CKlfWriter&)>& flush,
-                      const std::function<bool()>& keepGoing) {
+// What a drive produces, in order: the channel set-up once, then per second a fix
+// followed by the scans of both receivers, then the end of that second.
+struct CDriveEvents {
+  // The plan's transmitters scanned by each receiver, slot by slot.
+  std::function<void(const std::array<std::vector<size_t>, 2>& slots)> setUp;
+  std::function<void(const KlfFix& fix)> fix;
+  std::function<void(int receiver, const std::vector<int8_t>& rssi)> scan;
+  std::function<bool(int64_t second)> keepGoing;  // before each second
+  std::function<void(int64_t second)> secondDone;
+};
+
+// The drive itself, shared by the KLF and TLF writers so both logs carry the same
+// positions and levels.
+void SimulateDrive(const CKlfDrivePlan& plan, const CDriveEvents& events) {
   CRandom random(plan.seed);
   auto route = plan.route;
   if (route.empty()) route.push_back({0.0, 0.0});
@@ -100,12 +112,9 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::
 
   // Channel slots: each receiver scans its transmitters' channels in slots 0-9.
   std::array<std::vector<size_t>, 2> slots;
-  std::array<std::array<int32_t, 10>, 2> codes{};
   for (size_t t = 0; t < plan.transmitters.size(); ++t) {
     int r = plan.transmitters[t].receiver == 1 ? 1 : 0;
     if (slots[size_t(r)].size() >= 10) continue;
-    const KlfBandFields& band = r == 0 ? plan.bandA : plan.bandB;
-    codes[size_t(r)][slots[size_t(r)].size()] = CKlfWriter::CodeFor(plan.transmitters[t].frequencyMHz, band.stepUnits);
     slots[size_t(r)].push_back(t);
   }
   std::vector<CShadowing> shadowing(plan.transmitters.size());
@@ -119,9 +128,7 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::
     }
   }
 
-  writer.Identification({1, 0, 0, 0, 0, 0});
-  writer.Band(uint8_t((slots[0].empty() ? 0 : 1) | (slots[1].empty() ? 0 : 2)), plan.bandA, plan.bandB);
-  writer.ChannelList(codes[0], codes[1]);
+  events.setUp(slots);
 
   const int64_t startDay = DaysFromCivil(plan.year, plan.month, plan.day);
   const int64_t startSecond = plan.hour * 3600 + plan.minute * 60 + plan.second;
@@ -130,7 +137,7 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::
   double travelled = 0;
   std::array<std::vector<int8_t>, 2> scan;
   for (int64_t t = 0;; ++t) {
-    if (keepGoing ? !keepGoing() : t >= plan.seconds) break;
+    if (!events.keepGoing(t)) break;
     const bool stopped = plan.stopEvery > 0 && plan.stopSeconds > 0 && t % plan.stopEvery < plan.stopSeconds &&
                          t >= plan.stopEvery;
     const auto position = RoutePosition(route, legs, total, travelled);
@@ -147,7 +154,7 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::
     fix.hour = int(clock % 86400 / 3600);
     fix.minute = int(clock % 3600 / 60);
     fix.second = int(clock % 60);
-    writer.Fix(fix);
+    events.fix(fix);
 
     const double step = stopped ? 0 : plan.speedMps;
     for (int k = 0; k < plan.scansPerSecond; ++k) {
@@ -167,14 +174,156 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::
                          plan.shadowingDb * shadowing[t2].Level(north, east) + plan.fadingDb * random.Normal();
           scan[size_t(r)].push_back(int8_t(std::clamp(std::lround(level), -127L, -20L)));
         }
-        writer.Scan(r, scan[size_t(r)]);
+        events.scan(r, scan[size_t(r)]);
       }
     }
-    if (t % 600 == 599) writer.Auxiliary({uint8_t(t), 0, 0, 0, 0, 0, 0});
     travelled += step;
-    if (flush && writer.Blocks().size() > (1u << 20)) flush(writer);
+    events.secondDone(t);
   }
+}
+
+}  // namespace
+
+void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer, const std::function<void(CKlfWriter&)>& flush,
+                      const std::function<bool()>& keepGoing) {
+  CDriveEvents events;
+  events.setUp = [&](const std::array<std::vector<size_t>, 2>& slots) {
+    std::array<std::array<int32_t, 10>, 2> codes{};
+    for (size_t r = 0; r < 2; ++r) {
+      const KlfBandFields& band = r == 0 ? plan.bandA : plan.bandB;
+      for (size_t s = 0; s < slots[r].size(); ++s)
+        codes[r][s] = CKlfWriter::CodeFor(plan.transmitters[slots[r][s]].frequencyMHz, band.stepUnits);
+    }
+    writer.Identification({1, 0, 0, 0, 0, 0});
+    writer.Band(uint8_t((slots[0].empty() ? 0 : 1) | (slots[1].empty() ? 0 : 2)), plan.bandA, plan.bandB);
+    writer.ChannelList(codes[0], codes[1]);
+  };
+  events.fix = [&](const KlfFix& fix) { writer.Fix(fix); };
+  events.scan = [&](int r, const std::vector<int8_t>& rssi) { writer.Scan(r, rssi); };
+  events.keepGoing = [&](int64_t t) { return keepGoing ? keepGoing() : t < plan.seconds; };
+  events.secondDone = [&](int64_t t) {
+    if (t % 600 == 599) writer.Auxiliary({uint8_t(t), 0, 0, 0, 0, 0, 0});
+    if (flush && writer.Blocks().size() > (1u << 20)) flush(writer);
+  };
+  SimulateDrive(plan, events);
   if (flush) flush(writer);
+}
+
+
+TlfBandFields TlfBandOf(const KlfBandFields& band) {
+  // The same raster as the KLF band: its first code's frequency, then steps of the
+  // band's spacing, in ten-thousandths of a MHz.
+  const int64_t base = std::llround(double(band.firstCode) * band.stepUnits / 25.6);
+  TlfBandFields b;
+  b.wholeMHz = uint16_t(base / 10000);
+  b.fractionMHz = uint16_t(base % 10000);
+  b.spacing = uint16_t(std::llround(band.stepUnits / 25.6));
+  b.firstChannel = 1;
+  b.lastChannel = 0xFFFF;
+  return b;
+}
+
+uint16_t TlfChannelOf(const TlfBandFields& band, double frequencyMHz) {
+  const double base = band.wholeMHz + band.fractionMHz / 10000.0;
+  const int64_t n = std::llround((frequencyMHz - base) * 10000 / std::max<int>(band.spacing, 1));
+  return uint16_t(std::clamp<int64_t>(n + band.firstChannel, band.firstChannel, band.lastChannel));
+}
+
+void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer, const std::function<void(CTlfWriter&)>& flush,
+                      const std::function<bool()>& keepGoing) {
+  const std::array<TlfBandFields, 2> bands{TlfBandOf(plan.bandA), TlfBandOf(plan.bandB)};
+  std::array<std::vector<uint16_t>, 2> channels;
+  TlfGpsHeader header;
+  // The scans of the second, written after its 'F' record; the fast samples of a
+  // receiver's current channel follow that channel's scan levels.
+  std::array<std::vector<std::vector<int8_t>>, 2> scans;
+  CRandom jitter(plan.seed ^ 0x5A5A5A5AULL);
+  auto magnitude = [](int level) { return uint8_t(std::clamp(-level, 0, 255)); };
+
+  CDriveEvents events;
+  events.setUp = [&](const std::array<std::vector<size_t>, 2>& slots) {
+    for (size_t r = 0; r < 2; ++r) {
+      for (size_t t : slots[r]) channels[r].push_back(TlfChannelOf(bands[r], plan.transmitters[t].frequencyMHz));
+    }
+    writer.Identification({1, 0, 0, 0, 0, 0});
+  };
+  std::optional<KlfFix> last;
+  events.fix = [&](const KlfFix& fix) {
+    header.latitude = fix.latitude;
+    header.longitude = fix.longitude;
+    header.year = fix.year;
+    header.month = fix.month;
+    header.day = fix.day;
+    header.hour = fix.hour;
+    header.minute = fix.minute;
+    header.second = fix.second;
+    // Fixes are a second apart: the distance from the last one is the speed.
+    const double metres = last ? GroundDistance(last->latitude, last->longitude, fix.latitude, fix.longitude) : 0;
+    header.speedCmS = uint16_t(std::clamp(std::lround(metres * 100), 0L, 65535L));
+    last = fix;
+    for (auto& s : scans) s.clear();
+  };
+  events.scan = [&](int r, const std::vector<int8_t>& rssi) { scans[size_t(r)].push_back(rssi); };
+  events.keepGoing = [&](int64_t t) { return keepGoing ? keepGoing() : t < plan.seconds; };
+  // The 'F' record's blocks: receivers 0 and 1 on one of their channels each.
+  auto fastBlocks = [&](int64_t t) {
+    std::array<std::optional<TlfReceiverBlock>, 4> blocks;
+    for (size_t r = 0; r < 2; ++r) {
+      if (channels[r].empty() || scans[r].empty()) continue;
+      const size_t slot = size_t(t) % channels[r].size();
+      TlfReceiverBlock b;
+      b.currentChannel = channels[r][slot];
+      b.band = bands[r];
+      for (size_t k = 0; k < b.samples.size(); k += 16) {
+        const int level = scans[r][k * scans[r].size() / b.samples.size()][slot];
+        uint64_t bits = jitter.Next();
+        for (size_t j = 0; j < 16; ++j, bits >>= 4) b.samples[k + j] = magnitude(level + int(bits & 7) - 3);
+      }
+      blocks[r] = b;
+    }
+    return blocks;
+  };
+  events.secondDone = [&](int64_t t) {
+    if (t == 0) {
+      // The first second's point is the set-up record's.
+      writer.Setup(header, {bands[0], bands[1], TlfBandFields{}, TlfBandFields{}});
+    } else {
+      writer.Fast(header, fastBlocks(t));
+    }
+    for (size_t r = 0; r < 2; ++r) {
+      for (const auto& scan : scans[r]) {
+        for (size_t s = 0; s < scan.size(); ++s)
+          writer.Reading(r == 0 ? 'c' : 'v', uint8_t(r), channels[r][s], magnitude(scan[s]));
+      }
+    }
+    if (flush && writer.Blocks().size() > (1u << 20)) flush(writer);
+  };
+  SimulateDrive(plan, events);
+  if (flush) flush(writer);
+}
+
+uint64_t WriteTlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes) {
+  CBinaryFile file;
+  if (!file.Open(path, CBinaryFile::Mode::Create)) return 0;
+  auto header = CTlfWriter::Header();
+  bool ok = file.Write(header.data(), header.size());
+  uint64_t written = header.size();
+  int64_t second = 0;
+  CTlfWriter writer;
+  SimulateTlfDrive(
+      plan, writer,
+      [&](CTlfWriter& w) {
+        auto bytes = w.TakeBlocks();
+        ok = ok && file.Write(bytes.data(), bytes.size());
+        written += bytes.size();
+      },
+      [&] {
+        bool more = minBytes > 0 ? written + writer.Blocks().size() < minBytes : second < plan.seconds;
+        ++second;
+        return more && ok;
+      });
+  ok = file.Close() && ok;
+  return ok ? written : 0;
 }
 
 uint64_t WriteKlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes) {

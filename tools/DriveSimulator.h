@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/KlfWriter.h"
+#include "tools/TlfWriter.h"
 
 struct CSimTransmitter {
   double latitude = 0;
@@ -56,6 +57,21 @@ void SimulateKlfDrive(const CKlfDrivePlan& plan, CKlfWriter& writer,
 // minBytes > 0 the drive goes on (past plan.seconds if needed) until the file holds
 // at least that many bytes. Returns the file's size, 0 when it could not be written.
 uint64_t WriteKlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes = 0);
+
+// The same drive as a TLF log: an identification, then per second a GPS record
+// followed by the second's scans as 'c' (receiver 0) and 'v' (receiver 1) readings.
+// The first second's record is a set-up record with the plan's two bands (receivers 0
+// and 1); the others are 'F' records carrying 512 fast samples of one channel per
+// receiver, the channel turning from second to second.
+void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer,
+                      const std::function<void(CTlfWriter&)>& flush = nullptr,
+                      const std::function<bool()>& keepGoing = nullptr);
+// As WriteKlfDrive, for the TLF drive.
+uint64_t WriteTlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes = 0);
+// The TLF band on the same channel raster as a KLF band.
+TlfBandFields TlfBandOf(const KlfBandFields& band);
+// A frequency's channel on a TLF band (the nearest, within the band's channels).
+uint16_t TlfChannelOf(const TlfBandFields& band, double frequencyMHz);
 
 // A small town drive: a few streets around a centre with transmitters on both receivers.
 CKlfDrivePlan TownDrive(double latitude = 45.0, double longitude = -75.0, int64_t seconds = 600);

@@ -94,6 +94,15 @@ class KlfParser {
     MergeScan(0);
     MergeScan(1);
   }
+  // The latest scans are read where they lie in the caller's buffer; call before the
+  // records passed so far are overwritten or freed.
+  void SettleScans() {
+    for (size_t r = 0; r < 2; ++r) {
+      if (pendingAt_[r] == pendingScan_[r].data()) continue;
+      std::memcpy(pendingScan_[r].data(), pendingAt_[r], pendingCount_[r]);
+      pendingAt_[r] = pendingScan_[r].data();
+    }
+  }
   // The file's date and time: of the last GPS message, else of the first point
   // started from a fix record, else empty.
   std::string TimeText() const;
@@ -107,7 +116,7 @@ class KlfParser {
     const size_t count = length - 2 < size_t(kSlots) ? length - 2 : size_t(kSlots);
     // The slots' last RSSI: kept as the latest scan until a record needs them.
     if (count < pendingCount_[size_t(receiver)]) MergeScan(receiver);
-    std::memcpy(pendingScan_[size_t(receiver)].data(), record + 1, kSlots);
+    pendingAt_[size_t(receiver)] = record + 1;
     pendingCount_[size_t(receiver)] = count;
     // Readings before the first point would be emptied when it starts.
     if (havePoint) raw_.AddRun(receiver, slotChannels[size_t(receiver)].data(), record + 1, count);
@@ -115,20 +124,24 @@ class KlfParser {
   void HandleOtherRecord(const uint8_t* record, size_t length);
   void MergeScan(int receiver) {
     const size_t r = size_t(receiver);
-    std::memcpy(slotRssi[r].data(), pendingScan_[r].data(), pendingCount_[r]);
+    std::memcpy(slotRssi[r].data(), pendingAt_[r], pendingCount_[r]);
     pendingCount_[r] = 0;
   }
   void HandleIndexed(const uint8_t* record);
   void HandleGpsMessage(const uint8_t* message);
   void HandleFix(const uint8_t* record);
-  void StartPoint(const POINTBLOCK& block);
+  // Starts the open point afresh; its block is filled by the caller.
+  POINTBLOCK& StartPoint();
   // distance: from the point to the closing position when already known, else NaN.
   void FinishPoint(double closeLatitude, double closeLongitude,
                    double distance = std::numeric_limits<double>::quiet_NaN());
 
   static double LambdaOf(double frequencyMHz);
   CFrequencyGroups raw_{LambdaOf};
-  std::array<std::array<uint8_t, kSlots>, 2> pendingScan_{};  // the latest scan of each receiver
+  // The latest scan of each receiver: its bytes at pendingAt_, in the caller's buffer
+  // or (settled) in pendingScan_.
+  std::array<std::array<uint8_t, kSlots>, 2> pendingScan_{};
+  std::array<const uint8_t*, 2> pendingAt_{pendingScan_[0].data(), pendingScan_[1].data()};
   std::array<size_t, 2> pendingCount_{};
   std::vector<CDssData> finished_;                          // scratch of FinishPoint
 };

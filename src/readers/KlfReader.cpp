@@ -94,7 +94,7 @@ void KlfParser::HandleGpsMessage(const uint8_t* m) {
   const int second = g.second == 0 ? 60 : g.second;
   if (havePoint && uint8_t(second - currentPoint.block.second) < 3) FinishPoint(g.latitude, g.longitude);
 
-  POINTBLOCK b;
+  POINTBLOCK& b = StartPoint();
   b.latitude = g.latitude;
   b.longitude = g.longitude;
   b.month = g.month;
@@ -109,7 +109,6 @@ void KlfParser::HandleGpsMessage(const uint8_t* m) {
   b.groundSpeed = int16_t(g.groundSpeed);
   b.heading = int16_t(g.heading);
   b.fixKind = g.status == 0xE0 ? 2 : g.status == 0xC0 ? 1 : 0;
-  StartPoint(b);
   messageSeen = true;
   havePoint = true;
 }
@@ -151,7 +150,8 @@ void KlfParser::HandleFix(const uint8_t* p) {
     // Otherwise a jump in time or position: the open point is dropped.
   }
   if (start) {
-    POINTBLOCK b;
+    // Filled in place: a block built aside and copied in stalls on the copy.
+    POINTBLOCK& b = StartPoint();
     b.latitude = latitude;
     b.longitude = longitude;
     b.month = uint8_t(p[5] + 1);
@@ -164,7 +164,6 @@ void KlfParser::HandleFix(const uint8_t* p) {
     b.height = -100000;
     b.speed = SpeedField(speed);
     b.fixKind = 3;
-    StartPoint(b);
     if (!anyFix) {
       anyFix = true;
       firstFixPoint = b;
@@ -174,10 +173,11 @@ void KlfParser::HandleFix(const uint8_t* p) {
   fixRecordSeen = true;
 }
 
-void KlfParser::StartPoint(const POINTBLOCK& block) {
-  currentPoint.block = block;
+POINTBLOCK& KlfParser::StartPoint() {
+  currentPoint.block = POINTBLOCK{};
   currentPoint.readings.clear();
   raw_.StartPoint();
+  return currentPoint.block;
 }
 
 double KlfParser::LambdaOf(double frequencyMHz) {
@@ -188,13 +188,16 @@ double KlfParser::LambdaOf(double frequencyMHz) {
 void KlfParser::FinishPoint(double closeLatitude, double closeLongitude, double distance) {
   CFrequencyGroups& raw = raw_;
   raw.FinishPoint();
-  finished_.clear();
   const size_t groupCount = raw.GroupCount();
+  // Room for every group up front: the loop below writes without growing.
+  if (finished_.size() < groupCount) finished_.resize(groupCount);
+  CDssData* const kept = finished_.data();
+  size_t keptCount = 0;
   if (raw.ReadingCount() <= 1) {
     // A single reading stays as it is, whatever its level.
     for (size_t i = 0; i < groupCount; ++i) {
       const auto& g = raw.GroupAt(i);
-      finished_.push_back(CDssData{g.channelNumber, int16_t(g.sum), g.frequencyMHz, 1});
+      kept[keptCount++] = CDssData{g.channelNumber, int16_t(g.sum), g.frequencyMHz, 1};
     }
   } else {
     const POINTBLOCK& cur = currentPoint.block;
@@ -222,12 +225,12 @@ void KlfParser::FinishPoint(double closeLatitude, double closeLongitude, double 
       }
       const int64_t rssi = taken.Mean();
       if (rssi < -120) continue;
-      finished_.push_back(CDssData{g.channelNumber, int16_t(rssi), g.frequencyMHz, uint16_t(taken.count)});
+      kept[keptCount++] = CDssData{g.channelNumber, int16_t(rssi), g.frequencyMHz, uint16_t(taken.count)};
     }
   }
   CDataPoint& out = points.emplace_back(currentPoint.block);
-  out.readings.assign(finished_.begin(), finished_.end());
-  out.block.readingTotal = uint16_t(out.readings.size());
+  out.readings.assign(kept, kept + keptCount);
+  out.block.readingTotal = uint16_t(keptCount);
 }
 
 void KlfParser::HandleOtherRecord(const uint8_t* record, size_t length) {
@@ -323,6 +326,7 @@ bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback&) {
   constexpr size_t kLongestBlock = 2 + kMaxBlock;
   while (in.Position() < stop) {
     // Blocks are handled in place, as many as the window holds.
+    ReserveForRest(parser.points, in.Position(), stop);
     size_t available = 0;
     const uint8_t* const first = in.Window(kLongestBlock, available);
     const uint8_t* p = first;
@@ -339,6 +343,7 @@ bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback&) {
       position += 2 + blockLength;
     }
     if (p == first && position < stop) return false;  // a block the file does not hold
+    parser.SettleScans();  // before the window moves
     in.Consume(size_t(p - first));
   }
 

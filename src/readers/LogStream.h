@@ -2,6 +2,7 @@
 // can be decoded in place without a call into the file per field.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,20 @@ class CLogStream {
   size_t head_ = 0;           // next unread byte
   size_t tail_ = 0;           // end of the valid bytes
 };
+
+// Makes room for the points the rest of a log will likely add, at the rate seen so far
+// (done of total bytes read): a vector of points grown by doubling would move every
+// point a few times and leave up to half its room unused.
+template <class Point>
+void ReserveForRest(std::vector<Point>& points, uint64_t done, uint64_t total) {
+  if (done == 0 || points.empty() || total <= done) return;
+  const double perByte = double(points.size()) / double(done);
+  const double rest = perByte * double(total - done);
+  // A couple of windows' worth left: nothing to do yet.
+  const size_t ahead = size_t(std::min(rest, perByte * double(2u << 20))) + 16;
+  if (points.capacity() - points.size() >= ahead) return;
+  points.reserve(points.size() + size_t(rest * 1.03) + 16);
+}
 
 // "%d/%d/%d, %d:%s:%s": month, day, year, hour, then minute and second each written
 // with a leading zero below 10.

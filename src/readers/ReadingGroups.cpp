@@ -65,6 +65,8 @@ CFrequencyGroups::CFrequencyGroups(LambdaFunction lambdaOf) : lambdaOf_(lambdaOf
   std::memset(slotUsed_, 0, sizeof slotUsed_);
   std::memset(slotSum_, 0, sizeof slotSum_);
   std::memset(slotCount_, 0, sizeof slotCount_);
+  std::memset(firstGroup_, 0xFF, sizeof firstGroup_);
+  std::memset(slotLogged_, 0, sizeof slotLogged_);
   boundPrefix_[0] = boundPrefix_[1] = 0;
   boundEnd_[0] = boundEnd_[1] = 0;
 }
@@ -94,7 +96,8 @@ int32_t CFrequencyGroups::Key(double frequencyMHz) {
       if (std::bit_cast<uint64_t>(entries_[size_t(index_[at])].frequency) == bits) return index_[at];
     }
   }
-  // A frequency not seen before.
+  // A frequency not seen before: recorded bindings may no longer hold.
+  ++bindEpoch_;
   const int32_t id = int32_t(entries_.size());
   entries_.push_back(Entry{frequencyMHz, lambdaOf_(frequencyMHz)});
   if (entries_.size() * 2 > index_.size()) {
@@ -171,6 +174,12 @@ void CFrequencyGroups::Bind(int r, int s, int16_t channelNumber) {
   slotGroup_[r][s] = g;
   slotUsed_[r][s] = -1;
   boundEnd_[r] = std::max(boundEnd_[r], s + 1);
+  // A slot's first binding in the point is kept aside instead of logged: it is most
+  // of the bindings, and the replay starts from it.
+  if (!slotLogged_[r][s]) {
+    firstGroup_[r][s] = g;
+    return;
+  }
   uint8_t* log = Claim(7);
   log[0] = kLogBind;
   log[1] = uint8_t(r);
@@ -180,11 +189,71 @@ void CFrequencyGroups::Bind(int r, int s, int16_t channelNumber) {
 }
 
 void CFrequencyGroups::BindSlots(int r, const int16_t* channelNumbers, size_t n) {
+  // A receiver's first run in a point mostly binds its slots as in the point before.
+  const bool fresh = boundPrefix_[r] == 0 && boundEnd_[r] == 0;
+  if (fresh && ReplayBinding(r, channelNumbers, n)) return;
+  const size_t start = groupCount_;
   // In slot order, as the readings arrive: new groups start in that order.
   for (size_t s = boundPrefix_[r]; s < n; ++s) {
     if (slotKey_[r][s] >= 0 && !slotUsed_[r][s]) Bind(r, int(s), channelNumbers[s]);
   }
   boundPrefix_[r] = n;
+  if (fresh) RecordBinding(r, channelNumbers, n, start);
+}
+
+void CFrequencyGroups::RecordBinding(int r, const int16_t* channelNumbers, size_t n, size_t start) {
+  // Kept only when every keyed slot started a group of its own, in slot order, from a
+  // frequency with no other within reach: then the same slots, channel numbers and
+  // dictionary bind the same way again.
+  CBinding& b = binding_[r];
+  b.valid = false;
+  size_t count = 0;
+  for (size_t s = 0; s < n; ++s) {
+    const int32_t key = slotKey_[r][s];
+    if (key < 0) continue;
+    const Entry& e = entries_[size_t(key)];
+    if (slotLogged_[r][s] || e.crowded || slotGroup_[r][s] != int32_t(start + count)) return;
+    b.slots[count] = uint8_t(s);
+    b.keys[count] = key;
+    b.groups[count] = groups_[start + count];
+    ++count;
+  }
+  if (start + count != groupCount_) return;
+  std::memcpy(b.channels, channelNumbers, n * sizeof(int16_t));
+  b.n = n;
+  b.count = count;
+  b.start = start;
+  b.boundEnd = boundEnd_[r];
+  b.epoch = bindEpoch_;
+  b.valid = true;
+}
+
+bool CFrequencyGroups::ReplayBinding(int r, const int16_t* channelNumbers, size_t n) {
+  const CBinding& b = binding_[r];
+  if (!b.valid || b.epoch != bindEpoch_ || b.n != n || b.start != groupCount_ ||
+      std::memcmp(b.channels, channelNumbers, n * sizeof(int16_t)) != 0)
+    return false;
+  // A frequency already grouped in this point (by the other receiver) joins that group.
+  for (size_t i = 0; i < b.count; ++i) {
+    if (entries_[size_t(b.keys[i])].stamp == stamp_) return false;
+  }
+  if (groups_.size() < groupCount_ + b.count) groups_.resize(groupCount_ + b.count);
+  std::copy(b.groups, b.groups + b.count, groups_.begin() + std::ptrdiff_t(groupCount_));
+  for (size_t i = 0; i < b.count; ++i) {
+    const size_t s = b.slots[i];
+    const int32_t g = int32_t(groupCount_ + i);
+    slotGroup_[r][s] = g;
+    slotUsed_[r][s] = -1;
+    firstGroup_[r][s] = g;
+    Entry& e = entries_[size_t(b.keys[i])];
+    e.stamp = stamp_;
+    e.group = g;
+    e.founder = true;
+  }
+  groupCount_ += b.count;
+  boundEnd_[r] = b.boundEnd;
+  boundPrefix_[r] = n;
+  return true;
 }
 
 void CFrequencyGroups::FoldSlot(int r, int s) {
@@ -205,6 +274,10 @@ void CFrequencyGroups::FoldSlot(int r, int s) {
 void CFrequencyGroups::SetSlot(int r, int s, double frequencyMHz) {
   // Readings so far stay with the group of the old frequency.
   FoldSlot(r, s);
+  // The slot's later bindings in this point are logged.
+  slotLogged_[r][s] = true;
+  anyLogged_ = true;
+  ++bindEpoch_;
   slotFrequency_[r][s] = frequencyMHz;
   slotKey_[r][s] = std::isnan(frequencyMHz) ? -1 : Key(frequencyMHz);
   boundPrefix_[r] = std::min(boundPrefix_[r], size_t(s));
@@ -265,7 +338,7 @@ const int16_t* CFrequencyGroups::ValuesOf(size_t group) {
     nextOf_.assign(firstOf_.begin(), firstOf_.end() - 1);
     byGroup_.assign(firstOf_.back(), 0);
     int32_t bound[kReceivers][kSlots];
-    for (auto& row : bound) std::fill(std::begin(row), std::end(row), -1);
+    std::memcpy(bound, firstGroup_, sizeof bound);
     auto put = [&](int32_t g, int16_t v) {
       if (g >= 0 && size_t(g) < groupCount_ && nextOf_[size_t(g)] < firstOf_[size_t(g) + 1])
         byGroup_[nextOf_[size_t(g)]++] = v;
@@ -317,17 +390,31 @@ void CFrequencyGroups::StartPoint() {
     stamp_ = 1;
   }
   for (int r = 0; r < kReceivers; ++r) {
-    const size_t bytes = sizeof(int32_t) * size_t(boundEnd_[r]);
-    std::memset(slotUsed_[r], 0, bytes);
-    std::memset(slotSum_[r], 0, bytes);
-    std::memset(slotCount_[r], 0, bytes);
+    // Only slots below boundEnd_ were bound. Usually that is the first half of a row,
+    // cleared with a fixed size: a few vector stores instead of a call.
+    if (boundEnd_[r] <= kSlots / 2) {
+      std::fill_n(slotUsed_[r], kSlots / 2, int16_t(0));
+      std::fill_n(slotSum_[r], kSlots / 2, int16_t(0));
+      std::fill_n(slotCount_[r], kSlots / 2, int16_t(0));
+      std::fill_n(firstGroup_[r], kSlots / 2, -1);
+    } else {
+      std::memset(slotUsed_[r], 0, sizeof slotUsed_[r]);
+      std::memset(slotSum_[r], 0, sizeof slotSum_[r]);
+      std::memset(slotCount_[r], 0, sizeof slotCount_[r]);
+      std::memset(firstGroup_[r], 0xFF, sizeof firstGroup_[r]);
+    }
     boundPrefix_[r] = 0;
     boundEnd_[r] = 0;
   }
   runsSinceFold_ = 0;
+  if (anyLogged_) {
+    std::memset(slotLogged_, 0, sizeof slotLogged_);
+    anyLogged_ = false;
+  }
   // Only the open point's frequencies matter for grouping; a dictionary grown large
   // by a stream of distinct frequencies is started afresh.
   if (entries_.size() > kMaxKeys) {
+    ++bindEpoch_;
     entries_.clear();
     index_.clear();
     sorted_.clear();

@@ -69,34 +69,35 @@ class CFrequencyGroups {
   // readable for kSlots bytes.
   void AddRun(int receiver, const int16_t* channelNumbers, const uint8_t* rssi, size_t n) {
     if (n > boundPrefix_[receiver]) BindSlots(receiver, channelNumbers, n);
-    // Per-slot sums in 32 bits (folded into the groups long before they could
-    // overflow), four slots at a time; slots at or past n are masked out. The slot
-    // arrays hold 32 entries and rssi is readable for 32 bytes.
-    using Lanes = int32_t __attribute__((vector_size(16)));
-    using Bytes = int8_t __attribute__((vector_size(4)));
-    int32_t* sums = slotSum_[receiver];
-    int32_t* counts = slotCount_[receiver];
-    const int32_t* used = slotUsed_[receiver];
-    for (size_t base = 0; base < n; base += 4) {
+    // Per-slot sums in 16 bits (folded into the groups before they could overflow),
+    // eight slots at a time; slots at or past n are masked out. The slot arrays hold
+    // 32 entries and rssi is readable for 32 bytes.
+    using Words = int16_t __attribute__((vector_size(16)));
+    using Bytes = int8_t __attribute__((vector_size(8)));
+    int16_t* sums = slotSum_[receiver];
+    int16_t* counts = slotCount_[receiver];
+    const int16_t* used = slotUsed_[receiver];
+    for (size_t base = 0; base < n; base += 8) {
       Bytes raw;
-      Lanes mask, sum, count;
+      Words mask, sum, count;
       std::memcpy(&raw, rssi + base, sizeof raw);
       std::memcpy(&mask, used + base, sizeof mask);
       std::memcpy(&sum, sums + base, sizeof sum);
       std::memcpy(&count, counts + base, sizeof count);
-      if (n - base < 4) mask &= kTailMask[n - base];
-      sum += __builtin_convertvector(raw, Lanes) & mask;
+      if (n - base < 8) mask &= kTailMask[n - base];
+      sum += __builtin_convertvector(raw, Words) & mask;
       count -= mask;
       std::memcpy(sums + base, &sum, sizeof sum);
       std::memcpy(counts + base, &count, sizeof count);
     }
     if (++runsSinceFold_ >= kRunsPerFold) FoldSlots();
+    // The log's bytes may alias anything: its position is kept apart and stored once.
+    const size_t at = logSize_;
     uint8_t* log = Claim(3 + kSlots);
-    log[0] = kLogRun;
-    log[1] = uint8_t(receiver);
-    log[2] = uint8_t(n);
+    logSize_ = at + 3 + n;
+    const uint8_t head[3] = {kLogRun, uint8_t(receiver), uint8_t(n)};
+    std::memcpy(log, head, 3);
     std::memcpy(log + 3, rssi, kSlots);  // a fixed-size copy; only n bytes are kept
-    logSize_ += 3 + n;
   }
   // One reading of a slot.
   void AddSlot(int receiver, int slot, int16_t channelNumber, int8_t rssi);
@@ -146,6 +147,21 @@ class CFrequencyGroups {
   }
   void FoldSlots();
   void BindSlots(int receiver, const int16_t* channelNumbers, size_t n);
+  // A receiver's binding of its first run in a point, kept to be replayed in the next.
+  struct CBinding {
+    bool valid = false;
+    uint64_t epoch = 0;  // bindEpoch_ when recorded
+    size_t n = 0;        // the run's length
+    size_t start = 0;    // the open point's group count before it
+    size_t count = 0;    // keyed slots, each starting a group
+    int boundEnd = 0;
+    int16_t channels[kSlots];
+    uint8_t slots[kSlots];
+    int32_t keys[kSlots];
+    Group groups[kSlots];
+  };
+  void RecordBinding(int receiver, const int16_t* channelNumbers, size_t n, size_t start);
+  bool ReplayBinding(int receiver, const int16_t* channelNumbers, size_t n);
   void Bind(int receiver, int slot, int16_t channelNumber);
   void FoldSlot(int receiver, int slot);
   void Crowd(int32_t key);
@@ -159,9 +175,11 @@ class CFrequencyGroups {
   void GrowLog(size_t n);
 
   static constexpr size_t kMaxKeys = 1 << 16;
-  // Lane masks of the first 0 .. 3 slots of a chunk.
-  static constexpr int32_t __attribute__((vector_size(16))) kTailMask[4] = {
-      {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+  // Lane masks of the first 0 .. 7 slots of a chunk.
+  static constexpr int16_t __attribute__((vector_size(16))) kTailMask[8] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+      {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+      {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0}};
 
   // Frequencies seen in the file, by their bits.
   std::vector<Entry> entries_;
@@ -172,14 +190,22 @@ class CFrequencyGroups {
   // Slots.
   double slotFrequency_[kReceivers][kSlots];  // NaN: none
   int32_t slotKey_[kReceivers][kSlots];       // -1: none
-  int32_t slotUsed_[kReceivers][kSlots];      // -1 when bound (its readings count), else 0
+  alignas(16) int16_t slotUsed_[kReceivers][kSlots];  // -1 when bound (its readings count), else 0
   int32_t slotGroup_[kReceivers][kSlots];
-  int32_t slotSum_[kReceivers][kSlots];
-  int32_t slotCount_[kReceivers][kSlots];
-  size_t boundPrefix_[kReceivers];  // slots below are bound or have no frequency
+  alignas(16) int16_t slotSum_[kReceivers][kSlots];
+  alignas(16) int16_t slotCount_[kReceivers][kSlots];
+  // The replay's bindings at the start of the point: a slot's first group when its
+  // binding was not logged, else -1; a slot set anew in the point logs its bindings.
+  int32_t firstGroup_[kReceivers][kSlots];
+  bool slotLogged_[kReceivers][kSlots];
+  bool anyLogged_ = false;
+  size_t boundPrefix_[kReceivers];
+  CBinding binding_[kReceivers];
+  uint64_t bindEpoch_ = 0;  // moves on whenever a slot or the dictionary changes  // slots below are bound or have no frequency
   int boundEnd_[kReceivers];        // no slot at or above is bound
   uint32_t runsSinceFold_ = 0;
-  static constexpr uint32_t kRunsPerFold = 1 << 22;  // |sum| stays below 2^29
+  // A slot gains at most one reading of -128 .. 127 per run: 255 runs stay in 16 bits.
+  static constexpr uint32_t kRunsPerFold = 255;
   LambdaFunction lambdaOf_;
 
   // The open point.

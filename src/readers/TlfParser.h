@@ -49,7 +49,25 @@ class CChannelGroups {
     double frequencyMHz = 0;
     std::vector<int16_t> rssi;
   };
-  void Add(int16_t channelNumber, double frequencyMHz, int16_t rssi);
+  // A reading of a channel; frequencyOf() gives the channel's frequency and is only
+  // called for the first reading of a group (most readings join a group).
+  template <class FrequencyOf>
+  void Add(int16_t channelNumber, const FrequencyOf& frequencyOf, int16_t rssi) {
+    const uint16_t channel = uint16_t(channelNumber);
+    if (!table_.empty()) {
+      const size_t mask = table_.size() - 1;
+      size_t at = (channel * 40503u) & mask;
+      while (table_[at].stamp == stamp_) {
+        if (table_[at].channel == channel) {
+          groups_[size_t(table_[at].group)].rssi.push_back(rssi);
+          ++readingCount_;
+          return;
+        }
+        at = (at + 1) & mask;
+      }
+    }
+    AddToNewGroup(channelNumber, frequencyOf(), rssi);
+  }
   void StartPoint();
   size_t GroupCount() const { return groupCount_; }
   const Group& GroupAt(size_t i) const { return groups_[i]; }
@@ -62,6 +80,7 @@ class CChannelGroups {
     int32_t group = -1;
   };
   void Grow();
+  void AddToNewGroup(int16_t channelNumber, double frequencyMHz, int16_t rssi);
 
   std::vector<Slot> table_;  // open addressing by channel, grown with the point's groups
   std::vector<Group> groups_;

@@ -40,22 +40,19 @@ void CChannelGroups::Grow() {
   }
 }
 
-void CChannelGroups::Add(int16_t channelNumber, double frequencyMHz, int16_t rssi) {
+void CChannelGroups::AddToNewGroup(int16_t channelNumber, double frequencyMHz, int16_t rssi) {
   if ((groupCount_ + 1) * 2 > table_.size()) Grow();
   const uint16_t channel = uint16_t(channelNumber);
   const size_t mask = table_.size() - 1;
   size_t at = (channel * 40503u) & mask;
-  while (table_[at].stamp == stamp_ && table_[at].channel != channel) at = (at + 1) & mask;
-  Slot& slot = table_[at];
-  if (slot.stamp != stamp_) {
-    slot = Slot{stamp_, channel, int32_t(groupCount_)};
-    if (groupCount_ == groups_.size()) groups_.emplace_back();
-    Group& g = groups_[groupCount_++];
-    g.channelNumber = channelNumber;
-    g.frequencyMHz = frequencyMHz;
-    g.rssi.clear();
-  }
-  groups_[size_t(slot.group)].rssi.push_back(rssi);
+  while (table_[at].stamp == stamp_) at = (at + 1) & mask;
+  table_[at] = Slot{stamp_, channel, int32_t(groupCount_)};
+  if (groupCount_ == groups_.size()) groups_.emplace_back();
+  Group& g = groups_[groupCount_++];
+  g.channelNumber = channelNumber;
+  g.frequencyMHz = frequencyMHz;
+  g.rssi.clear();
+  g.rssi.push_back(rssi);
   ++readingCount_;
 }
 
@@ -70,10 +67,16 @@ void CChannelGroups::StartPoint() {
 
 void CTamrack::AddReading(int receiver, uint16_t channel, uint8_t magnitude, bool onlyPositive) {
   if (receiver < 0 || size_t(receiver) >= kReceivers) return;
-  const double f = bands[size_t(receiver)].FrequencyOf(channel);
-  if (onlyPositive && !(f > 0)) return;
+  const TlfBand& band = bands[size_t(receiver)];
+  // The frequency takes two divisions: worked out only where it is used.
+  if (onlyPositive) {
+    const double f = band.FrequencyOf(channel);
+    if (!(f > 0)) return;
+    if (havePoint) raw_.Add(int16_t(channel), [f] { return f; }, int16_t(-int(magnitude)));
+    return;
+  }
   // Readings before the first point would be emptied when it starts.
-  if (havePoint) raw_.Add(int16_t(channel), f, int16_t(-int(magnitude)));
+  if (havePoint) raw_.Add(int16_t(channel), [&] { return band.FrequencyOf(channel); }, int16_t(-int(magnitude)));
 }
 
 void CTamrack::StartPoint(const CTlfGpsHeader& h) {
@@ -214,15 +217,24 @@ bool ReadTlfFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
   in.Skip(6);  // header bytes, not used
 
   CTamrack parser;
+  constexpr size_t kLongestBlock = 2 + kMaxBlock;
   while (in.Position() < length) {
-    // A zero or oversized length, or a block the file does not hold, fails the read.
-    const uint8_t* p = in.Take(2);
-    if (!p) return false;
-    const size_t blockLength = le::U16(p);
-    if (blockLength == 0 || blockLength > kMaxBlock) return false;
-    const uint8_t* record = in.Take(blockLength);
-    if (!record) return false;
-    parser.HandleRecord(record, blockLength);
+    // Blocks are handled in place, as many as the window holds. A zero or oversized
+    // length, or a block the file does not hold, fails the read.
+    ReserveForRest(parser.points, in.Position(), length);
+    size_t available = 0;
+    const uint8_t* const first = in.Window(kLongestBlock, available);
+    const uint8_t* p = first;
+    const uint8_t* const end = first + available;
+    while (end - p >= 2) {
+      const size_t blockLength = le::U16(p);
+      if (blockLength == 0 || blockLength > kMaxBlock) return false;
+      if (size_t(end - p) < 2 + blockLength) break;
+      parser.HandleRecord(p + 2, blockLength);
+      p += 2 + blockLength;
+    }
+    if (p == first) return false;  // a block the file does not hold
+    in.Consume(size_t(p - first));
   }
 
   if (parser.identCount == 0 || !parser.setupSeen) {

@@ -2,10 +2,15 @@
 // fix records and GPS messages, and the grouping of readings by frequency.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <random>
 
 #include "mapping/GroundDistance.h"
+#include "model/ByteIo.h"
+#include "model/Receivers.h"
 #include "readers/KlfParser.h"
 #include "core/ReaderTestSupport.h"
 #include "tools/DriveSimulator.h"
@@ -732,6 +737,278 @@ TEST(KlfReader, ReadsASimulatedDrive) {
   }
   EXPECT_GT(readings, 250u * 10);
   EXPECT_EQ(r.doc.fileTimeText, "6/15/2006, 9:30:00");
+}
+
+namespace {
+
+// A drive's points by a plain walk of its blocks: the band and channel list give the
+// slots, each scan adds a reading per slot to the open point, and a later fix
+// that moved closes the point (at the fix's distance) and opens the next; a fix
+// that did not move leaves it open. The drive never jumps in time or position.
+std::vector<CDataPoint> PlainDrivePoints(const std::vector<uint8_t>& file) {
+  struct Slot {
+    int16_t channel = 0;
+    double frequency = 0;
+  };
+  std::array<KlfBandFields, 2> bands{};
+  std::array<std::vector<Slot>, 2> slots;
+  std::vector<CDataPoint> points;
+  std::optional<CDataPoint> open;
+  std::vector<RawReading> raw;
+  for (size_t at = 6; at + 2 <= file.size();) {
+    const size_t length = le::U16(&file[at]);
+    const uint8_t* r = &file[at + 2];
+    at += 2 + length;
+    switch (r[0]) {
+      case CKlfWriter::kBand:
+        for (size_t b = 0; b < 2; ++b)
+          bands[b] = {le::I32(r + 2 + 12 * b), 0, le::U16(r + 10 + 12 * b), le::U16(r + 12 + 12 * b)};
+        break;
+      case CKlfWriter::kChannelList:
+        for (size_t b = 0; b < 2; ++b) {
+          slots[b].clear();
+          for (size_t s = 0; s < 10; ++s) {
+            const int32_t code = le::I32(r + 1 + 40 * b + 4 * s);
+            double f = double(code) * bands[b].stepUnits / 256000.0;
+            if (b == 1) f += kSecondReceiverOffsetMHz;
+            slots[b].push_back({int16_t(code - bands[b].firstCode + 1), f});
+          }
+        }
+        break;
+      case CKlfWriter::kScanA:
+      case CKlfWriter::kScanB:
+        if (open) {
+          const size_t b = r[0] - CKlfWriter::kScanA;
+          for (size_t s = 0; s + 2 < length; ++s) {
+            if (slots[b][s].frequency > 0.01) raw.push_back({slots[b][s].channel, slots[b][s].frequency, int8_t(r[1 + s])});
+          }
+        }
+        break;
+      case CKlfWriter::kGpsFix: {
+        POINTBLOCK b;
+        b.latitude = (r[7] == 'S' ? -1 : 1) * (le::U16(r + 8) + le::U32(r + 10) / 1e6);
+        b.longitude = (r[14] == 'W' ? -1 : 1) * (le::U16(r + 15) + le::U32(r + 17) / 1e6);
+        b.second = r[1];
+        b.minute = r[2];
+        b.hour = r[3];
+        b.day = r[4];
+        b.month = uint8_t(r[5] + 1);
+        b.year = uint16_t(r[6] + 1900);
+        b.height = -100000;
+        b.fixKind = 3;
+        if (open) {
+          const POINTBLOCK& cur = open->block;
+          const int elapsed =
+              (b.hour * 3600 + b.minute * 60 + b.second + 86400 - cur.hour * 3600 - cur.minute * 60 - cur.second) % 86400;
+          EXPECT_GE(elapsed, 1);
+          EXPECT_LE(elapsed, 100);
+          if (cur.latitude == b.latitude && cur.longitude == b.longitude) break;  // stood still: stays open
+          const double d = GroundDistance(b.latitude, b.longitude, cur.latitude, cur.longitude);
+          b.speed = int16_t(std::trunc(d / elapsed * 100));
+          open->readings = ReferenceGroups(raw, d);
+          open->block.readingTotal = uint16_t(open->readings.size());
+          points.push_back(*open);
+        }
+        open = CDataPoint(b);
+        raw.clear();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(KlfReader, SimulatedDriveMatchesAPlainWalkOfItsBlocks) {
+  // Fifteen minutes with three stops: thinned and whole groups, points held open.
+  CKlfWriter w;
+  SimulateKlfDrive(TownDrive(45.0, -75.0, 900), w);
+  const std::vector<uint8_t> file = w.PlainFile();
+  ReadLog r;
+  Read(r, file);
+  ASSERT_TRUE(r.ok);
+  const std::vector<CDataPoint> expected = PlainDrivePoints(file);
+  ASSERT_GT(expected.size(), 800u);
+  ASSERT_EQ(r.doc.gpsPoints.size(), expected.size());
+  size_t heldOpen = 0;  // readings of points held open through a stop
+  for (size_t p = 0; p < expected.size(); ++p) {
+    const CDataPoint& got = r.doc.gpsPoints[p];
+    ASSERT_EQ(got.block, expected[p].block) << "point " << p;
+    ASSERT_EQ(got.readings.size(), expected[p].readings.size()) << "point " << p;
+    for (size_t i = 0; i < got.readings.size(); ++i) {
+      const CDssData& a = got.readings[i];
+      const CDssData& b = expected[p].readings[i];
+      ASSERT_EQ(a.channelNumber, b.channelNumber) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.rssi, b.rssi) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.frequencyMHz, b.frequencyMHz) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.sampleCount, b.sampleCount) << "point " << p << " reading " << i;
+      if (a.sampleCount > 10) ++heldOpen;
+    }
+  }
+  EXPECT_GT(heldOpen, 0u);
+  EXPECT_EQ(r.doc.readingsPerFile, std::vector<int32_t>{int32_t(expected.size())});
+}
+
+TEST(KlfReader, LongPointsOfExtremeLevelsKeepExactSums) {
+  // Slot sums are kept in narrow lanes between folds: a thousand scans at the ends of
+  // the RSSI range in one point must still add up exactly.
+  CKlfWriter w = SetUpWriter();
+  w.Fix(FixAt(0, kLat));
+  std::vector<RawReading> raw;
+  for (int k = 0; k < 1000; ++k) {
+    const int8_t low = int8_t(k % 2 ? -128 : -100);
+    w.Scan(0, {low, 127});
+    w.Scan(1, {-119});
+    raw.push_back({761, 869.0, low});
+    raw.push_back({801, 870.0, 127});
+    raw.push_back({761, 869.0 + kSecondReceiverOffsetMHz, -119});
+  }
+  const double lat2 = kLat + 0.045;  // 5 km in a minute
+  w.Fix(FixAt(60, lat2));
+  ReadLog r;
+  Read(r, w.PlainFile());
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.doc.gpsPoints.size(), 1u);
+  const double d = GroundDistance(CKlfWriter::FixCoordinate(lat2), kLon, CKlfWriter::FixCoordinate(kLat), kLon);
+  const auto expected = ReferenceGroups(raw, d);
+  const auto& got = r.doc.gpsPoints[0].readings;
+  ASSERT_EQ(got.size(), 3u);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].rssi, expected[i].rssi) << i;
+    EXPECT_EQ(got[i].sampleCount, 1000) << i;
+  }
+  EXPECT_EQ(got[0].rssi, -114);
+  EXPECT_EQ(got[1].rssi, 127);
+}
+
+TEST(KlfReader, RecordsReadTheSameWhereverTheReadWindowEnds) {
+  // Some megabytes of scans followed by records that look back at the latest scan, read
+  // again behind fillers of a few sizes so the reader's window ends elsewhere.
+  std::mt19937 rng(4242);
+  CKlfWriter body;
+  body.Band(3, kBand, kBand);
+  body.ChannelList({kCode869, kCode870, kCode869 + 1, kCode869 + 2, kCode869 + 3, kCode869 + 4},
+                   {kCode870, kCode869, kCode870 + 1});
+  double lat = kLat;
+  for (int second = 0; body.Blocks().size() < (5u << 19); ++second) {
+    // An indexed record right after a scan weighs its reading against the scan's slot 4
+    // (it wins), which decides slot 4's channel number in the next point's groups.
+    body.Fix(FixAt(second, lat));
+    lat += 0.0001;
+    std::vector<int8_t> scan(8);
+    for (auto& v : scan) v = int8_t(-20 - int(rng() % 100));
+    scan[4] = -120;
+    body.Scan(0, scan);
+    std::array<KlfIndexedEntry, 4> entries;
+    for (auto& e : entries) e = {0, uint16_t(rng() % 1000), -70};
+    body.IndexedReadings(entries);
+    const unsigned kind = rng() % 4;
+    if (kind == 0) {
+      body.SparseReadings({{uint8_t(rng() % 2), uint8_t(rng() % 8), int8_t(-30 - int(rng() % 90))}});
+    } else if (kind == 1) {
+      std::vector<int8_t> rssi(1 + rng() % 12);
+      for (auto& v : rssi) v = int8_t(-20 - int(rng() % 100));
+      body.Scan(int(rng() % 2), rssi);
+    }
+  }
+  std::vector<CTesselData> docs;
+  // The fillers step through the length of a fix, scan and indexed record.
+  for (size_t filler : {0u, 5u, 14u, 24u, 34u, 47u}) {
+    CKlfWriter w;
+    if (filler) w.Record(CKlfWriter::kFiller, std::vector<uint8_t>(filler, 0));
+    w.RawBytes(body.Blocks());
+    ReadLog r;
+    Read(r, w.PlainFile());
+    ASSERT_TRUE(r.ok) << filler;
+    docs.push_back(std::move(r.doc));
+  }
+  ASSERT_GT(docs[0].gpsPoints.size(), 100u);
+  for (size_t i = 1; i < docs.size(); ++i) {
+    ASSERT_EQ(docs[i].gpsPoints.size(), docs[0].gpsPoints.size()) << i;
+    for (size_t p = 0; p < docs[0].gpsPoints.size(); ++p) {
+      const CDataPoint& a = docs[0].gpsPoints[p];
+      const CDataPoint& b = docs[i].gpsPoints[p];
+      ASSERT_EQ(a.block, b.block) << i << " point " << p;
+      ASSERT_EQ(a.readings.size(), b.readings.size()) << i << " point " << p;
+      for (size_t k = 0; k < a.readings.size(); ++k) {
+        ASSERT_EQ(a.readings[k].channelNumber, b.readings[k].channelNumber) << i << " point " << p;
+        ASSERT_EQ(a.readings[k].rssi, b.readings[k].rssi) << i << " point " << p;
+        ASSERT_EQ(a.readings[k].frequencyMHz, b.readings[k].frequencyMHz) << i << " point " << p;
+        ASSERT_EQ(a.readings[k].sampleCount, b.readings[k].sampleCount) << i << " point " << p;
+      }
+    }
+  }
+}
+
+TEST(KlfReader, ABindingIsCarriedIntoTheNextPointOnlyWhenNothingChanged) {
+  // A receiver's slots mostly bind to groups as they did in the point before; each
+  // case changes what that binding rests on between two points.
+  const KlfBandFields highA{10034000, 0, 6400, 0};  // channel 761 is 250 869 MHz, as B's 869
+  struct Case {
+    const char* what;
+    std::function<void(CKlfWriter&)> write;  // after the first fix
+    CDssData expected;                       // the only reading of the second point
+  };
+  const Case cases[] = {
+      {"the other receiver grouped the frequency first",
+       [&](CKlfWriter& w) {
+         w.Band(3, highA, kBand);
+         w.ChannelList({10034800, 10034760}, {kCode869});
+         w.Fix(FixAt(0, kLat));
+         w.Scan(0, {-50});  // slot 0 only: B's binding starts at the second group
+         w.Scan(1, {-60});
+         w.Fix(FixAt(1, kLat + 0.0001));
+         w.SparseReadings({{0, 1, -70}});  // A's slot 1 is B's frequency
+         w.Scan(1, {-80});
+       },
+       {761, -75, 869.0 + kSecondReceiverOffsetMHz, 2}},
+      {"the band's step changed, not the channel numbers",
+       [&](CKlfWriter& w) {
+         w.Band(3, kBand, kBand);
+         w.ChannelList({kCode869}, {});
+         w.Fix(FixAt(0, kLat));
+         w.Scan(0, {-50});
+         w.Fix(FixAt(1, kLat + 0.0001));
+         w.Band(3, KlfBandFields{34000, 0, 12800, 0}, kBand);
+         w.ChannelList({kCode869}, {});
+         w.Scan(0, {-60});
+       },
+       {761, -60, 1738.0, 1}},
+      {"an indexed record cleared the channel numbers",
+       [&](CKlfWriter& w) {
+         const std::array<KlfIndexedEntry, 4> onB{KlfIndexedEntry{1, 0, -90}, {1, 1, -90}, {1, 2, -90}, {1, 3, -90}};
+         w.Band(3, kBand, kBand);
+         w.Fix(FixAt(0, kLat));
+         w.IndexedReadings(onB);  // its frequencies are known from here on
+         w.ChannelList({kCode869}, {});
+         w.Scan(0, {-50});
+         w.Fix(FixAt(1, kLat + 0.0001));
+         w.Scan(0, {-55});
+         w.IndexedReadings(onB);
+         w.Fix(FixAt(2, kLat + 0.0002));
+         w.Scan(0, {-60});
+       },
+       {0, -60, 869.0, 1}},
+  };
+  for (const Case& c : cases) {
+    CKlfWriter w;
+    c.write(w);
+    w.Fix(FixAt(50, kLat + 0.01));
+    ReadLog r;
+    Read(r, w.PlainFile());
+    ASSERT_TRUE(r.ok) << c.what;
+    ASSERT_GE(r.doc.gpsPoints.size(), 2u) << c.what;
+    const auto& got = r.doc.gpsPoints.back().readings;
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].channelNumber, c.expected.channelNumber) << c.what;
+    EXPECT_EQ(got[0].rssi, c.expected.rssi) << c.what;
+    EXPECT_EQ(got[0].frequencyMHz, c.expected.frequencyMHz) << c.what;
+    EXPECT_EQ(got[0].sampleCount, c.expected.sampleCount) << c.what;
+  }
 }
 
 TEST(KlfReader, ReadingsCloserThanAMicrometreUseSteps) {

@@ -2,11 +2,15 @@
 // channel and the reader's messages.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "core/ReaderTestSupport.h"
 #include "mapping/GroundDistance.h"
+#include "model/ByteIo.h"
+#include "tools/DriveSimulator.h"
 #include "tools/TlfWriter.h"
 
 namespace {
@@ -384,4 +388,98 @@ TEST(TlfReader, GroupingMatchesTheRulesOnRandomLogs) {
       }
     }
   }
+}
+
+namespace {
+
+// A drive's points by a plain walk of its blocks: every set-up or 'F' record opens a
+// point (closing the open one when its second is at most two on), an 'F' record adds
+// the mean of each present receiver's fast samples, and 'c' and 'v' records add their
+// reading.
+std::vector<CDataPoint> PlainDrivePoints(const std::vector<uint8_t>& file) {
+  std::array<TlfBandFields, 4> bands{};
+  auto bandAt = [](const uint8_t* p) {
+    return TlfBandFields{p[0], le::U16(p + 1), le::U16(p + 3), le::U16(p + 5), le::U16(p + 7), le::U16(p + 9), p[11]};
+  };
+  std::vector<CDataPoint> points;
+  std::optional<CDataPoint> open;
+  std::vector<CDssData> raw;
+  for (size_t at = 6; at + 2 <= file.size();) {
+    const size_t length = le::U16(&file[at]);
+    const uint8_t* r = &file[at + 2];
+    at += 2 + length;
+    if (r[0] == 'S' || r[0] == 'F') {
+      POINTBLOCK b;
+      b.second = r[2];
+      b.minute = r[3];
+      b.hour = r[4];
+      b.day = r[5];
+      b.month = r[6];
+      b.year = uint16_t(2000 + r[7]);
+      b.fixKind = (r[8] & 0x80) ? 2 : (r[8] & 0x40) ? 1 : 0;
+      b.latitude = be::I32(r + 9) / 3600000.0;
+      b.longitude = be::I32(r + 13) / 3600000.0;
+      b.height = be::I32(r + 17) / 100;
+      b.speed = int16_t(int64_t(be::U16(r + 21)) * 22356 / 1000000);
+      const int second = b.second == 0 ? 60 : b.second;
+      if (open && uint8_t(second - open->block.second) < 3) {
+        const double d = GroundDistance(open->block.latitude, open->block.longitude, b.latitude, b.longitude);
+        open->readings = ReferenceTlfGroups(raw, d);
+        open->block.readingTotal = uint16_t(open->readings.size());
+        points.push_back(*open);
+      }
+      open = CDataPoint(b);
+      raw.clear();
+      if (r[0] == 'S') {
+        for (size_t i = 0; i < 4; ++i) bands[i] = bandAt(r + 36 + 12 * i);
+        continue;
+      }
+      for (size_t i = 0; i < 4; ++i) {
+        if (!r[32 + i]) continue;
+        const uint8_t* block = r + 36 + 708 * i;
+        bands[i] = bandAt(block + 2);
+        const uint16_t channel = le::U16(block);
+        int sum = 0;
+        for (size_t k = 0; k < 512; ++k) sum += block[22 + k];
+        raw.push_back({int16_t(channel), int16_t(-(sum / 512)), CTlfWriter::FrequencyOf(bands[i], channel), 1});
+      }
+    } else if (r[0] == 'c' || r[0] == 'v') {
+      const uint16_t channel = le::U16(r + 2);
+      if (open) raw.push_back({int16_t(channel), int16_t(-r[4]), CTlfWriter::FrequencyOf(bands[r[1]], channel), 1});
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(TlfReader, SimulatedDriveMatchesAPlainWalkOfItsBlocks) {
+  // Fifteen minutes with three stops: thinned and whole groups.
+  CTlfWriter w;
+  SimulateTlfDrive(TownDrive(45.0, -75.0, 900), w);
+  const std::vector<uint8_t> file = w.File();
+  ReadLog r;
+  Read(r, file);
+  ASSERT_TRUE(r.ok);
+  const std::vector<CDataPoint> expected = PlainDrivePoints(file);
+  ASSERT_EQ(expected.size(), 899u);  // the last open point never reaches the document
+  ASSERT_EQ(r.doc.gpsPoints.size(), expected.size());
+  size_t thinned = 0;
+  for (size_t p = 0; p < expected.size(); ++p) {
+    const CDataPoint& got = r.doc.gpsPoints[p];
+    ASSERT_EQ(got.block, expected[p].block) << "point " << p;
+    ASSERT_EQ(got.readings.size(), expected[p].readings.size()) << "point " << p;
+    for (size_t i = 0; i < got.readings.size(); ++i) {
+      const CDssData& a = got.readings[i];
+      const CDssData& b = expected[p].readings[i];
+      ASSERT_EQ(a.channelNumber, b.channelNumber) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.rssi, b.rssi) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.frequencyMHz, b.frequencyMHz) << "point " << p << " reading " << i;
+      ASSERT_EQ(a.sampleCount, b.sampleCount) << "point " << p << " reading " << i;
+      if (a.sampleCount < 10) ++thinned;
+    }
+  }
+  EXPECT_GT(thinned, 0u);
+  EXPECT_EQ(r.doc.readingsPerFile, std::vector<int32_t>{int32_t(expected.size())});
+  EXPECT_EQ(r.doc.fileTimeText, "6/15/2006, 9:44:59");
 }
