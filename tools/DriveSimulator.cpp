@@ -302,17 +302,22 @@ void SimulateTlfDrive(const CKlfDrivePlan& plan, CTlfWriter& writer, const std::
   if (flush) flush(writer);
 }
 
-uint64_t WriteTlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes) {
+namespace {
+
+// A simulated drive streamed into a file: the header, then the blocks as the simulation
+// hands them over, until the file reaches minBytes (or, with minBytes 0, the plan's end).
+template <class Writer, class Simulate>
+uint64_t WriteDriveFile(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes,
+                        const std::vector<uint8_t>& header, Simulate simulate) {
   CBinaryFile file;
   if (!file.Open(path, CBinaryFile::Mode::Create)) return 0;
-  auto header = CTlfWriter::Header();
   bool ok = file.Write(header.data(), header.size());
   uint64_t written = header.size();
   int64_t second = 0;
-  CTlfWriter writer;
-  SimulateTlfDrive(
+  Writer writer;
+  simulate(
       plan, writer,
-      [&](CTlfWriter& w) {
+      [&](Writer& w) {
         auto bytes = w.TakeBlocks();
         ok = ok && file.Write(bytes.data(), bytes.size());
         written += bytes.size();
@@ -326,28 +331,14 @@ uint64_t WriteTlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint6
   return ok ? written : 0;
 }
 
+}  // namespace
+
+uint64_t WriteTlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes) {
+  return WriteDriveFile<CTlfWriter>(path, plan, minBytes, CTlfWriter::Header(), SimulateTlfDrive);
+}
+
 uint64_t WriteKlfDrive(const std::string& path, const CKlfDrivePlan& plan, uint64_t minBytes) {
-  CBinaryFile file;
-  if (!file.Open(path, CBinaryFile::Mode::Create)) return 0;
-  auto header = CKlfWriter::PlainHeader();
-  bool ok = file.Write(header.data(), header.size());
-  uint64_t written = header.size();
-  int64_t second = 0;
-  CKlfWriter writer;
-  SimulateKlfDrive(
-      plan, writer,
-      [&](CKlfWriter& w) {
-        auto bytes = w.TakeBlocks();
-        ok = ok && file.Write(bytes.data(), bytes.size());
-        written += bytes.size();
-      },
-      [&] {
-        bool more = minBytes > 0 ? written + writer.Blocks().size() < minBytes : second < plan.seconds;
-        ++second;
-        return more && ok;
-      });
-  ok = file.Close() && ok;
-  return ok ? written : 0;
+  return WriteDriveFile<CKlfWriter>(path, plan, minBytes, CKlfWriter::PlainHeader(), SimulateKlfDrive);
 }
 
 CKlfDrivePlan TownDrive(double latitude, double longitude, int64_t seconds) {

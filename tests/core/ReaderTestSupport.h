@@ -2,6 +2,8 @@
 // what it tells the user.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,4 +38,38 @@ struct ReadLog {
 
 inline void ReadWith(LogReader reader, ReadLog& r, const std::vector<uint8_t>& bytes) {
   r.ok = ReadBytes(reader, r.doc, bytes, r.feedback);
+}
+
+// Every point of a read against the points expected, field by field; the first
+// difference says where it is.
+inline ::testing::AssertionResult SamePoints(const std::vector<CDataPoint>& got,
+                                             const std::vector<CDataPoint>& expected) {
+  if (got.size() != expected.size())
+    return ::testing::AssertionFailure() << got.size() << " points, expected " << expected.size();
+  for (size_t p = 0; p < expected.size(); ++p) {
+    if (!(got[p].block == expected[p].block)) return ::testing::AssertionFailure() << "point " << p << ": block";
+    if (got[p].readings.size() != expected[p].readings.size())
+      return ::testing::AssertionFailure() << "point " << p << ": " << got[p].readings.size() << " readings, expected "
+                                           << expected[p].readings.size();
+    for (size_t i = 0; i < got[p].readings.size(); ++i) {
+      const CDssData& a = got[p].readings[i];
+      const CDssData& b = expected[p].readings[i];
+      if (a.channelNumber != b.channelNumber || a.rssi != b.rssi || a.frequencyMHz != b.frequencyMHz ||
+          a.sampleCount != b.sampleCount)
+        return ::testing::AssertionFailure() << "point " << p << " reading " << i << ": channel " << a.channelNumber
+                                             << " rssi " << a.rssi << " MHz " << a.frequencyMHz << " samples "
+                                             << a.sampleCount << ", expected " << b.channelNumber << " " << b.rssi
+                                             << " " << b.frequencyMHz << " " << b.sampleCount;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Readings of the points whose sample count passes the test.
+template <class Test>
+size_t CountReadings(const std::vector<CDataPoint>& points, Test test) {
+  size_t count = 0;
+  for (const CDataPoint& point : points)
+    for (const CDssData& r : point.readings) count += test(r.sampleCount) ? 1 : 0;
+  return count;
 }

@@ -463,23 +463,8 @@ TEST(TlfReader, SimulatedDriveMatchesAPlainWalkOfItsBlocks) {
   ASSERT_TRUE(r.ok);
   const std::vector<CDataPoint> expected = PlainDrivePoints(file);
   ASSERT_EQ(expected.size(), 899u);  // the last open point never reaches the document
-  ASSERT_EQ(r.doc.gpsPoints.size(), expected.size());
-  size_t thinned = 0;
-  for (size_t p = 0; p < expected.size(); ++p) {
-    const CDataPoint& got = r.doc.gpsPoints[p];
-    ASSERT_EQ(got.block, expected[p].block) << "point " << p;
-    ASSERT_EQ(got.readings.size(), expected[p].readings.size()) << "point " << p;
-    for (size_t i = 0; i < got.readings.size(); ++i) {
-      const CDssData& a = got.readings[i];
-      const CDssData& b = expected[p].readings[i];
-      ASSERT_EQ(a.channelNumber, b.channelNumber) << "point " << p << " reading " << i;
-      ASSERT_EQ(a.rssi, b.rssi) << "point " << p << " reading " << i;
-      ASSERT_EQ(a.frequencyMHz, b.frequencyMHz) << "point " << p << " reading " << i;
-      ASSERT_EQ(a.sampleCount, b.sampleCount) << "point " << p << " reading " << i;
-      if (a.sampleCount < 10) ++thinned;
-    }
-  }
-  EXPECT_GT(thinned, 0u);
+  ASSERT_TRUE(SamePoints(r.doc.gpsPoints, expected));
+  EXPECT_GT(CountReadings(expected, [](int32_t samples) { return samples < 10; }), 0u);
   EXPECT_EQ(r.doc.readingsPerFile, std::vector<int32_t>{int32_t(expected.size())});
   EXPECT_EQ(r.doc.fileTimeText, "6/15/2006, 9:44:59");
 }

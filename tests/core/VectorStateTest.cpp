@@ -22,6 +22,13 @@
 
 namespace {
 
+// The plain rule's score of candidate c, computed afresh.
+double PlainScore(const CCandidateSearch& search, int c) {
+  return CandidateScore(search.fitY, search.fitX, search.fitLevels, search.meanAll,
+                        search.candidatesY[size_t(c / kCandidatesPerAxis)],
+                        search.candidatesX[size_t(c % kCandidatesPerAxis)]);
+}
+
 // Leaves the upper halves of the vector registers dirty, as a library routine that uses
 // 256-bit registers without clearing them afterwards would.
 void DirtyUpperState() {
@@ -113,9 +120,7 @@ TEST(FastScores, EveryInstructionSetKeepsWithinItsBoundsAndFindsThePlainWinner) 
     int plainBest = 0;
     double plainScore = 0;
     for (int c = 0; c < kCandidateCount; ++c) {
-      const double exact = CandidateScore(search.fitY, search.fitX, search.fitLevels, search.meanAll,
-                                          search.candidatesY[size_t(c / kCandidatesPerAxis)],
-                                          search.candidatesX[size_t(c % kCandidatesPerAxis)]);
+      const double exact = PlainScore(search, c);
       if (c == 0 || exact < plainScore) plainBest = c, plainScore = exact;
       const double bound = search.scoreBounds[size_t(c)];
       if (bound == 0)
@@ -291,9 +296,7 @@ TEST(FastScores, EveryInstructionSetFindsThePlainWinnerOverManyStations) {
       double plainScore = 0;
       int coarse = 0;
       for (int c = 0; c < kCandidateCount; ++c) {
-        const double exact = CandidateScore(search.fitY, search.fitX, search.fitLevels, search.meanAll,
-                                            search.candidatesY[size_t(c / kCandidatesPerAxis)],
-                                            search.candidatesX[size_t(c % kCandidatesPerAxis)]);
+        const double exact = PlainScore(search, c);
         if (c == 0 || exact < plainScore) plainBest = c, plainScore = exact;
         const double score = search.scores[size_t(c)];
         const double bound = search.scoreBounds[size_t(c)];
