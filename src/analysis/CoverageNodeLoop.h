@@ -83,8 +83,16 @@ struct CRowScratch {
 // each station as the hint of the next node.
 class CNodeSearch {
  public:
+  // The cells of the nearest-point lists: so many nodes along a row by so many rows.
+  static constexpr int kCellNodes = 8;
+  static constexpr int kCellRows = 8;
   explicit CNodeSearch(const CGridSetup& setup)
       : setup_(setup), hints_(setup.samplers.size()), rowStarts_(setup.samplers.size()) {
+    // Cells of a few nodes by a few rows share their lists of points.
+    const double cellY = setup.cols > 1 ? kCellNodes * setup.extent.y / (setup.cols - 1) : 0;
+    const double cellX = setup.rows > 1 ? kCellRows * setup.extent.x / (setup.rows - 1) : 0;
+    stretches_.reserve(setup.samplers.size());
+    for (const CSampler& s : setup.samplers) stretches_.emplace_back(s.grid, cellY, cellX);
     if (setup.search == CoverageSearch::Scan) {
       size_t most = 0;
       for (const CSampler& s : setup.samplers) most = std::max(most, s.points->size());
@@ -108,7 +116,7 @@ class CNodeSearch {
     CNearest& hint = hints_[s];
     // Along a row the last node's answer bounds the search of the next one.
     if (sampler.grid.Bucketed() && hint.count == 3)
-      hint = sampler.grid.Find(y, x, &hint);
+      hint = stretches_[s].Find(y, x, &hint);
     else
       hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
     if (!count) return IdwOfNearest(hint, sampler.levels.data(), 2);
@@ -129,6 +137,7 @@ class CNodeSearch {
   const CGridSetup& setup_;
   std::vector<CNearest> hints_;
   std::vector<CNearest> rowStarts_;  // the first node of the station's previous row
+  std::vector<CNearestStretch> stretches_;
   std::vector<double> distances_;
 };
 

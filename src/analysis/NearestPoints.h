@@ -66,6 +66,7 @@ class CNearestIndex {
 
  private:
   friend class CNearestGrid;
+  friend class CNearestStretch;
   struct Node {
     double lo[3];
     double hi[3];
@@ -98,6 +99,8 @@ class CNearestIndex {
 // node of a row) measures only the points of the cells within that reach, one contiguous
 // run per row of cells, and returns exactly what NearestByScan returns. Without such a
 // hint, or for an index it cannot bucket, it asks the index.
+class CNearestStretch;
+
 class CNearestGrid {
  public:
   CNearestGrid() = default;
@@ -107,6 +110,7 @@ class CNearestGrid {
   bool Bucketed() const { return !start_.empty(); }
 
  private:
+  friend class CNearestStretch;
   int CellOf(double v, double origin, int cells) const;
 
   const CNearestIndex* index_ = nullptr;
@@ -116,4 +120,48 @@ class CNearestGrid {
   std::vector<int32_t> start_;  // first point of each cell, row by row, then the end
   std::vector<double> y_, x_;   // the points cell by cell
   std::vector<int32_t> order_;  // their input order
+};
+
+// Nearby nodes share most of their search. The plane is cut into cells (a few nodes of a
+// few rows each); around a cell's centre, with its third nearest point within d3, every
+// point within d3 + 2M (M: the centre's reach to the cell's corners) is gathered once.
+// For any node within M of the centre those are the only points that can be among its
+// three nearest (ties included), so such a node measures just them, in one contiguous
+// pass (and only the rings around the centre its own reach touches). Find returns
+// exactly what NearestByScan returns. The lists of the cells met lately are kept.
+// Keeps a reference to the grid.
+class CNearestStretch {
+ public:
+  CNearestStretch() = default;
+  // cellY, cellX: the cells' sides (for a grid of nodes, a few node steps each way).
+  CNearestStretch(const CNearestGrid& grid, double cellY, double cellX);
+  // hint: a nearby node's answer (the previous node of the row); none: the grid decides.
+  CNearest Find(double y, double x, const CNearest* hint);
+  int Gathered() const { return gathers_; }
+
+ private:
+  static constexpr int kRings = 8;
+  static constexpr int kSlots = 64;
+  struct CList {
+    bool valid = false;
+    int64_t keyY = 0, keyX = 0;
+    double ay = 0, ax = 0;
+    double within = -1;           // a node whose squared distance from the centre is at most this is served
+    double ringScale = 0;         // a square s from the centre is in ring min(s * ringScale, kRings - 1)
+    int ringEnd[kRings] = {};     // where each ring's points end in the list
+    std::vector<double> y, x;     // the points ring by ring, padded to whole blocks with far points
+    std::vector<int32_t> order;   // their input order
+  };
+  bool Gather(CList& list, int64_t keyY, int64_t keyX, const CNearest* hint);
+  double HintBound(double y, double x, const CNearest* hint) const;
+
+  const CNearestGrid* grid_ = nullptr;
+  double cellY_ = 0, cellX_ = 0;
+  int gathers_ = 0;
+  std::vector<CList> lists_;
+  std::vector<double> gatheredS_;   // scratch of a gathering
+  std::vector<int64_t> gatheredAt_;
+  std::vector<int8_t> ringOf_;
+  std::vector<double> keptS_;       // one node's points within its first bound: squares
+  std::vector<int64_t> keptAt_;     // and places in the list
 };
