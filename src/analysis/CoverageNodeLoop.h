@@ -116,7 +116,7 @@ class CNodeSearch {
     CNearest& hint = hints_[s];
     // Along a row the last node's answer bounds the search of the next one.
     if (sampler.grid.Bucketed() && hint.count == 3)
-      hint = stretches_[s].Find(y, x, &hint);
+      stretches_[s].Find(y, x, hint);
     else
       hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
     if (!count) return IdwOfNearest(hint, sampler.levels.data(), 2);

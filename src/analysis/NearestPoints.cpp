@@ -809,16 +809,28 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
 }
 
 CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
-  // One result object for every way out: it is built in place, never copied.
-  CNearest result;
-  if (!grid_) return result;
+  CNearest answer;
+  if (hint) answer = *hint;
+  Find(y, x, answer);
+  return answer;
+}
+
+// The answer is written field by field where the caller reads it: a copy of a returned
+// answer would read back in wide loads what was just stored in narrow ones, which the
+// processor cannot forward.
+void CNearestStretch::Find(double y, double x, CNearest& result) {
+  if (!grid_) {
+    result = CNearest();
+    return;
+  }
+  const CNearest* hint = result.count ? &result : nullptr;  // read before any field is written
   const CNearestGrid& g = *grid_;
   // Whatever the node's three nearest are, their squares are at most this.
   const double bound = lists_.empty() ? kInf : HintBound(y, x, hint);
   const double fy = (y - g.y0_) / cellY_, fx = (x - g.x0_) / cellX_;
   if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15) || !(std::fabs(fx) < 1e15)) {
     result = g.Find(y, x, hint);
-    return result;
+    return;
   }
   const int64_t keyY = int64_t(std::floor(fy)), keyX = int64_t(std::floor(fx));
   CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
@@ -827,7 +839,7 @@ CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
   const double fromCentre = dy * dy + dx * dx;
   if (!list.valid || !(fromCentre <= list.within)) {
     result = g.Find(y, x, hint);
-    return result;
+    return;
   }
   // The points within the bound's margin: at least the node's three nearest. They lie
   // within the bound's distance plus the node's from the centre.
@@ -871,14 +883,13 @@ CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
         const int k = keptS[picked[0]] == t[m] ? picked[0] : keptS[picked[1]] == t[m] ? picked[1] : picked[2];
         result.index[m] = order[keptAt[k]];
       }
-      return result;
+      return;
     }
   }
   CBestThree<ByDistanceThenLater> best;
   for (int k = 0; k < count; ++k)
     if (keptS[k] <= limit) best.Offer(std::sqrt(keptS[k]), order[keptAt[k]]);
   result = ToResult(best);
-  return result;
 }
 
 #endif  // HWY_ONCE

@@ -137,6 +137,8 @@ class CNearestStretch {
   CNearestStretch(const CNearestGrid& grid, double cellY, double cellX);
   // hint: a nearby node's answer (the previous node of the row); none: the grid decides.
   CNearest Find(double y, double x, const CNearest* hint);
+  // The same with the hint given and the answer returned in one place.
+  void Find(double y, double x, CNearest& answer);
   int Gathered() const { return gathers_; }
 
  private:
