@@ -710,8 +710,13 @@ int RingOf(double s, double scale, int rings) {
 
 CNearestStretch::CNearestStretch(const CNearestGrid& grid, double cellY, double cellX)
     : grid_(&grid), cellY_(std::fabs(cellY)), cellX_(std::fabs(cellX)) {
-  if (grid.Bucketed() && cellY_ > 0 && cellX_ > 0 && cellY_ < kStretchFar && cellX_ < kStretchFar)
-    lists_.resize(kSlots);
+  if (!grid.Bucketed() || !(cellY_ > 0) || !(cellX_ > 0) || !(cellY_ < kStretchFar) || !(cellX_ < kStretchFar)) return;
+  perCellY_ = 1 / cellY_;
+  perCellX_ = 1 / cellX_;
+  lists_.resize(kSlots);
+  // The pass of the instruction set chosen once, not looked up at every node.
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+  keep_ = &HWY_DYNAMIC_DISPATCH(veltrano::KeepWithinImpl);
 }
 
 // The largest squared distance from (y, x) to the three points of a nearby answer: the
@@ -759,9 +764,8 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
   for (int r = rowLo; r <= rowHi; ++r) {
     const int first = g.start_[size_t(r) * size_t(g.cols_) + size_t(colLo)];
     const int end = g.start_[size_t(r) * size_t(g.cols_) + size_t(colHi) + 1];
-    gathered += HWY_DYNAMIC_DISPATCH(veltrano::KeepWithinImpl)(ay, ax, g.y_.data(), g.x_.data(), size_t(first),
-                                                                size_t(end), limit, gatheredS_.data() + gathered,
-                                                                gatheredAt_.data() + gathered);
+    gathered += keep_(ay, ax, g.y_.data(), g.x_.data(), size_t(first), size_t(end), limit,
+                      gatheredS_.data() + gathered, gatheredAt_.data() + gathered);
   }
   // Rings of equal area around the centre, the nearest first: a node measures only the
   // rings its reach from the centre touches. The ring of a square never decreases as the
@@ -827,12 +831,15 @@ void CNearestStretch::Find(double y, double x, CNearest& result) {
   const CNearestGrid& g = *grid_;
   // Whatever the node's three nearest are, their squares are at most this.
   const double bound = lists_.empty() ? kInf : HintBound(y, x, hint);
-  const double fy = (y - g.y0_) / cellY_, fx = (x - g.x0_) / cellX_;
+  const double fy = (y - g.y0_) * perCellY_, fx = (x - g.x0_) * perCellX_;
   if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15) || !(std::fabs(fx) < 1e15)) {
     result = g.Find(y, x, hint);
     return;
   }
-  const int64_t keyY = int64_t(std::floor(fy)), keyX = int64_t(std::floor(fx));
+  // The cells by truncation, one down for negative values: the floor without a call.
+  int64_t keyY = int64_t(fy), keyX = int64_t(fx);
+  keyY -= double(keyY) > fy;
+  keyX -= double(keyX) > fx;
   CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
   if (!list.valid || list.keyY != keyY || list.keyX != keyX) Gather(list, keyY, keyX, hint);
   const double dy = y - list.ay, dx = x - list.ax;
@@ -849,17 +856,16 @@ void CNearestStretch::Find(double y, double x, CNearest& result) {
   const size_t measured = std::min(list.y.size(), (rings + kBlock - 1) / kBlock * kBlock);
   const double* keptS = keptS_.data();
   const int64_t* keptAt = keptAt_.data();
-  const int count = int(HWY_DYNAMIC_DISPATCH(veltrano::KeepWithinImpl)(y, x, list.y.data(), list.x.data(), 0, measured,
-                                                                      first, keptS_.data(), keptAt_.data()));
+  const int count = int(keep_(y, x, list.y.data(), list.x.data(), 0, measured, first, keptS_.data(), keptAt_.data()));
   // The three smallest squares, without branches (the order is anyone's guess).
   double t1 = kInf, t2 = kInf, t3 = kInf;
   for (int k = 0; k < count; ++k) {
     const double v = keptS[k];
-    const double lo1 = v < t1 ? v : t1, hi1 = v < t1 ? t1 : v;
-    const double lo2 = hi1 < t2 ? hi1 : t2, hi2 = hi1 < t2 ? t2 : hi1;
-    t1 = lo1;
-    t2 = lo2;
-    t3 = hi2 < t3 ? hi2 : t3;
+    const double hi1 = std::max(v, t1);
+    t1 = std::min(v, t1);
+    const double hi2 = std::max(hi1, t2);
+    t2 = std::min(hi1, t2);
+    t3 = std::min(hi2, t3);
   }
   // Every point whose distance can equal or beat the third one (as in the grid's search).
   const double limit = t3 * (1 + 1e-14) + 1e-300;

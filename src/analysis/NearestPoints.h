@@ -159,6 +159,9 @@ class CNearestStretch {
 
   const CNearestGrid* grid_ = nullptr;
   double cellY_ = 0, cellX_ = 0;
+  double perCellY_ = 0, perCellX_ = 0;
+  // The squares' pass (see KeepWithin in the source).
+  size_t (*keep_)(double, double, const double*, const double*, size_t, size_t, double, double*, int64_t*) = nullptr;
   int gathers_ = 0;
   std::vector<CList> lists_;
   std::vector<double> gatheredS_;   // scratch of a gathering
