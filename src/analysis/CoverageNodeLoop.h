@@ -68,14 +68,19 @@ struct CRowScratch {
   std::vector<double> first;   // per station and node: level (GPS) or value (CSD)
   std::vector<double> second;  // per station and node: SNR (GPS)
   std::vector<uint8_t> inside;
+  std::vector<uint32_t> active;  // the stations whose box the row crosses, in list order
+  // Only `inside` is cleared: the values are read where it is set, and written there.
   void Prepare(const CGridSetup& setup, int i) {
     const size_t cells = setup.samplers.size() * size_t(setup.cols);
-    first.assign(cells, 0.0);
-    second.assign(cells, 0.0);
+    first.resize(cells);
+    second.resize(cells);
     inside.assign(cells, 0);
     nodes.resize(size_t(setup.cols));
     const double x = setup.NodeX(i);
     for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(setup.planar, setup.NodeY(j), x);
+    active.clear();
+    for (size_t s = 0; s < setup.samplers.size(); ++s)
+      if (setup.samplers[s].left <= x && x <= setup.samplers[s].right) active.push_back(uint32_t(s));
   }
 };
 
@@ -161,9 +166,8 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.Prepare(setup, i);
   const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
-  for (size_t s = 0; s < setup.samplers.size(); ++s) {
+  for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
-    if (!(sampler.left <= x && x <= sampler.right)) continue;
     search.BeginRow(s);
     bool started = false;
     for (size_t j = 0; j < cols; ++j) {
@@ -192,7 +196,7 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
     int below = 0;
     COLORREF bestColour = kBlack;
     search.colours.clear();
-    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+    for (const uint32_t s : row.active) {
       if (!row.inside[s * cols + j]) continue;
       const COLORREF colour = setup.samplers[s].colour;
       const double level = row.first[s * cols + j];
@@ -243,9 +247,8 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.Prepare(setup, i);
   const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
-  for (size_t s = 0; s < setup.samplers.size(); ++s) {
+  for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
-    if (!(sampler.left <= x && x <= sampler.right)) continue;
     search.BeginRow(s);
     bool started = false;
     for (size_t j = 0; j < cols; ++j) {
@@ -268,7 +271,7 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
     double best = kCsdUncovered;
     double low = -30;
     int covering = 0;
-    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+    for (const uint32_t s : row.active) {
       if (!row.inside[s * cols + j]) continue;
       const double v = row.first[s * cols + j];
       ++covering;
