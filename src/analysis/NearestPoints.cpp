@@ -822,12 +822,8 @@ CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
 // The answer is written field by field where the caller reads it: a copy of a returned
 // answer would read back in wide loads what was just stored in narrow ones, which the
 // processor cannot forward.
-void CNearestStretch::Find(double y, double x, CNearest& result) {
-  if (!grid_) {
-    result = CNearest();
-    return;
-  }
-  const CNearest* hint = result.count ? &result : nullptr;  // read before any field is written
+// hint may be the result itself: it is read before any field of the result is written.
+void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNearest& result) {
   const CNearestGrid& g = *grid_;
   // Whatever the node's three nearest are, their squares are at most this.
   const double bound = lists_.empty() ? kInf : HintBound(y, x, hint);
@@ -896,6 +892,25 @@ void CNearestStretch::Find(double y, double x, CNearest& result) {
   for (int k = 0; k < count; ++k)
     if (keptS[k] <= limit) best.Offer(std::sqrt(keptS[k]), order[keptAt[k]]);
   result = ToResult(best);
+}
+
+void CNearestStretch::Find(double y, double x, CNearest& answer) {
+  if (!grid_) {
+    answer = CNearest();
+    return;
+  }
+  FindFrom(y, x, answer.count ? &answer : nullptr, answer);
+}
+
+void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers) {
+  if (!grid_) {
+    for (int k = 0; k < n; ++k) answers[k] = CNearest();
+    return;
+  }
+  for (int k = 0; k < n; ++k) {
+    const CNearest& hint = k ? answers[k - 1] : start;
+    FindFrom(ys[k], x, hint.count ? &hint : nullptr, answers[k]);
+  }
 }
 
 #endif  // HWY_ONCE

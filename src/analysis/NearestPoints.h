@@ -139,6 +139,9 @@ class CNearestStretch {
   CNearest Find(double y, double x, const CNearest* hint);
   // The same with the hint given and the answer returned in one place.
   void Find(double y, double x, CNearest& answer);
+  // Nodes (ys[k], x) in turn along a row, each hinted by the answer before (the first by
+  // start): answers[k] is node k's.
+  void FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers);
   int Gathered() const { return gathers_; }
 
  private:
@@ -155,6 +158,7 @@ class CNearestStretch {
     std::vector<int32_t> order;   // their input order
   };
   bool Gather(CList& list, int64_t keyY, int64_t keyX, const CNearest* hint);
+  [[gnu::always_inline]] inline void FindFrom(double y, double x, const CNearest* hint, CNearest& result);
   double HintBound(double y, double x, const CNearest* hint) const;
 
   const CNearestGrid* grid_ = nullptr;

@@ -200,22 +200,34 @@ TEST(NearestStretch, RowsOfNodesGetWhatTheScanGives) {
     double y0 = set.points[0].y, x0 = set.points[0].x;
     for (const CData& p : set.points) y0 = std::min(y0, p.y), x0 = std::min(x0, p.x);
     for (const Layout& layout : layouts) {
-      CNearestStretch stretch(grid, layout.cellY, layout.cellX);
+      CNearestStretch stretch(grid, layout.cellY, layout.cellX), along(grid, layout.cellY, layout.cellX);
       int nodes = 0;
       CNearest rowStart;
+      std::vector<CNearest> scans, answers;
+      std::vector<double> ys;
       for (int i = 0; i * layout.stepX <= 56; ++i) {
         // A row starts from the answer of the previous row's first node, as in the runs.
         CNearest hint = rowStart;
+        const CNearest start = rowStart;
         const double startY = layout.stepY > 0 ? y0 - 8 : y0 + 48;
+        const double x = x0 - 8 + i * layout.stepX;
+        scans.clear();
+        ys.clear();
         for (int j = 0; j * std::fabs(layout.stepY) <= 56; ++j) {
-          const double y = startY + j * layout.stepY, x = x0 - 8 + i * layout.stepX;
+          const double y = startY + j * layout.stepY;
           const CNearest scan = NearestByScan(set.points, true, y, x);
           const CNearest fast = stretch.Find(y, x, hint.count ? &hint : nullptr);
           ExpectSame(fast, scan, set.name);
           if (j == 0) rowStart = fast;
           hint = fast;
+          scans.push_back(scan);
+          ys.push_back(y);
           ++nodes;
         }
+        // The whole row at once.
+        answers.assign(ys.size(), CNearest());
+        along.FindAlong(ys.data(), int(ys.size()), x, start, answers.data());
+        for (size_t k = 0; k < ys.size(); ++k) ExpectSame(answers[k], scans[k], "along");
       }
       // The lists did the work: gathered far less often than there were nodes.
       EXPECT_GT(stretch.Gathered(), 0) << set.name;
