@@ -823,10 +823,20 @@ CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
 // answer would read back in wide loads what was just stored in narrow ones, which the
 // processor cannot forward.
 // hint may be the result itself: it is read before any field of the result is written.
-void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNearest& result) {
+void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNearest& result, CHintPoints& near) {
   const CNearestGrid& g = *grid_;
   // Whatever the node's three nearest are, their squares are at most this.
-  const double bound = lists_.empty() ? kInf : HintBound(y, x, hint);
+  double bound = kInf;
+  if (near.known) {
+    bound = 0;
+    for (int m = 0; m < 3; ++m) {
+      const double ny = y - near.y[m], nx = x - near.x[m];
+      bound = std::max(bound, ny * ny + nx * nx);
+    }
+  } else if (!lists_.empty()) {
+    bound = HintBound(y, x, hint);
+  }
+  near.known = false;
   const double fy = (y - g.y0_) * perCellY_, fx = (x - g.x0_) * perCellX_;
   if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15) || !(std::fabs(fx) < 1e15)) {
     result = g.Find(y, x, hint);
@@ -884,7 +894,10 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
       for (int m = 0; m < 3; ++m) {
         const int k = keptS[picked[0]] == t[m] ? picked[0] : keptS[picked[1]] == t[m] ? picked[1] : picked[2];
         result.index[m] = order[keptAt[k]];
+        near.y[m] = list.y[size_t(keptAt[k])];
+        near.x[m] = list.x[size_t(keptAt[k])];
       }
+      near.known = true;
       return;
     }
   }
@@ -899,7 +912,8 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
     answer = CNearest();
     return;
   }
-  FindFrom(y, x, answer.count ? &answer : nullptr, answer);
+  CHintPoints near;
+  FindFrom(y, x, answer.count ? &answer : nullptr, answer, near);
 }
 
 void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers) {
@@ -907,9 +921,11 @@ void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNeares
     for (int k = 0; k < n; ++k) answers[k] = CNearest();
     return;
   }
+  // The previous answer's points as coordinates, when it came from a list.
+  CHintPoints near;
   for (int k = 0; k < n; ++k) {
     const CNearest& hint = k ? answers[k - 1] : start;
-    FindFrom(ys[k], x, hint.count ? &hint : nullptr, answers[k]);
+    FindFrom(ys[k], x, hint.count ? &hint : nullptr, answers[k], near);
   }
 }
 

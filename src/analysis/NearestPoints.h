@@ -158,7 +158,12 @@ class CNearestStretch {
     std::vector<int32_t> order;   // their input order
   };
   bool Gather(CList& list, int64_t keyY, int64_t keyX, const CNearest* hint);
-  [[gnu::always_inline]] inline void FindFrom(double y, double x, const CNearest* hint, CNearest& result);
+  struct CHintPoints {  // the hint's three points, when known
+    bool known = false;
+    double y[3], x[3];
+  };
+  [[gnu::always_inline]] inline void FindFrom(double y, double x, const CNearest* hint, CNearest& result,
+                                              CHintPoints& near);
   double HintBound(double y, double x, const CNearest* hint) const;
 
   const CNearestGrid* grid_ = nullptr;
