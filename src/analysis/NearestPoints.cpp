@@ -865,21 +865,33 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
   const int count = int(keep_(y, x, list.y.data(), list.x.data(), 0, measured, first, keptS_.data(), keptAt_.data()));
   // The three smallest squares, without branches (the order is anyone's guess).
   double t1 = kInf, t2 = kInf, t3 = kInf;
-  for (int k = 0; k < count; ++k) {
-    const double v = keptS[k];
-    const double hi1 = std::max(v, t1);
-    t1 = std::min(v, t1);
-    const double hi2 = std::max(hi1, t2);
-    t2 = std::min(hi1, t2);
-    t3 = std::min(hi2, t3);
-  }
-  // Every point whose distance can equal or beat the third one (as in the grid's search).
-  const double limit = t3 * (1 + 1e-14) + 1e-300;
-  int picked[4] = {0, 0, 0, 0};
-  int left = 0;
-  for (int k = 0; k < count; ++k) {
-    picked[left < 3 ? left : 3] = k;
-    left += keptS[k] <= limit;
+  int picked[4] = {0, 1, 2, 0};
+  int left = 3;
+  double limit = 0;
+  if (count == 3) {
+    // Just three points kept: they are the three nearest (any other is farther than the
+    // bound). A sorting network orders them.
+    const double lo = std::min(keptS[0], keptS[1]), hi = std::max(keptS[0], keptS[1]);
+    t1 = std::min(lo, keptS[2]);
+    const double mid = std::max(lo, keptS[2]);
+    t2 = std::min(hi, mid);
+    t3 = std::max(hi, mid);
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const double v = keptS[k];
+      const double hi1 = std::max(v, t1);
+      t1 = std::min(v, t1);
+      const double hi2 = std::max(hi1, t2);
+      t2 = std::min(hi1, t2);
+      t3 = std::min(hi2, t3);
+    }
+    // Every point whose distance can equal or beat the third one (as in the grid's search).
+    limit = t3 * (1 + 1e-14) + 1e-300;
+    left = 0;
+    for (int k = 0; k < count; ++k) {
+      picked[left < 3 ? left : 3] = k;
+      left += keptS[k] <= limit;
+    }
   }
   const int32_t* order = list.order.data();
   // Usually exactly three points are left, at three different distances: then they are
@@ -901,6 +913,7 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
       return;
     }
   }
+  limit = t3 * (1 + 1e-14) + 1e-300;
   CBestThree<ByDistanceThenLater> best;
   for (int k = 0; k < count; ++k)
     if (keptS[k] <= limit) best.Offer(std::sqrt(keptS[k]), order[keptAt[k]]);
