@@ -1,9 +1,10 @@
 // The three nearest averaged points of a grid node, as the interpolation chooses them.
 //
-// Two ways give the same answer bit for bit: a plain scan over every point (the
-// reference, kept for tests and benchmarks) and a k-d tree over the points. The tree
-// only decides which points are worth measuring; every distance it reports is computed
-// by PositionDistance exactly as the scan computes it, and ties are broken the same way
+// Every way gives the same answer bit for bit: a plain scan over every point (the
+// reference, kept for tests and benchmarks), a k-d tree over the points, a grid of cells
+// and, for rows of grid nodes, lists of the points near cells of nodes. These only decide
+// which points are worth measuring; every distance they report is computed by
+// PositionDistance exactly as the scan computes it, and ties are broken the same way
 // (among equal distances the point later in the list comes first).
 #pragma once
 
