@@ -82,7 +82,16 @@ struct CRowScratch {
     values.resize(size_t(setup.cols));
     counts.resize(size_t(setup.cols));
     const double x = setup.NodeX(i);
-    for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(setup.planar, setup.NodeY(j), x);
+    if (setup.planar) {
+      // A planar node is its position (what MakeNodePoint makes of it, without the call).
+      for (int j = 0; j < setup.cols; ++j) {
+        CNodePoint& node = nodes[size_t(j)];
+        node.y = setup.NodeY(j);
+        node.x = x;
+      }
+    } else {
+      for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(false, setup.NodeY(j), x);
+    }
     active.clear();
     for (size_t s = 0; s < setup.samplers.size(); ++s)
       if (setup.samplers[s].left <= x && x <= setup.samplers[s].right) active.push_back(uint32_t(s));
@@ -211,20 +220,21 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
       row.inside[s * cols + j] = 1;
     }
   }
+  search.colours.resize(setup.samplers.size());
+  COLORREF* colours = search.colours.data();  // of the stations covering a node
   for (size_t j = 0; j < cols; ++j) {
     double best = kGpsUncovered;
     double bestSnr = kGpsUncovered;
     int covering = 0;
     int below = 0;
     COLORREF bestColour = kBlack;
-    search.colours.clear();
     for (const uint32_t s : row.active) {
       if (!row.inside[s * cols + j]) continue;
       const COLORREF colour = setup.samplers[s].colour;
       const double level = row.first[s * cols + j];
       const double snr = row.second[s * cols + j];
       ++covering;
-      search.colours.push_back(colour);
+      colours[covering - 1] = colour;
       if (level < setup.powerRangeLow) ++below;
       if (level > best) {
         best = level;
@@ -239,10 +249,10 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
       out.snr[at] = bestSnr;
       out.overlap[at] = double(covering - below) + 0.01;
       out.bestColours[at] = bestColour;
-      COLORREF mixed = search.colours[0];
+      COLORREF mixed = colours[0];
       if (covering > 1) {
-        mixed = BlendColour(search.colours[0], search.colours[1], 0.5);
-        for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, search.colours[size_t(m)], 1.0 / (m + 1));
+        mixed = BlendColour(colours[0], colours[1], 0.5);
+        for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, colours[m], 1.0 / (m + 1));
       }
       out.mixedColours[at] = mixed;
       out.covered[at] = 1;
