@@ -71,6 +71,11 @@ struct CRowScratch {
   std::vector<uint32_t> active;  // the stations whose box the row crosses, in list order
   std::vector<uint32_t> js;      // the nodes of the row inside one station's box
   std::vector<double> values, counts;
+  // Per node of the GPS row: the strongest level and SNR, the covering stations, those
+  // below the range, the strongest one's colour and the covering stations' colours.
+  std::vector<double> best, bestSnr;
+  std::vector<int> covering, below;
+  std::vector<COLORREF> bestColour, colours;
   // Only `inside` is cleared: the values are read where it is set, and written there.
   void Prepare(const CGridSetup& setup, int i) {
     const size_t cells = setup.samplers.size() * size_t(setup.cols);
@@ -157,7 +162,6 @@ class CNodeSearch {
     }
   }
 
-  std::vector<COLORREF> colours;  // scratch of the GPS node loop
   CRowScratch row;
 
  private:
@@ -199,12 +203,23 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.Prepare(setup, i);
   const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
+  // Each node takes its covering stations in list order, station by station: the same
+  // comparisons in the same order as a node-by-node loop, without asking every station
+  // whether it covers every node.
+  const size_t stations = setup.samplers.size();
+  row.best.assign(cols, kGpsUncovered);
+  row.bestSnr.assign(cols, kGpsUncovered);
+  row.covering.assign(cols, 0);
+  row.below.assign(cols, 0);
+  row.bestColour.assign(cols, kBlack);
+  row.colours.resize(cols * stations);
   for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
     int n = 0;
     for (size_t j = 0; j < cols; ++j)
       if (sampler.Contains(x, row.nodes[j].y)) row.js[size_t(n++)] = uint32_t(j);
     search.InterpolateAlong(s, row.nodes.data(), row.js.data(), n, row.values.data(), row.counts.data());
+    const COLORREF colour = sampler.colour;
     for (int k = 0; k < n; ++k) {
       const size_t j = row.js[size_t(k)];
       const CNodePoint& node = row.nodes[j];
@@ -215,40 +230,26 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
         const double r = PositionDistance(setup.planar, node.y, x, sampler.position.y, sampler.position.x);
         level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
       }
-      row.first[s * cols + j] = level;
-      row.second[s * cols + j] = level - count;
-      row.inside[s * cols + j] = 1;
+      const double snr = level - count;
+      row.colours[j * stations + size_t(row.covering[j]++)] = colour;
+      if (level < setup.powerRangeLow) ++row.below[j];
+      if (level > row.best[j]) {
+        row.best[j] = level;
+        row.bestColour[j] = colour;
+      }
+      if (snr > row.bestSnr[j]) row.bestSnr[j] = snr;
     }
   }
-  search.colours.resize(setup.samplers.size());
-  COLORREF* colours = search.colours.data();  // of the stations covering a node
   for (size_t j = 0; j < cols; ++j) {
-    double best = kGpsUncovered;
-    double bestSnr = kGpsUncovered;
-    int covering = 0;
-    int below = 0;
-    COLORREF bestColour = kBlack;
-    for (const uint32_t s : row.active) {
-      if (!row.inside[s * cols + j]) continue;
-      const COLORREF colour = setup.samplers[s].colour;
-      const double level = row.first[s * cols + j];
-      const double snr = row.second[s * cols + j];
-      ++covering;
-      colours[covering - 1] = colour;
-      if (level < setup.powerRangeLow) ++below;
-      if (level > best) {
-        best = level;
-        bestColour = colour;
-      }
-      if (snr > bestSnr) bestSnr = snr;
-      if (cancelled()) return false;
-    }
+    const int covering = row.covering[j];
     const size_t at = size_t(i) * cols + j;
     if (covering > 0) {
-      out.best[at] = best;
-      out.snr[at] = bestSnr;
-      out.overlap[at] = double(covering - below) + 0.01;
-      out.bestColours[at] = bestColour;
+      if (cancelled()) return false;
+      const COLORREF* colours = row.colours.data() + j * stations;
+      out.best[at] = row.best[j];
+      out.snr[at] = row.bestSnr[j];
+      out.overlap[at] = double(covering - row.below[j]) + 0.01;
+      out.bestColours[at] = row.bestColour[j];
       COLORREF mixed = colours[0];
       if (covering > 1) {
         mixed = BlendColour(colours[0], colours[1], 0.5);
