@@ -227,7 +227,8 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
       const double v = row.values[size_t(k)];
       double level = v;
       if (sampler.slope < 0) {
-        const double r = PositionDistance(setup.planar, node.y, x, sampler.position.y, sampler.position.x);
+        const double r = setup.planar ? PlanarDistance(node.y, x, sampler.position.y, sampler.position.x)
+                                      : PositionDistance(false, node.y, x, sampler.position.y, sampler.position.x);
         level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
       }
       const double snr = level - count;

@@ -185,9 +185,7 @@ struct ByKey {
 
 double PositionDistance(bool planar, double y1, double x1, double y2, double x2) {
   if (!planar) return GroundDistance(y1, x1, y2, x2);
-  const double dy = y1 - y2;
-  const double dx = x1 - x2;
-  return std::sqrt(dy * dy + dx * dx);
+  return PlanarDistance(y1, x1, y2, x2);
 }
 
 CNearest SelectNearest(const double* distances, int n, int k) {
@@ -206,40 +204,6 @@ CNearest SelectNearest(const double* distances, int n, int k) {
     result.count = pass + 1;
   }
   return result;
-}
-
-double IdwWeight(double distance, double p) {
-  const double s = distance + 1e-10;
-  if (p == 2) return 1 / (s * s);
-  return std::pow(s, -p);
-}
-
-double IdwOfNearest(const CNearest& nearest, const double* values, double p) {
-  if (nearest.count <= 0) return 0;
-  double sumW = 0;
-  double sumWv = 0;
-  for (int m = 0; m < nearest.count; ++m) {
-    const double w = IdwWeight(nearest.distance[m], p);
-    sumW += w;
-    sumWv += w * values[nearest.index[m]];
-  }
-  return sumWv / sumW;
-}
-
-void IdwOfNearest(const CNearest& nearest, const double* values1, const double* values2, double p, double out[2]) {
-  out[0] = out[1] = 0;
-  if (nearest.count <= 0) return;
-  double sumW = 0;
-  double sum1 = 0;
-  double sum2 = 0;
-  for (int m = 0; m < nearest.count; ++m) {
-    const double w = IdwWeight(nearest.distance[m], p);
-    sumW += w;
-    sum1 += w * values1[nearest.index[m]];
-    sum2 += w * values2[nearest.index[m]];
-  }
-  out[0] = sum1 / sumW;
-  out[1] = sum2 / sumW;
 }
 
 CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, double x, int k) {

@@ -8,6 +8,7 @@
 // (among equal distances the point later in the list comes first).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,12 @@
 // Distance in metres between (y1, x1) and (y2, x2): Euclidean in the local frame when
 // planar, else the great-circle distance between latitude/longitude pairs.
 double PositionDistance(bool planar, double y1, double x1, double y2, double x2);
+// The planar case, inline for the node loops.
+inline double PlanarDistance(double y1, double x1, double y2, double x2) {
+  const double dy = y1 - y2;
+  const double dx = x1 - x2;
+  return std::sqrt(dy * dy + dx * dx);
+}
 
 // Up to three chosen points in the order the selection passes take them.
 struct CNearest {
@@ -28,11 +35,41 @@ struct CNearest {
 // wins and, among equal ones, the later point.
 CNearest SelectNearest(const double* distances, int n, int k);
 // Weight of a point at distance d for exponent p: (d + 1e-10)^-p.
-double IdwWeight(double distance, double p);
+inline double IdwWeight(double distance, double p) {
+  const double s = distance + 1e-10;
+  if (p == 2) return 1 / (s * s);
+  return std::pow(s, -p);
+}
 // Sum w v / sum w over the chosen points, in their selection order (0 when none).
-double IdwOfNearest(const CNearest& nearest, const double* values, double p);
+// Inline: the node loops call it for every node.
+inline double IdwOfNearest(const CNearest& nearest, const double* values, double p) {
+  if (nearest.count <= 0) return 0;
+  double sumW = 0;
+  double sumWv = 0;
+  for (int m = 0; m < nearest.count; ++m) {
+    const double w = IdwWeight(nearest.distance[m], p);
+    sumW += w;
+    sumWv += w * values[nearest.index[m]];
+  }
+  return sumWv / sumW;
+}
 // The same for two lists of values at once (the weights computed once): out gets both.
-void IdwOfNearest(const CNearest& nearest, const double* values1, const double* values2, double p, double out[2]);
+inline void IdwOfNearest(const CNearest& nearest, const double* values1, const double* values2, double p,
+                         double out[2]) {
+  out[0] = out[1] = 0;
+  if (nearest.count <= 0) return;
+  double sumW = 0;
+  double sum1 = 0;
+  double sum2 = 0;
+  for (int m = 0; m < nearest.count; ++m) {
+    const double w = IdwWeight(nearest.distance[m], p);
+    sumW += w;
+    sum1 += w * values1[nearest.index[m]];
+    sum2 += w * values2[nearest.index[m]];
+  }
+  out[0] = sum1 / sumW;
+  out[1] = sum2 / sumW;
+}
 
 // Reference: distances to every point, then the selection passes.
 CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, double x, int k = 3);
