@@ -212,7 +212,7 @@ CNearest NearestByScan(const std::vector<CData>& points, bool planar, double y, 
   return SelectNearest(d.data(), int(d.size()), k);
 }
 
-CNearestIndex::CNearestIndex(const std::vector<CData>& points, bool planar) : planar_(planar) {
+CNearestIndex::CNearestIndex(const std::vector<CData>& points, bool planar, bool tree) : planar_(planar) {
   const int n = int(points.size());
   origY_.resize(size_t(n));
   origX_.resize(size_t(n));
@@ -232,6 +232,12 @@ CNearestIndex::CNearestIndex(const std::vector<CData>& points, bool planar) : pl
     // and the haversine formula part ways.
     if (minLat_ < -90 || maxLat_ > 90 || maxLat_ - minLat_ > 60 || maxLon_ - minLon_ > 60) return;
     dims_ = 3;
+  }
+  if (planar_ && !tree) {
+    // The points are known finite and bounded (a grid may bucket them); Find scans.
+    treeless_ = true;
+    scanOnly_ = false;
+    return;
   }
 
   // Coordinates the tree splits on, in input order for now.
@@ -357,7 +363,7 @@ CNodePoint MakeNodePoint(bool planar, double y, double x) {
 CNearest CNearestIndex::Find(const CNodePoint& node, const CNearest* hint) const {
   const double y = node.y;
   const double x = node.x;
-  if (scanOnly_) return Scan(y, x);
+  if (scanOnly_ || treeless_) return Scan(y, x);
   if (!std::isfinite(y) || !std::isfinite(x)) return Scan(y, x);
   if (planar_) return FindPlanar(node, hint);
   // Far from the data the chord bound is not needed and not trusted: scan.

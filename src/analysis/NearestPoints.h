@@ -92,7 +92,9 @@ class CNearestTile;
 class CNearestIndex {
  public:
   CNearestIndex() = default;
-  CNearestIndex(const std::vector<CData>& points, bool planar);
+  // tree = false (planar only): no tree, Find scans; for a grid of cells over the
+  // points that asks the index only now and then.
+  CNearestIndex(const std::vector<CData>& points, bool planar, bool tree = true);
 
   CNearest Find(const CNodePoint& node, const CNearest* hint = nullptr) const;
   CNearest Find(double y, double x, const CNearest* hint = nullptr) const {
@@ -120,6 +122,7 @@ class CNearestIndex {
 
   bool planar_ = true;
   bool scanOnly_ = true;
+  bool treeless_ = false;
   int dims_ = 2;
   std::vector<double> origY_, origX_;  // input order, for the scan
   // Tree order: original index, original coordinates, and the coordinates the tree

@@ -148,6 +148,24 @@ TEST(NearestGrid, NodesInRowsWithTheLastAnswerAsHintGetWhatTheScanGives) {
   }
 }
 
+TEST(NearestGrid, AnIndexWithoutTreeScansAndTheGridStillBuckets) {
+  const std::vector<CData> points = Awkward(true, 4);
+  const CNearestIndex index(points, true, false);
+  EXPECT_FALSE(index.ScansOnly());
+  const CNearestGrid grid(index);
+  ASSERT_TRUE(grid.Bucketed());
+  CNearest hint;
+  for (double y = -4; y <= 24; y += 0.5) {
+    const CNearest scan = NearestByScan(points, true, y, 7.25);
+    ExpectSame(index.Find(y, 7.25, &hint), scan, "index");
+    ExpectSame(grid.Find(y, 7.25, hint.count ? &hint : nullptr), scan, "grid");
+    hint = scan;
+  }
+  // Points it cannot bound scan as before.
+  const std::vector<CData> broken = {CData(0, 0, -50, 1), CData(std::nan(""), 1, -60, 1), CData(2, 2, -70, 1)};
+  EXPECT_TRUE(CNearestIndex(broken, true, false).ScansOnly());
+}
+
 TEST(NearestGrid, SetsItCannotBucketAskTheIndex) {
   const std::vector<CData> two = {CData(1, 1, -50, 1), CData(1, 1, -60, 1)};
   const CNearestIndex small(two, true);
