@@ -690,9 +690,12 @@ CNearestStretch::CNearestStretch(const CNearestGrid& grid, double cellY, double 
 }
 
 // The largest squared distance from (y, x) to the three points of a nearby answer: the
-// third nearest point of (y, x) is no farther. Infinite when the answer has no three.
+// third nearest point of (y, x) is no farther. Infinite when the answer has no three
+// different points.
 double CNearestStretch::HintBound(double y, double x, const CNearest* hint) const {
   if (!hint || hint->count < 3) return kInf;
+  if (hint->index[0] == hint->index[1] || hint->index[0] == hint->index[2] || hint->index[1] == hint->index[2])
+    return kInf;
   const CNearestIndex& index = *grid_->index_;
   double bound = 0;
   for (int m = 0; m < 3; ++m) {
@@ -791,8 +794,8 @@ CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
 
 // The answer is written field by field where the caller reads it: a copy of a returned
 // answer would read back in wide loads what was just stored in narrow ones, which the
-// processor cannot forward.
-// hint may be the result itself: it is read before any field of the result is written.
+// processor cannot forward. hint may be the result itself: it is read before any field
+// of the result is written.
 void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNearest& result, CHintPoints& near) {
   const CNearestGrid& g = *grid_;
   // Whatever the node's three nearest are, their squares are at most this.

@@ -281,6 +281,12 @@ TEST(NearestStretch, WithoutCellsOrBucketsItAsksTheGrid) {
   const CNearestGrid unbucketed(small);
   CNearestStretch few(unbucketed, 1, 1);
   ExpectSame(few.Find(2, 2, nullptr), NearestByScan(two, true, 2, 2), "two");
+  // A hint naming one point twice bounds nothing.
+  CNearest twice = hint;
+  twice.index[2] = twice.index[0];
+  twice.distance[2] = twice.distance[0];
+  CNearestStretch fresh(grid, 1, 1);
+  ExpectSame(fresh.Find(5.5, 4.5, &twice), NearestByScan(points, true, 5.5, 4.5), "twice");
   // Nodes beyond any sensible frame.
   CNearestStretch stretch(grid, 1, 1);
   for (const double v : {1e200, -1e300, std::numeric_limits<double>::infinity()})
