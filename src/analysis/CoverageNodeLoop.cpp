@@ -38,8 +38,14 @@ CGridSetup MakeSetup(const CTesselData& doc, CoverageSearch search, size_t minPo
   }
   if (search == CoverageSearch::Indexed)
     for (CSampler& s : setup.samplers) {
-      s.index = CNearestIndex(*s.points, setup.planar);
+      // Planar points a grid of cells can bucket need no tree: along the rows the lists
+      // of the cells answer, and the grid the rest but a row's very first node.
+      s.index = CNearestIndex(*s.points, setup.planar, !setup.planar);
       s.grid = CNearestGrid(s.index);
+      if (setup.planar && !s.grid.Bucketed()) {
+        s.index = CNearestIndex(*s.points, true);
+        s.grid = CNearestGrid(s.index);
+      }
     }
   return setup;
 }

@@ -68,23 +68,55 @@ struct CRowScratch {
   std::vector<double> first;   // per station and node: level (GPS) or value (CSD)
   std::vector<double> second;  // per station and node: SNR (GPS)
   std::vector<uint8_t> inside;
+  std::vector<uint32_t> active;  // the stations whose box the row crosses, in list order
+  std::vector<uint32_t> js;      // the nodes of the row inside one station's box
+  std::vector<double> values, counts;
+  // Per node of the GPS row: the strongest level and SNR, the covering stations, those
+  // below the range, the strongest one's colour and the covering stations' colours.
+  std::vector<double> best, bestSnr;
+  std::vector<int> covering, below;
+  std::vector<COLORREF> bestColour, colours;
+  // Only `inside` is cleared: the values are read where it is set, and written there.
   void Prepare(const CGridSetup& setup, int i) {
     const size_t cells = setup.samplers.size() * size_t(setup.cols);
-    first.assign(cells, 0.0);
-    second.assign(cells, 0.0);
+    first.resize(cells);
+    second.resize(cells);
     inside.assign(cells, 0);
     nodes.resize(size_t(setup.cols));
+    js.resize(size_t(setup.cols));
+    values.resize(size_t(setup.cols));
+    counts.resize(size_t(setup.cols));
     const double x = setup.NodeX(i);
-    for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(setup.planar, setup.NodeY(j), x);
+    if (setup.planar) {
+      // A planar node is its position (what MakeNodePoint makes of it, without the call).
+      for (int j = 0; j < setup.cols; ++j) {
+        CNodePoint& node = nodes[size_t(j)];
+        node.y = setup.NodeY(j);
+        node.x = x;
+      }
+    } else {
+      for (int j = 0; j < setup.cols; ++j) nodes[size_t(j)] = MakeNodePoint(false, setup.NodeY(j), x);
+    }
+    active.clear();
+    for (size_t s = 0; s < setup.samplers.size(); ++s)
+      if (setup.samplers[s].left <= x && x <= setup.samplers[s].right) active.push_back(uint32_t(s));
   }
 };
 
-// One thread's interpolation state: the scan's distance buffer, or the last answer of
-// each station as the hint of the next node.
+// One thread's interpolation state: the scan's distance buffer, or each station's lists
+// of points and the answer that starts its next row.
 class CNodeSearch {
  public:
+  // The cells of the nearest-point lists: so many nodes along a row by so many rows.
+  static constexpr int kCellNodes = 8;
+  static constexpr int kCellRows = 8;
   explicit CNodeSearch(const CGridSetup& setup)
-      : setup_(setup), hints_(setup.samplers.size()), rowStarts_(setup.samplers.size()) {
+      : setup_(setup), rowStarts_(setup.samplers.size()) {
+    // Cells of a few nodes by a few rows share their lists of points.
+    const double cellY = setup.cols > 1 ? kCellNodes * setup.extent.y / (setup.cols - 1) : 0;
+    const double cellX = setup.rows > 1 ? kCellRows * setup.extent.x / (setup.rows - 1) : 0;
+    stretches_.reserve(setup.samplers.size());
+    for (const CSampler& s : setup.samplers) stretches_.emplace_back(s.grid, cellY, cellX);
     if (setup.search == CoverageSearch::Scan) {
       size_t most = 0;
       for (const CSampler& s : setup.samplers) most = std::max(most, s.points->size());
@@ -92,43 +124,62 @@ class CNodeSearch {
     }
   }
 
-  // IDW of the levels (and of the sample counts when asked) at the node.
-  double Interpolate(size_t s, const CNodePoint& node, double* count) {
+  // IDW of station s's levels (and of its sample counts when asked) at the nodes js[0..n)
+  // of a row, in order: values[k] and counts[k] belong to node js[k]. Each node's search
+  // is bounded by the answer of the node before; a row starts from the answer of the
+  // previous row's first node (next to where it starts, not where it ended).
+  void InterpolateAlong(size_t s, const CNodePoint* nodes, const uint32_t* js, int n, double* values,
+                        double* counts) {
+    if (n <= 0) return;
     const CSampler& sampler = setup_.samplers[s];
-    const double y = node.y;
-    const double x = node.x;
     if (setup_.search == CoverageSearch::Scan) {
-      const std::vector<CData>& points = *sampler.points;
-      const int n = int(points.size());
-      for (int m = 0; m < n; ++m)
-        distances_[size_t(m)] = PositionDistance(setup_.planar, y, x, points[size_t(m)].y, points[size_t(m)].x);
-      if (count) *count = InterpolateIdw(distances_.data(), sampler.counts.data(), n, 3, 2);
-      return InterpolateIdw(distances_.data(), sampler.levels.data(), n, 3, 2);
+      for (int k = 0; k < n; ++k) values[k] = Scan(sampler, nodes[js[k]], counts ? counts + k : nullptr);
+      return;
     }
-    CNearest& hint = hints_[s];
-    // Along a row the last node's answer bounds the search of the next one.
-    if (sampler.grid.Bucketed() && hint.count == 3)
-      hint = sampler.grid.Find(y, x, &hint);
-    else
-      hint = sampler.index.Find(node, hint.count ? &hint : nullptr);
-    if (!count) return IdwOfNearest(hint, sampler.levels.data(), 2);
-    double both[2];
-    IdwOfNearest(hint, sampler.levels.data(), sampler.counts.data(), 2, both);
-    *count = both[1];
-    return both[0];
+    answers_.resize(size_t(n));
+    CNearest* answers = answers_.data();
+    const CNearest& start = rowStarts_[s];
+    if (sampler.grid.Bucketed()) {
+      ys_.resize(size_t(n));
+      for (int k = 0; k < n; ++k) ys_[size_t(k)] = nodes[js[k]].y;
+      stretches_[s].FindAlong(ys_.data(), n, nodes[js[0]].x, start, answers);
+    } else {
+      for (int k = 0; k < n; ++k) {
+        const CNearest& hint = k ? answers[k - 1] : start;
+        answers[k] = sampler.index.Find(nodes[js[k]], hint.count ? &hint : nullptr);
+      }
+    }
+    rowStarts_[s] = answers[0];
+    for (int k = 0; k < n; ++k) {
+      if (!counts) {
+        values[k] = IdwOfNearest(answers[k], sampler.levels.data(), 2);
+        continue;
+      }
+      double both[2];
+      IdwOfNearest(answers[k], sampler.levels.data(), sampler.counts.data(), 2, both);
+      values[k] = both[0];
+      counts[k] = both[1];
+    }
   }
 
-  // A row starts next to where the previous row started, not where it ended.
-  void BeginRow(size_t s) { hints_[s] = rowStarts_[s]; }
-  void RememberRowStart(size_t s) { rowStarts_[s] = hints_[s]; }
-
-  std::vector<COLORREF> colours;  // scratch of the GPS node loop
   CRowScratch row;
 
  private:
   const CGridSetup& setup_;
-  std::vector<CNearest> hints_;
+  // The reference: distances to every point, then the selection passes.
+  double Scan(const CSampler& sampler, const CNodePoint& node, double* count) {
+    const std::vector<CData>& points = *sampler.points;
+    const int n = int(points.size());
+    for (int m = 0; m < n; ++m)
+      distances_[size_t(m)] = PositionDistance(setup_.planar, node.y, node.x, points[size_t(m)].y, points[size_t(m)].x);
+    if (count) *count = InterpolateIdw(distances_.data(), sampler.counts.data(), n, 3, 2);
+    return InterpolateIdw(distances_.data(), sampler.levels.data(), n, 3, 2);
+  }
+
   std::vector<CNearest> rowStarts_;  // the first node of the station's previous row
+  std::vector<CNearestStretch> stretches_;
+  std::vector<CNearest> answers_;  // of the nodes of one row
+  std::vector<double> ys_;
   std::vector<double> distances_;
 };
 
@@ -152,62 +203,58 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.Prepare(setup, i);
   const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
-  for (size_t s = 0; s < setup.samplers.size(); ++s) {
+  // Each node takes its covering stations in list order, station by station: the same
+  // comparisons in the same order as a node-by-node loop, without asking every station
+  // whether it covers every node.
+  const size_t stations = setup.samplers.size();
+  row.best.assign(cols, kGpsUncovered);
+  row.bestSnr.assign(cols, kGpsUncovered);
+  row.covering.assign(cols, 0);
+  row.below.assign(cols, 0);
+  row.bestColour.assign(cols, kBlack);
+  row.colours.resize(cols * stations);
+  for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
-    if (!(sampler.left <= x && x <= sampler.right)) continue;
-    search.BeginRow(s);
-    bool started = false;
-    for (size_t j = 0; j < cols; ++j) {
+    int n = 0;
+    for (size_t j = 0; j < cols; ++j)
+      if (sampler.Contains(x, row.nodes[j].y)) row.js[size_t(n++)] = uint32_t(j);
+    search.InterpolateAlong(s, row.nodes.data(), row.js.data(), n, row.values.data(), row.counts.data());
+    const COLORREF colour = sampler.colour;
+    for (int k = 0; k < n; ++k) {
+      const size_t j = row.js[size_t(k)];
       const CNodePoint& node = row.nodes[j];
-      if (!sampler.Contains(x, node.y)) continue;
-      double count = 0;
-      const double v = search.Interpolate(s, node, &count);
-      if (!started) {
-        search.RememberRowStart(s);
-        started = true;
-      }
+      const double count = row.counts[size_t(k)];
+      const double v = row.values[size_t(k)];
       double level = v;
       if (sampler.slope < 0) {
-        const double r = PositionDistance(setup.planar, node.y, x, sampler.position.y, sampler.position.x);
+        const double r = setup.planar ? PlanarDistance(node.y, x, sampler.position.y, sampler.position.x)
+                                      : PositionDistance(false, node.y, x, sampler.position.y, sampler.position.x);
         level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
       }
-      row.first[s * cols + j] = level;
-      row.second[s * cols + j] = level - count;
-      row.inside[s * cols + j] = 1;
+      const double snr = level - count;
+      row.colours[j * stations + size_t(row.covering[j]++)] = colour;
+      if (level < setup.powerRangeLow) ++row.below[j];
+      if (level > row.best[j]) {
+        row.best[j] = level;
+        row.bestColour[j] = colour;
+      }
+      if (snr > row.bestSnr[j]) row.bestSnr[j] = snr;
     }
   }
   for (size_t j = 0; j < cols; ++j) {
-    double best = kGpsUncovered;
-    double bestSnr = kGpsUncovered;
-    int covering = 0;
-    int below = 0;
-    COLORREF bestColour = kBlack;
-    search.colours.clear();
-    for (size_t s = 0; s < setup.samplers.size(); ++s) {
-      if (!row.inside[s * cols + j]) continue;
-      const COLORREF colour = setup.samplers[s].colour;
-      const double level = row.first[s * cols + j];
-      const double snr = row.second[s * cols + j];
-      ++covering;
-      search.colours.push_back(colour);
-      if (level < setup.powerRangeLow) ++below;
-      if (level > best) {
-        best = level;
-        bestColour = colour;
-      }
-      if (snr > bestSnr) bestSnr = snr;
-      if (cancelled()) return false;
-    }
+    const int covering = row.covering[j];
     const size_t at = size_t(i) * cols + j;
     if (covering > 0) {
-      out.best[at] = best;
-      out.snr[at] = bestSnr;
-      out.overlap[at] = double(covering - below) + 0.01;
-      out.bestColours[at] = bestColour;
-      COLORREF mixed = search.colours[0];
+      if (cancelled()) return false;
+      const COLORREF* colours = row.colours.data() + j * stations;
+      out.best[at] = row.best[j];
+      out.snr[at] = row.bestSnr[j];
+      out.overlap[at] = double(covering - row.below[j]) + 0.01;
+      out.bestColours[at] = row.bestColour[j];
+      COLORREF mixed = colours[0];
       if (covering > 1) {
-        mixed = BlendColour(search.colours[0], search.colours[1], 0.5);
-        for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, search.colours[size_t(m)], 1.0 / (m + 1));
+        mixed = BlendColour(colours[0], colours[1], 0.5);
+        for (int m = 2; m < covering; ++m) mixed = BlendColour(mixed, colours[m], 1.0 / (m + 1));
       }
       out.mixedColours[at] = mixed;
       out.covered[at] = 1;
@@ -234,19 +281,16 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.Prepare(setup, i);
   const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
-  for (size_t s = 0; s < setup.samplers.size(); ++s) {
+  for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
-    if (!(sampler.left <= x && x <= sampler.right)) continue;
-    search.BeginRow(s);
-    bool started = false;
-    for (size_t j = 0; j < cols; ++j) {
+    int n = 0;
+    for (size_t j = 0; j < cols; ++j)
+      if (sampler.Contains(x, row.nodes[j].y)) row.js[size_t(n++)] = uint32_t(j);
+    search.InterpolateAlong(s, row.nodes.data(), row.js.data(), n, row.values.data(), nullptr);
+    for (int k = 0; k < n; ++k) {
+      const size_t j = row.js[size_t(k)];
       const CNodePoint& node = row.nodes[j];
-      if (!sampler.Contains(x, node.y)) continue;
-      double v = search.Interpolate(s, node, nullptr);
-      if (!started) {
-        search.RememberRowStart(s);
-        started = true;
-      }
+      double v = row.values[size_t(k)];
       if (sampler.csdModel) {
         const double r = PositionDistance(true, node.y, x, sampler.position.y, sampler.position.x);
         v = BlendCsdModel(v, sampler.slope, sampler.intercept, r);
@@ -259,7 +303,7 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
     double best = kCsdUncovered;
     double low = -30;
     int covering = 0;
-    for (size_t s = 0; s < setup.samplers.size(); ++s) {
+    for (const uint32_t s : row.active) {
       if (!row.inside[s * cols + j]) continue;
       const double v = row.first[s * cols + j];
       ++covering;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "analysis/NearestPoints.h"
@@ -147,6 +148,24 @@ TEST(NearestGrid, NodesInRowsWithTheLastAnswerAsHintGetWhatTheScanGives) {
   }
 }
 
+TEST(NearestGrid, AnIndexWithoutTreeScansAndTheGridStillBuckets) {
+  const std::vector<CData> points = Awkward(true, 4);
+  const CNearestIndex index(points, true, false);
+  EXPECT_FALSE(index.ScansOnly());
+  const CNearestGrid grid(index);
+  ASSERT_TRUE(grid.Bucketed());
+  CNearest hint;
+  for (double y = -4; y <= 24; y += 0.5) {
+    const CNearest scan = NearestByScan(points, true, y, 7.25);
+    ExpectSame(index.Find(y, 7.25, &hint), scan, "index");
+    ExpectSame(grid.Find(y, 7.25, hint.count ? &hint : nullptr), scan, "grid");
+    hint = scan;
+  }
+  // Points it cannot bound scan as before.
+  const std::vector<CData> broken = {CData(0, 0, -50, 1), CData(std::nan(""), 1, -60, 1), CData(2, 2, -70, 1)};
+  EXPECT_TRUE(CNearestIndex(broken, true, false).ScansOnly());
+}
+
 TEST(NearestGrid, SetsItCannotBucketAskTheIndex) {
   const std::vector<CData> two = {CData(1, 1, -50, 1), CData(1, 1, -60, 1)};
   const CNearestIndex small(two, true);
@@ -165,4 +184,111 @@ TEST(NearestGrid, SetsItCannotBucketAskTheIndex) {
   const CNearestGrid c(one);
   const CNearest near = NearestByScan(same, true, 3, 2.5);
   ExpectSame(c.Find(3.1, 2.4, &near), NearestByScan(same, true, 3.1, 2.4), "one spot");
+}
+
+TEST(NearestStretch, RowsOfNodesGetWhatTheScanGives) {
+  // Lattice points (equal distances), duplicates, a frame of several million metres, a
+  // set of exactly four points, and two short streets far from most nodes.
+  struct Set {
+    const char* name;
+    std::vector<CData> points;
+  };
+  std::vector<Set> sets;
+  sets.push_back({"awkward", Awkward(true, 1)});
+  std::vector<CData> shifted = Awkward(true, 2);
+  for (CData& p : shifted) p.y += 5.3e6, p.x += 5.3e6 / 7;
+  sets.push_back({"shifted", shifted});
+  sets.push_back({"four", {CData(2, 2, -50, 1), CData(2, 6, -60, 1), CData(6, 2, -70, 1), CData(6, 6, -80, 1)}});
+  std::vector<CData> streets;
+  for (int m = 0; m < 40; ++m) streets.emplace_back(1 + m * 0.5, 3, -60.0 - m, 1);
+  for (int m = 0; m < 40; ++m) streets.emplace_back(21, 30 + m * 0.4, -70.0 - m, 1);
+  streets.push_back(streets[7]);
+  sets.push_back({"streets", streets});
+  // Node steps along and across the rows, and cells of so many steps each way: fine and
+  // coarse, rows going down, cells longer than the points' box.
+  struct Layout {
+    double stepY, stepX;
+    double cellY, cellX;
+  };
+  const Layout layouts[] = {{0.25, 0.5, 2, 2}, {1.5, 1, 12, 8}, {-0.5, 0.75, 4, 6}, {0.5, 0.5, 64, 0.5}};
+  for (const Set& set : sets) {
+    const CNearestIndex index(set.points, true);
+    const CNearestGrid grid(index);
+    ASSERT_TRUE(grid.Bucketed()) << set.name;
+    double y0 = set.points[0].y, x0 = set.points[0].x;
+    for (const CData& p : set.points) y0 = std::min(y0, p.y), x0 = std::min(x0, p.x);
+    for (const Layout& layout : layouts) {
+      CNearestStretch stretch(grid, layout.cellY, layout.cellX), along(grid, layout.cellY, layout.cellX);
+      int nodes = 0;
+      CNearest rowStart;
+      std::vector<CNearest> scans, answers;
+      std::vector<double> ys;
+      for (int i = 0; i * layout.stepX <= 56; ++i) {
+        // A row starts from the answer of the previous row's first node, as in the runs.
+        CNearest hint = rowStart;
+        const CNearest start = rowStart;
+        const double startY = layout.stepY > 0 ? y0 - 8 : y0 + 48;
+        const double x = x0 - 8 + i * layout.stepX;
+        scans.clear();
+        ys.clear();
+        for (int j = 0; j * std::fabs(layout.stepY) <= 56; ++j) {
+          const double y = startY + j * layout.stepY;
+          const CNearest scan = NearestByScan(set.points, true, y, x);
+          const CNearest fast = stretch.Find(y, x, hint.count ? &hint : nullptr);
+          ExpectSame(fast, scan, set.name);
+          if (j == 0) rowStart = fast;
+          hint = fast;
+          scans.push_back(scan);
+          ys.push_back(y);
+          ++nodes;
+        }
+        // The whole row at once.
+        answers.assign(ys.size(), CNearest());
+        along.FindAlong(ys.data(), int(ys.size()), x, start, answers.data());
+        for (size_t k = 0; k < ys.size(); ++k) ExpectSame(answers[k], scans[k], "along");
+      }
+      // The lists did the work: gathered far less often than there were nodes.
+      EXPECT_GT(stretch.Gathered(), 0) << set.name;
+      EXPECT_LT(stretch.Gathered() * 2, nodes) << set.name;
+    }
+    // Nodes exactly on points and nodes all over, in no order, each with a far-off hint
+    // (the lists of many cells in turn, and stale ones).
+    CNearestStretch jumping(grid, 1.5, 1.5);
+    const CNearest far = NearestByScan(set.points, true, y0 + 400, x0 - 300);
+    for (const CData& p : set.points)
+      ExpectSame(jumping.Find(p.y, p.x, &far), NearestByScan(set.points, true, p.y, p.x), "on");
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-30, 60);
+    for (int m = 0; m < 300; ++m) {
+      const double y = y0 + u(rng), x = x0 + u(rng);
+      ExpectSame(jumping.Find(y, x, &far), NearestByScan(set.points, true, y, x), "jumping");
+    }
+  }
+}
+
+TEST(NearestStretch, WithoutCellsOrBucketsItAsksTheGrid) {
+  const std::vector<CData> points = Awkward(true, 3);
+  const CNearestIndex index(points, true);
+  const CNearestGrid grid(index);
+  const CNearest hint = NearestByScan(points, true, 5, 5);
+  for (const auto& [cellY, cellX] : {std::pair{0.0, 1.0}, std::pair{1.0, -0.0}, std::pair{std::nan(""), 1.0}}) {
+    CNearestStretch none(grid, cellY, cellX);
+    ExpectSame(none.Find(5.5, 4.5, &hint), NearestByScan(points, true, 5.5, 4.5), "no cells");
+    EXPECT_EQ(none.Gathered(), 0);
+  }
+  const std::vector<CData> two = {CData(1, 1, -50, 1), CData(1, 1, -60, 1)};
+  const CNearestIndex small(two, true);
+  const CNearestGrid unbucketed(small);
+  CNearestStretch few(unbucketed, 1, 1);
+  ExpectSame(few.Find(2, 2, nullptr), NearestByScan(two, true, 2, 2), "two");
+  // A hint naming one point twice bounds nothing.
+  CNearest twice = hint;
+  twice.index[2] = twice.index[0];
+  twice.distance[2] = twice.distance[0];
+  CNearestStretch fresh(grid, 1, 1);
+  ExpectSame(fresh.Find(5.5, 4.5, &twice), NearestByScan(points, true, 5.5, 4.5), "twice");
+  // Nodes beyond any sensible frame.
+  CNearestStretch stretch(grid, 1, 1);
+  for (const double v : {1e200, -1e300, std::numeric_limits<double>::infinity()})
+    ExpectSame(stretch.Find(v, 3, &hint), NearestByScan(points, true, v, 3), "far");
 }
