@@ -1,0 +1,337 @@
+// Rows of grid nodes sharing lists of the points that can be nearest (CNearestStretch).
+// The nodes' pass over a stretch's list is compiled once per instruction set Highway
+// supports; the best one the processor has is chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "analysis/NearestStretch.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <cstddef>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace veltrano {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The squares from (y, x) to the points [first, end), formed as PositionDistance forms
+// them; those at most `bound` go to keptS, their places to keptAt (both with room for
+// end - first + 8). Returns how many.
+size_t KeepWithinImpl(double y, double x, const double* py, const double* px, size_t first, size_t end, double bound,
+                      double* keptS, int64_t* keptAt) {
+  const hn::ScalableTag<double> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const size_t lanes = hn::Lanes(d);
+  const auto vy = hn::Set(d, y);
+  const auto vx = hn::Set(d, x);
+  const auto vb = hn::Set(d, bound);
+  auto at = hn::Iota(di, int64_t(first));
+  const auto step = hn::Set(di, int64_t(lanes));
+  size_t count = 0;
+  size_t k = first;
+  for (; k + lanes <= end; k += lanes) {
+    const auto dy = hn::Sub(vy, hn::LoadU(d, py + k));
+    const auto dx = hn::Sub(vx, hn::LoadU(d, px + k));
+    const auto sq = hn::Add(hn::Mul(dy, dy), hn::Mul(dx, dx));
+    const auto within = hn::Le(sq, vb);
+    if (!hn::AllFalse(d, within)) {
+#if HWY_TARGET <= HWY_AVX3
+      hn::CompressStore(sq, within, d, keptS + count);
+      count += hn::CompressStore(at, hn::RebindMask(di, within), di, keptAt + count);
+#else
+      // Few points pass: one by one is cheaper here than the compress tables.
+      alignas(64) double lane[HWY_LANES(double)];
+      hn::Store(sq, d, lane);
+      uint64_t bits = 0;
+      hn::StoreMaskBits(d, within, reinterpret_cast<uint8_t*>(&bits));
+      while (bits) {
+        const int m = __builtin_ctzll(bits);
+        bits &= bits - 1;
+        keptS[count] = lane[m];
+        keptAt[count++] = int64_t(k) + m;
+      }
+#endif
+    }
+    at = hn::Add(at, step);
+  }
+  for (; k < end; ++k) {
+    const double dy = y - py[k];
+    const double dx = x - px[k];
+    const double sq = dy * dy + dx * dx;
+    keptS[count] = sq;
+    keptAt[count] = int64_t(k);
+    count += sq <= bound;
+  }
+  return count;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace veltrano
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace veltrano {
+HWY_EXPORT(KeepWithinImpl);
+}  // namespace veltrano
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/NearestSelection.h"
+
+using namespace nearest;
+
+namespace {
+
+// Lists are padded to whole blocks with points no node comes near (infinite squares).
+constexpr int kBlock = 8;
+// Beyond this the squares could overflow: the grid searches alone.
+constexpr double kStretchFar = 1e150;
+
+int RingOf(double s, double scale, int rings) {
+  const double r = s * scale;
+  return r < rings - 1 ? int(r) : rings - 1;
+}
+
+}  // namespace
+
+
+CNearestStretch::CNearestStretch(const CNearestGrid& grid, double cellY, double cellX)
+    : grid_(&grid), cellY_(std::fabs(cellY)), cellX_(std::fabs(cellX)) {
+  if (!grid.Bucketed() || !(cellY_ > 0) || !(cellX_ > 0) || !(cellY_ < kStretchFar) || !(cellX_ < kStretchFar)) return;
+  perCellY_ = 1 / cellY_;
+  perCellX_ = 1 / cellX_;
+  lists_.resize(kSlots);
+  // The pass of the instruction set chosen once, not looked up at every node.
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+  keep_ = &HWY_DYNAMIC_DISPATCH(veltrano::KeepWithinImpl);
+}
+
+// The largest squared distance from (y, x) to the three points of a nearby answer: the
+// third nearest point of (y, x) is no farther. Infinite when the answer has no three
+// different points.
+double CNearestStretch::HintBound(double y, double x, const CNearest* hint) const {
+  if (!hint || hint->count < 3) return kInf;
+  if (hint->index[0] == hint->index[1] || hint->index[0] == hint->index[2] || hint->index[1] == hint->index[2])
+    return kInf;
+  const CNearestIndex& index = *grid_->index_;
+  double bound = 0;
+  for (int m = 0; m < 3; ++m) {
+    const int i = hint->index[m];
+    if (i < 0 || i >= index.Size()) return kInf;
+    const double dy = y - index.origY_[size_t(i)];
+    const double dx = x - index.origX_[size_t(i)];
+    bound = std::max(bound, dy * dy + dx * dx);
+  }
+  return bound;
+}
+
+bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNearest* hint) {
+  const CNearestGrid& g = *grid_;
+  list.valid = false;
+  const double ay = g.y0_ + (double(keyY) + 0.5) * cellY_, ax = g.x0_ + (double(keyX) + 0.5) * cellX_;
+  // The centre's third nearest point is within a of it (the hint's three are). A node
+  // within m of the centre then has its three nearest within a + m of itself, so within
+  // a + 2m of the centre. Computed distances lie within a relative 1e-15 of the exact
+  // ones; the margins are far wider.
+  const double a = std::sqrt(HintBound(ay, ax, hint));
+  const double m = 0.5 * std::sqrt(cellY_ * cellY_ + cellX_ * cellX_) * (1 + 1e-6) + g.slack_;
+  const double radius = (a + 2 * m) * (1 + 1e-9) + g.slack_;
+  if (!(radius < kStretchFar) || !std::isfinite(ay) || !std::isfinite(ax)) return false;
+  const double reach = radius * (1 + 1e-9) + g.slack_;
+  const double limit = reach * reach;
+  const int rowLo = g.CellOf(ay - reach, g.y0_, g.rows_), rowHi = g.CellOf(ay + reach, g.y0_, g.rows_);
+  const int colLo = g.CellOf(ax - reach, g.x0_, g.cols_), colHi = g.CellOf(ax + reach, g.x0_, g.cols_);
+  size_t most = 0;
+  for (int r = rowLo; r <= rowHi; ++r)
+    most += size_t(g.start_[size_t(r) * size_t(g.cols_) + size_t(colHi) + 1] -
+                   g.start_[size_t(r) * size_t(g.cols_) + size_t(colLo)]);
+  if (gatheredS_.size() < most + kBlock) {
+    gatheredS_.resize(most + kBlock);
+    gatheredAt_.resize(most + kBlock);
+    ringOf_.resize(most + kBlock);
+  }
+  size_t gathered = 0;
+  for (int r = rowLo; r <= rowHi; ++r) {
+    const int first = g.start_[size_t(r) * size_t(g.cols_) + size_t(colLo)];
+    const int end = g.start_[size_t(r) * size_t(g.cols_) + size_t(colHi) + 1];
+    gathered += keep_(ay, ax, g.y_.data(), g.x_.data(), size_t(first), size_t(end), limit,
+                      gatheredS_.data() + gathered, gatheredAt_.data() + gathered);
+  }
+  // Rings of equal area around the centre, the nearest first: a node measures only the
+  // rings its reach from the centre touches. The ring of a square never decreases as the
+  // square grows, so every point within a square is in that square's ring or before it.
+  list.ringScale = kRings / limit;
+  int ringCount[kRings] = {};
+  for (size_t k = 0; k < gathered; ++k) {
+    const int ring = RingOf(gatheredS_[k], list.ringScale, kRings);
+    ringOf_[k] = int8_t(ring);
+    ++ringCount[ring];
+  }
+  int fill[kRings];
+  for (int k = 0, sum = 0; k < kRings; ++k) {
+    fill[k] = sum;
+    sum += ringCount[k];
+    list.ringEnd[k] = sum;
+  }
+  const size_t padded = (gathered + kBlock - 1) / kBlock * kBlock;
+  list.y.resize(padded);
+  list.x.resize(padded);
+  list.order.resize(padded);
+  double* ly = list.y.data();
+  double* lx = list.x.data();
+  int32_t* lo = list.order.data();
+  for (size_t k = gathered; k < padded; ++k) ly[k] = kInf, lx[k] = 0, lo[k] = -1;
+  for (size_t k = 0; k < gathered; ++k) {
+    const size_t to = size_t(fill[ringOf_[k]]++);
+    const size_t at = size_t(gatheredAt_[k]);
+    ly[to] = g.y_[at];
+    lx[to] = g.x_[at];
+    lo[to] = g.order_[at];
+  }
+  if (keptS_.size() < padded + kBlock) {
+    keptS_.resize(padded + kBlock);
+    keptAt_.resize(padded + kBlock);
+  }
+  list.keyY = keyY;
+  list.keyX = keyX;
+  list.ay = ay;
+  list.ax = ax;
+  list.within = m * m * (1 - 1e-9);
+  list.valid = true;
+  ++gathers_;
+  return true;
+}
+
+CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
+  CNearest answer;
+  if (hint) answer = *hint;
+  Find(y, x, answer);
+  return answer;
+}
+
+// The answer is written field by field where the caller reads it: a copy of a returned
+// answer would read back in wide loads what was just stored in narrow ones, which the
+// processor cannot forward. hint may be the result itself: it is read before any field
+// of the result is written.
+void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNearest& result, CHintPoints& near) {
+  const CNearestGrid& g = *grid_;
+  // Whatever the node's three nearest are, their squares are at most this.
+  double bound = kInf;
+  if (near.known) {
+    bound = 0;
+    for (int m = 0; m < 3; ++m) {
+      const double ny = y - near.y[m], nx = x - near.x[m];
+      bound = std::max(bound, ny * ny + nx * nx);
+    }
+  } else if (!lists_.empty()) {
+    bound = HintBound(y, x, hint);
+  }
+  near.known = false;
+  const double fy = (y - g.y0_) * perCellY_, fx = (x - g.x0_) * perCellX_;
+  if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15) || !(std::fabs(fx) < 1e15)) {
+    result = g.Find(y, x, hint);
+    return;
+  }
+  // The cells by truncation, one down for negative values: the floor without a call.
+  int64_t keyY = int64_t(fy), keyX = int64_t(fx);
+  keyY -= double(keyY) > fy;
+  keyX -= double(keyX) > fx;
+  CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
+  if (!list.valid || list.keyY != keyY || list.keyX != keyX) Gather(list, keyY, keyX, hint);
+  const double dy = y - list.ay, dx = x - list.ax;
+  const double fromCentre = dy * dy + dx * dx;
+  if (!list.valid || !(fromCentre <= list.within)) {
+    result = g.Find(y, x, hint);
+    return;
+  }
+  // The points within the bound's margin: at least the node's three nearest. They lie
+  // within the bound's distance plus the node's from the centre.
+  const double first = bound * (1 + 1e-14) + 1e-300;
+  const double reach = (std::sqrt(first) + std::sqrt(fromCentre)) * (1 + 1e-9) + g.slack_;
+  const size_t rings = size_t(list.ringEnd[RingOf(reach * reach, list.ringScale, kRings)]);
+  const size_t measured = std::min(list.y.size(), (rings + kBlock - 1) / kBlock * kBlock);
+  const double* keptS = keptS_.data();
+  const int64_t* keptAt = keptAt_.data();
+  const int count = int(keep_(y, x, list.y.data(), list.x.data(), 0, measured, first, keptS_.data(), keptAt_.data()));
+  // The three smallest squares, without branches (the order is anyone's guess).
+  double t1 = kInf, t2 = kInf, t3 = kInf;
+  int picked[4] = {0, 1, 2, 0};
+  int left = 3;
+  double limit = 0;
+  if (count == 3) {
+    // Just three points kept: they are the three nearest (any other is farther than the
+    // bound). A sorting network orders them.
+    const double lo = std::min(keptS[0], keptS[1]), hi = std::max(keptS[0], keptS[1]);
+    t1 = std::min(lo, keptS[2]);
+    const double mid = std::max(lo, keptS[2]);
+    t2 = std::min(hi, mid);
+    t3 = std::max(hi, mid);
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const double v = keptS[k];
+      const double hi1 = std::max(v, t1);
+      t1 = std::min(v, t1);
+      const double hi2 = std::max(hi1, t2);
+      t2 = std::min(hi1, t2);
+      t3 = std::min(hi2, t3);
+    }
+    // Every point whose distance can equal or beat the third one (as in the grid's search).
+    limit = t3 * (1 + 1e-14) + 1e-300;
+    left = 0;
+    for (int k = 0; k < count; ++k) {
+      picked[left < 3 ? left : 3] = k;
+      left += keptS[k] <= limit;
+    }
+  }
+  const int32_t* order = list.order.data();
+  // Usually exactly three points are left, at three different distances: then they are
+  // the three smallest squares, in that order, and each square is one point's.
+  if (left == 3) {
+    result.count = 3;
+    result.distance[0] = std::sqrt(t1);
+    result.distance[1] = std::sqrt(t2);
+    result.distance[2] = std::sqrt(t3);
+    if (result.distance[0] < result.distance[1] && result.distance[1] < result.distance[2]) {
+      const double t[3] = {t1, t2, t3};
+      for (int m = 0; m < 3; ++m) {
+        const int k = keptS[picked[0]] == t[m] ? picked[0] : keptS[picked[1]] == t[m] ? picked[1] : picked[2];
+        result.index[m] = order[keptAt[k]];
+        near.y[m] = list.y[size_t(keptAt[k])];
+        near.x[m] = list.x[size_t(keptAt[k])];
+      }
+      near.known = true;
+      return;
+    }
+  }
+  limit = t3 * (1 + 1e-14) + 1e-300;
+  CBestThree<ByDistanceThenLater> best;
+  for (int k = 0; k < count; ++k)
+    if (keptS[k] <= limit) best.Offer(std::sqrt(keptS[k]), order[keptAt[k]]);
+  result = ToResult(best);
+}
+
+void CNearestStretch::Find(double y, double x, CNearest& answer) {
+  if (!grid_) {
+    answer = CNearest();
+    return;
+  }
+  CHintPoints near;
+  FindFrom(y, x, answer.count ? &answer : nullptr, answer, near);
+}
+
+void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers) {
+  if (!grid_) {
+    for (int k = 0; k < n; ++k) answers[k] = CNearest();
+    return;
+  }
+  // The previous answer's points as coordinates, when it came from a list.
+  CHintPoints near;
+  for (int k = 0; k < n; ++k) {
+    const CNearest& hint = k ? answers[k - 1] : start;
+    FindFrom(ys[k], x, hint.count ? &hint : nullptr, answers[k], near);
+  }
+}
+
+#endif  // HWY_ONCE
