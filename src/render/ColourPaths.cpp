@@ -132,6 +132,8 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
     int count;
   };
   std::vector<Group> groups;
+  thread_local std::vector<int> pixelX, pixelY;
+  thread_local std::vector<double> values;
   CPixelCanvas canvas(screen);
   std::vector<CPixelFigure> dots;  // one per palette level, made on first use
   for (const CAPInfo& bs : doc.baseStations) {
@@ -139,13 +141,25 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
     const std::vector<CData>& points = src.points(bs);
     if (points.empty()) continue;
     groups.clear();
-    for (const CData& pt : points) {
-      const int x = frame.ToPixelX(pt.x), y = frame.ToPixelY(pt.y);
+    // The pixels and values first, in one pass over the readings with no branch waiting
+    // on them; then the runs on one pixel.
+    const size_t n = points.size();
+    pixelX.resize(n);
+    pixelY.resize(n);
+    values.resize(n);
+    const CGraphFrame f = frame;
+    for (size_t k = 0; k < n; ++k) {
+      pixelX[k] = f.ToPixelX(points[k].x);
+      pixelY[k] = f.ToPixelY(points[k].y);
+      values[k] = src.value(points[k]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const int x = pixelX[k], y = pixelY[k];
       if (!groups.empty() && groups.back().x == x && groups.back().y == y) {
-        groups.back().sum += src.value(pt);
+        groups.back().sum += values[k];
         ++groups.back().count;
       } else {
-        groups.push_back({x, y, src.value(pt), 1});
+        groups.push_back({x, y, values[k], 1});
       }
     }
     for (const Group& g : groups) {

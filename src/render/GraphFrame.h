@@ -2,6 +2,8 @@
 // (the paint sequence, coverage drawing, colour paths, axes, report pictures).
 #pragma once
 
+#include <algorithm>
+
 #include <QImage>
 #include <QRect>
 #include <cstdint>
@@ -39,8 +41,8 @@ CGraphFrame ClientSized(const CTesselDoc& doc, const CGraphFrame& frame);
 inline int TruncToPixel(double v) {
   // Far beyond any surface, still safe to add a few pixels to.
   constexpr double kLimit = 1e8;
-  const double clamped = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : v);
-  return int(v != v ? 0.0 : clamped);
+  const double clamped = std::min(std::max(v, -kLimit), kLimit);  // NaN stays NaN
+  return int(v == v ? clamped : 0.0);
 }
 
 // Inline: the walk path converts every one of up to millions of points.

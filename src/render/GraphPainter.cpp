@@ -25,38 +25,26 @@ const QPen& MarkerPen() {
   return pen;
 }
 
-struct CPixels {
-  std::vector<int> x, y;
-};
-
-CPixels ToPixels(const std::vector<CData>& points, const CGraphFrame& frame) {
-  CPixels px;
-  px.x.resize(points.size());
-  px.y.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    px.x[i] = frame.ToPixelX(points[i].x);
-    px.y[i] = frame.ToPixelY(points[i].y);
-  }
-  return px;
-}
-
 // Rings around points by their fix: 2D (1) tight, none (0) wider, 3D none. With skipRepeats
-// a point on the pixel that received the last ring gets none.
-void DrawFixQualityRings(const CTesselDoc& doc, QPainter& screen, const CPixels& px, bool skipRepeats) {
+// a point on the pixel that received the last ring gets none. Only the ringed points are
+// taken to pixels: most of a drive has a 3D fix.
+void DrawFixQualityRings(const CTesselDoc& doc, QPainter& screen, const std::vector<CData>& points,
+                         const CGraphFrame& frame, bool skipRepeats) {
   const int w = std::max(doc.lineWidth, 0);
   const QPen pen(Qt::black, w + 1);
   const CEllipseStamp twoD(pen, Qt::white, w + 2), noFix(pen, Qt::white, w + 3);
   CPixelCanvas canvas(screen);
   int lastX = 0, lastY = 0;
-  const size_t n = std::min(px.x.size(), doc.pointFixQuality.size());
+  const size_t n = std::min(points.size(), doc.pointFixQuality.size());
   for (size_t i = 0; i < n; ++i) {
     const int quality = doc.pointFixQuality[i];
     if (quality != 0 && quality != 1) continue;
-    if (skipRepeats && px.x[i] == lastX && px.y[i] == lastY) continue;
+    const int x = frame.ToPixelX(points[i].x), y = frame.ToPixelY(points[i].y);
+    if (skipRepeats && x == lastX && y == lastY) continue;
     const CEllipseStamp& ring = quality == 1 ? twoD : noFix;
-    if (canvas.Usable()) canvas.Stamp(ring.Figure(), px.x[i], px.y[i]);
-    else ring.Draw(screen, px.x[i], px.y[i]);
-    lastX = px.x[i], lastY = px.y[i];
+    if (canvas.Usable()) canvas.Stamp(ring.Figure(), x, y);
+    else ring.Draw(screen, x, y);
+    lastX = x, lastY = y;
   }
 }
 
@@ -73,7 +61,7 @@ void DrawRawReadings(const CTesselDoc& doc, QPainter& screen, const CGraphFrame&
   }
   if ((doc.dataKind == kDataGps || doc.dataKind == kDataMixed) && !doc.baseStations.empty() && doc.showFixQuality) {
     const auto& points = doc.dataKind == kDataGps ? doc.readingsAll : doc.gpsPathPoints;
-    DrawFixQualityRings(doc, screen, ToPixels(points, frame), false);
+    DrawFixQualityRings(doc, screen, points, frame, false);
   }
 }
 
@@ -147,41 +135,90 @@ class CHiddenSteps {
 
 }  // namespace
 
+namespace {
+
+// One step of the walk path that is drawn: from (x0, y0) to (x1, y1), in pixels.
+struct CPathStep {
+  int x0, y0, x1, y1;
+};
+
+// The steps of one group straight into the image. A dot that a later dot of the group
+// stamps again at the same pixel is left out: the later one writes every pixel of it
+// (the same pixels, clipped alike, the same colours) after anything drawn in between.
+void StampWalkGroup(CPixelCanvas& canvas, const std::vector<CPathStep>& steps, int lastX, int lastY,
+                    const CPixelFigure& dot, const CPixelFigure& penDot, const CHiddenSteps& hidden) {
+  const int w = canvas.Width(), h = canvas.Height();
+  thread_local std::vector<int32_t> lastStamp;  // per pixel: the last step stamping there
+  lastStamp.assign(size_t(w) * size_t(h), -1);
+  auto slot = [&](int x, int y) -> int32_t* {
+    return x >= 0 && y >= 0 && x < w && y < h ? &lastStamp[size_t(y) * size_t(w) + size_t(x)] : nullptr;
+  };
+  for (size_t k = 0; k < steps.size(); ++k)
+    if (int32_t* at = slot(steps[k].x0, steps[k].y0)) *at = int32_t(k);
+  if (int32_t* at = slot(lastX, lastY)) *at = int32_t(steps.size());
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const CPathStep& s = steps[k];
+    // Most steps of a long drive are a pixel or two, wholly under the dot.
+    if (!hidden.Hidden(s.x0, s.y0, s.x1, s.y1, w, h)) canvas.Line(s.x0, s.y0, s.x1, s.y1, penDot);
+    const int32_t* at = slot(s.x0, s.y0);
+    if (!at || *at == int32_t(k)) canvas.Stamp(dot, s.x0, s.y0);
+  }
+  canvas.Stamp(dot, lastX, lastY);
+}
+
+}  // namespace
+
 void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
   if (doc.readingsAll.empty()) return;
-  const CPixels px = ToPixels(doc.readingsAll, frame);
+  const std::vector<CData>& points = doc.readingsAll;
   const int width = std::max(doc.lineWidth, 0);
   screen.save();
   CPixelCanvas canvas(screen);
+  thread_local std::vector<CPathStep> steps;
   for (const CPathGroup& group : WalkPathGroups(doc)) {
     const QPen pen(QColorOf(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const CEllipseStamp dot(pen, Qt::white, width + 1);
-    const CPixelFigure penDot = PenDot(QColorOf(group.colour), width);
-    const CHiddenSteps hidden(dot.Figure(), penDot);
     screen.setPen(pen);
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
     bool toggle = true;
-    for (size_t i = group.begin + 1; i < group.end; ++i) {
-      const int x0 = px.x[i - 1], y0 = px.y[i - 1];
-      if (toggle && (x0 != px.x[i] || y0 != px.y[i])) {
-        if (canvas.Usable()) {
-          // Most steps of a long drive are a pixel or two, wholly under the dot.
-          if (!hidden.Hidden(x0, y0, px.x[i], px.y[i], canvas.Width(), canvas.Height()))
-            canvas.Line(x0, y0, px.x[i], px.y[i], penDot);
-          canvas.Stamp(dot.Figure(), x0, y0);
-        } else {
-          screen.drawLine(x0, y0, px.x[i], px.y[i]);
+    // Each point is taken to pixels once, as the loop reaches it.
+    int x0 = frame.ToPixelX(points[group.begin].x), y0 = frame.ToPixelY(points[group.begin].y);
+    if (canvas.Usable()) {
+      // Every step written, only those drawn kept: no branch waits on a point's pixels.
+      const CGraphFrame f = frame;
+      const CData* p = points.data();
+      steps.resize(group.end - group.begin);
+      CPathStep* out = steps.data();
+      size_t kept = 0;
+      for (size_t i = group.begin + 1; i < group.end; ++i) {
+        const int x1 = f.ToPixelX(p[i].x), y1 = f.ToPixelY(p[i].y);
+        out[kept] = {x0, y0, x1, y1};
+        kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
+        toggle ^= pairs;
+        x0 = x1, y0 = y1;
+      }
+      steps.resize(kept);
+    } else {
+      for (size_t i = group.begin + 1; i < group.end; ++i) {
+        const int x1 = frame.ToPixelX(points[i].x), y1 = frame.ToPixelY(points[i].y);
+        if (toggle && (x0 != x1 || y0 != y1)) {
+          screen.drawLine(x0, y0, x1, y1);
           dot.Draw(screen, x0, y0);
         }
+        if (pairs) toggle = !toggle;
+        x0 = x1, y0 = y1;
       }
-      if (pairs) toggle = !toggle;
     }
-    if (canvas.Usable()) canvas.Stamp(dot.Figure(), px.x[group.end - 1], px.y[group.end - 1]);
-    else dot.Draw(screen, px.x[group.end - 1], px.y[group.end - 1]);
+    if (canvas.Usable()) {
+      const CPixelFigure penDot = PenDot(QColorOf(group.colour), width);
+      StampWalkGroup(canvas, steps, x0, y0, dot.Figure(), penDot, CHiddenSteps(dot.Figure(), penDot));
+    } else {
+      dot.Draw(screen, x0, y0);
+    }
   }
   screen.restore();
-  if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, px, true);
+  if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, points, frame, true);
 }
 
 void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height) {
