@@ -7,6 +7,7 @@
 // indexed runs, the measured time of the whole grid) so the two compare directly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -123,10 +124,11 @@ CTesselData& Survey(bool planar, CSurveySize size) {
 }
 
 // The scan's full-grid estimate of each survey, so the indexed runs after it report how
-// many times faster they are (both measured in the same run).
-double& ScanEstimate(bool planar, CSurveySize size) {
-  static double estimates[2][2] = {};
-  return estimates[planar ? 1 : 0][size.points == kMedium.points ? 1 : 0];
+// many times faster they are (both measured in the same run): from the mean iteration,
+// and from the fastest one (steadier on a busy machine).
+double& ScanEstimate(bool planar, CSurveySize size, bool fastest = false) {
+  static double estimates[2][2][2] = {};
+  return estimates[planar ? 1 : 0][size.points == kMedium.points ? 1 : 0][fastest ? 1 : 0];
 }
 
 // (node, station) pairs the rows evaluate: the node lies in the station's box.
@@ -159,7 +161,7 @@ void Nodes(benchmark::State& state, bool planar, CSurveySize size, CoverageSearc
   const double pairs = Evaluations(doc, rows);
   const double allPairs = Evaluations(doc, all);
   const CCoverageOptions options{search, threads};
-  double seconds = 0;
+  double seconds = 0, fastest = 1e300;
   for (auto _ : state) {
     CGpsNodeValues values;
     const auto start = std::chrono::steady_clock::now();
@@ -168,14 +170,22 @@ void Nodes(benchmark::State& state, bool planar, CSurveySize size, CoverageSearc
     } else {
       for (int i : rows) EvaluateGpsRows(doc, options, i, i + 1, values);
     }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += took;
+    fastest = std::min(fastest, took);
     benchmark::DoNotOptimize(values.best.data());
   }
   const double perIteration = seconds / double(state.iterations());
   const double fullGrid = perIteration * allPairs / pairs;
+  const double fastestGrid = fastest * allPairs / pairs;
   state.counters["full_grid_s"] = fullGrid;
-  if (search == CoverageSearch::Scan) ScanEstimate(planar, size) = fullGrid;
-  else if (ScanEstimate(planar, size) > 0) state.counters["x_scan"] = ScanEstimate(planar, size) / fullGrid;
+  if (search == CoverageSearch::Scan) {
+    ScanEstimate(planar, size) = fullGrid;
+    ScanEstimate(planar, size, true) = fastestGrid;
+  } else if (ScanEstimate(planar, size) > 0) {
+    state.counters["x_scan"] = ScanEstimate(planar, size) / fullGrid;
+    state.counters["x_scan_fastest"] = ScanEstimate(planar, size, true) / fastestGrid;
+  }
   state.counters["pairs"] = pairs;
   state.counters["ns_per_pair"] = perIteration * 1e9 / pairs;
 }
@@ -223,7 +233,7 @@ BENCHMARK_CAPTURE(Nodes, planar_indexed_all_cores, true, kCity, CoverageSearch::
 BENCHMARK_CAPTURE(FullRun, planar_all_cores, true, kCity, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Nodes, medium_planar_scan_16_rows, true, kMedium, CoverageSearch::Scan, 16, 1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(5);
 BENCHMARK_CAPTURE(Nodes, medium_planar_indexed_1_thread, true, kMedium, CoverageSearch::Indexed, kGrid, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -233,7 +243,7 @@ BENCHMARK_CAPTURE(Nodes, medium_planar_indexed_all_cores, true, kMedium, Coverag
 BENCHMARK_CAPTURE(FullRun, medium_planar_all_cores, true, kMedium, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Nodes, medium_geographic_scan_16_rows, false, kMedium, CoverageSearch::Scan, 16, 1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 BENCHMARK_CAPTURE(Nodes, medium_geographic_indexed_1_thread, false, kMedium, CoverageSearch::Indexed, kGrid, 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
