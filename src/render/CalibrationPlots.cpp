@@ -137,15 +137,7 @@ CPlotAxes CalibrationResidualAxes(const CCalibrationResult& r, int station, cons
   for (const CCalibrationPoint& point : r.points)
     if (InPlot(point, station) && point.distanceKm >= far * std::pow(10.0, -kMaxDecades))
       nearest = std::min(nearest, point.distanceKm);
-  double left = std::log10(nearest), right = std::log10(far);
-  if (right - left < kMinDecades) {
-    const double middle = (left + right) / 2;
-    left = middle - kMinDecades / 2;
-    right = middle + kMinDecades / 2;
-  }
-  const double margin = 0.04 * (right - left);
-  a.xLow = left - margin;
-  a.xHigh = right + margin;
+  DistanceRange(a, nearest, far);
   const double reach = std::max(std::fabs(low), std::fabs(high));
   LevelRange(a, -reach, reach);
   return a;

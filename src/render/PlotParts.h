@@ -55,6 +55,7 @@ void DrawTitles(QPainter& p, const QRectF& target, const CFonts& fonts, const st
 void DrawLinearAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QString& title);
 void DrawLogAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QString& title);
 void DrawLegend(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const std::vector<CLegendEntry>& entries);
+void DistanceRange(CPlotAxes& a, double nearest, double far);
 void LevelRange(CPlotAxes& a, double lowLevel, double highLevel);
 void DrawLevelAxis(QPainter& p, const CPlotAxes& a, const CFonts& fonts, const QRectF& target,
                    const QString& title = "Level (dBm)");

@@ -253,6 +253,21 @@ void DrawModel(QPainter& p, const CPlotAxes& a, const CStationModelView& v, doub
 
 QColor PlotColour(const CTesselData& doc, int station) { return QColorOf(doc.baseStations[size_t(station)].colour); }
 
+// The log-distance axis of a plot from the nearest to the farthest distance (both > 0): at
+// least kMinDecades wide, centred when narrower, with a margin either side.
+void DistanceRange(CPlotAxes& a, double nearest, double far) {
+  double low = std::log10(nearest);
+  double high = std::log10(far);
+  if (high - low < kMinDecades) {
+    const double middle = (low + high) / 2;
+    low = middle - kMinDecades / 2;
+    high = middle + kMinDecades / 2;
+  }
+  const double margin = 0.04 * (high - low);
+  a.xLow = low - margin;
+  a.xHigh = high + margin;
+}
+
 // The level axis of a plot over the levels lowLevel .. highLevel (none: high below low), with a
 // margin and rounded out to whole steps.
 void LevelRange(CPlotAxes& a, double lowLevel, double highLevel) {
@@ -315,16 +330,7 @@ CPlotAxes PathLossAxes(const CTesselData& doc, const CStationModelView& view, co
   double nearest = far;
   for (double d : view.distanceMetres)
     if (d / unit >= far * std::pow(10.0, -kMaxDecades)) nearest = std::min(nearest, d / unit);
-  double low = std::log10(nearest);
-  double high = std::log10(far);
-  if (high - low < kMinDecades) {
-    const double middle = (low + high) / 2;
-    low = middle - kMinDecades / 2;
-    high = middle + kMinDecades / 2;
-  }
-  const double margin = 0.04 * (high - low);
-  a.xLow = low - margin;
-  a.xHigh = high + margin;
+  DistanceRange(a, nearest, far);
 
   double lowLevel = 1e300, highLevel = -1e300;
   for (double level : view.levelDbm) {
