@@ -182,40 +182,32 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
     bool toggle = true;
-    // Each point is taken to pixels once, as the loop reaches it.
-    int x0 = frame.ToPixelX(points[group.begin].x), y0 = frame.ToPixelY(points[group.begin].y);
-    if (canvas.Usable()) {
-      // Every step written, only those drawn kept: no branch waits on a point's pixels.
-      const CGraphFrame f = frame;
-      const CData* p = points.data();
-      steps.resize(group.end - group.begin);
-      CPathStep* out = steps.data();
-      size_t kept = 0;
-      for (size_t i = group.begin + 1; i < group.end; ++i) {
-        const int x1 = f.ToPixelX(p[i].x), y1 = f.ToPixelY(p[i].y);
-        out[kept] = {x0, y0, x1, y1};
-        kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
-        toggle ^= pairs;
-        x0 = x1, y0 = y1;
-      }
-      steps.resize(kept);
-    } else {
-      for (size_t i = group.begin + 1; i < group.end; ++i) {
-        const int x1 = frame.ToPixelX(points[i].x), y1 = frame.ToPixelY(points[i].y);
-        if (toggle && (x0 != x1 || y0 != y1)) {
-          screen.drawLine(x0, y0, x1, y1);
-          dot.Draw(screen, x0, y0);
-        }
-        if (pairs) toggle = !toggle;
-        x0 = x1, y0 = y1;
-      }
+    // Each point is taken to pixels once; every step is written, only those drawn kept,
+    // so no branch waits on a point's pixels.
+    const CGraphFrame f = frame;
+    const CData* p = points.data();
+    steps.resize(group.end - group.begin);
+    CPathStep* out = steps.data();
+    size_t kept = 0;
+    int x0 = f.ToPixelX(p[group.begin].x), y0 = f.ToPixelY(p[group.begin].y);
+    for (size_t i = group.begin + 1; i < group.end; ++i) {
+      const int x1 = f.ToPixelX(p[i].x), y1 = f.ToPixelY(p[i].y);
+      out[kept] = {x0, y0, x1, y1};
+      kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
+      toggle ^= pairs;
+      x0 = x1, y0 = y1;
     }
+    steps.resize(kept);
     if (canvas.Usable()) {
       const CPixelFigure penDot = PenDot(QColorOf(group.colour), width);
       StampWalkGroup(canvas, steps, x0, y0, dot.Figure(), penDot, CHiddenSteps(dot.Figure(), penDot));
-    } else {
-      dot.Draw(screen, x0, y0);
+      continue;
     }
+    for (const CPathStep& step : steps) {
+      screen.drawLine(step.x0, step.y0, step.x1, step.y1);
+      dot.Draw(screen, step.x0, step.y0);
+    }
+    dot.Draw(screen, x0, y0);
   }
   screen.restore();
   if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, points, frame, true);
