@@ -148,8 +148,10 @@ struct CPathStep {
 void StampWalkGroup(CPixelCanvas& canvas, const std::vector<CPathStep>& steps, int lastX, int lastY,
                     const CPixelFigure& dot, const CPixelFigure& penDot, const CHiddenSteps& hidden) {
   const int w = canvas.Width(), h = canvas.Height();
-  thread_local std::vector<int32_t> lastStamp;  // per pixel: the last step stamping there
-  lastStamp.assign(size_t(w) * size_t(h), -1);
+  // Per pixel, the last step stamping there. Only the group's own pixels are read, each
+  // written by the first pass before: what other groups and paints left needs no clearing.
+  thread_local std::vector<int32_t> lastStamp;
+  if (lastStamp.size() < size_t(w) * size_t(h)) lastStamp.resize(size_t(w) * size_t(h));
   auto slot = [&](int x, int y) -> int32_t* {
     return x >= 0 && y >= 0 && x < w && y < h ? &lastStamp[size_t(y) * size_t(w) + size_t(x)] : nullptr;
   };

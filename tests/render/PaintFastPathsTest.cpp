@@ -142,6 +142,13 @@ TEST(PaintFastPaths, ThePaintedPictureIsTheOneThePlainWayPaints) {
          d.pathModeAveraged = d.pathModePoints = d.pathModeReliability = 1;
          d.lineWidth = 3;
        }},
+      {"the drive as two files of two colours over the same streets",
+       [](CTesselDoc& d) {
+         d.dataFiles.emplace_back("again.klf", "/logs/again.klf", kFileKlf);
+         d.pathPointCounts = {int32_t(d.readingsAll.size() / 2), int32_t(d.readingsAll.size())};
+         d.pathColours = {MakeRgb(40, 40, 160), MakeRgb(200, 60, 30)};
+         d.lineWidth = 2;
+       }},
       {"margin path without the map",
        [](CTesselDoc& d) {
          d.pathModeMargin = 1;
