@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mapping/PixelAxes.h"
 #include "model/Raster.h"
 
 class CTesselData;
@@ -31,25 +32,16 @@ struct CGraphFrame {
   bool Valid() const;
   int ToPixelX(double x) const;
   int ToPixelY(double y) const;
+  CPixelAxis AxisX() const { return {originX, double(width - 1), spanX, false}; }
+  CPixelAxis AxisY() const { return {originY, double(height - 1), spanY, true}; }
 };
 
 // The frame, or when its width or height is 0, the same frame at the graph's client size.
 CGraphFrame ClientSized(const CTesselDoc& doc, const CGraphFrame& frame);
 
-// Truncation toward zero that saturates instead of overflowing (NaN gives 0).
-// Written as selects, not branches, so loops over many points vectorise.
-inline int TruncToPixel(double v) {
-  // Far beyond any surface, still safe to add a few pixels to.
-  constexpr double kLimit = 1e8;
-  const double clamped = std::min(std::max(v, -kLimit), kLimit);  // NaN stays NaN
-  return int(v == v ? clamped : 0.0);
-}
-
 // Inline: the walk path converts every one of up to millions of points.
-inline int CGraphFrame::ToPixelX(double x) const { return TruncToPixel((x - originX) * (width - 1) / spanX); }
-inline int CGraphFrame::ToPixelY(double y) const {
-  return TruncToPixel((height - 1) - (y - originY) * (height - 1) / spanY);
-}
+inline int CGraphFrame::ToPixelX(double x) const { return AxisX().Pixel(x); }
+inline int CGraphFrame::ToPixelY(double y) const { return AxisY().Pixel(y); }
 
 // Draws the map (or every map of a set, in file order) into the painter when the project
 // has a map and the map layer is shown. Clipped to the target by source fractions, so a

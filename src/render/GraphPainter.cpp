@@ -2,10 +2,12 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "analysis/Placing.h"
+#include "mapping/PixelAxes.h"
 #include "document/TesselDoc.h"
 #include "picture/Colour.h"
 #include "render/ColourPaths.h"
@@ -148,22 +150,37 @@ struct CPathStep {
 void StampWalkGroup(CPixelCanvas& canvas, const std::vector<CPathStep>& steps, int lastX, int lastY,
                     const CPixelFigure& dot, const CPixelFigure& penDot, const CHiddenSteps& hidden) {
   const int w = canvas.Width(), h = canvas.Height();
-  // Per pixel, the last step stamping there. Only the group's own pixels are read, each
-  // written by the first pass before: what other groups and paints left needs no clearing.
-  thread_local std::vector<int32_t> lastStamp;
-  if (lastStamp.size() < size_t(w) * size_t(h)) lastStamp.resize(size_t(w) * size_t(h));
-  auto slot = [&](int x, int y) -> int32_t* {
-    return x >= 0 && y >= 0 && x < w && y < h ? &lastStamp[size_t(y) * size_t(w) + size_t(x)] : nullptr;
+  // Backwards, a pixel's first step is its last stamp. One bit per pixel keeps the table
+  // small enough to stay in the cache; clipped pixels share a spare bit, never counted.
+  const size_t pixels = size_t(w) * size_t(h);
+  thread_local std::vector<uint64_t> seen;
+  seen.assign(pixels / 64 + 2, 0);
+  const size_t spare = pixels / 64 + 1;
+  auto firstVisit = [&](int x, int y) {
+    const bool inside = unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h);
+    const size_t at = inside ? size_t(y) * size_t(w) + size_t(x) : spare * 64;
+    const uint64_t bit = uint64_t(1) << (at % 64);
+    const bool first = !inside || (seen[at / 64] & bit) == 0;
+    seen[at / 64] |= bit;
+    return first;
   };
-  for (size_t k = 0; k < steps.size(); ++k)
-    if (int32_t* at = slot(steps[k].x0, steps[k].y0)) *at = int32_t(k);
-  if (int32_t* at = slot(lastX, lastY)) *at = int32_t(steps.size());
-  for (size_t k = 0; k < steps.size(); ++k) {
+  firstVisit(lastX, lastY);
+  // Most steps of a long drive are a pixel or two, wholly under a dot stamped again
+  // later: they draw nothing. Only the others are listed (index, and 1 for a stamp).
+  thread_local std::vector<uint64_t> work;
+  work.resize(steps.size());
+  size_t count = 0;
+  for (size_t k = steps.size(); k-- > 0;) {
     const CPathStep& s = steps[k];
-    // Most steps of a long drive are a pixel or two, wholly under the dot.
+    const bool stamp = firstVisit(s.x0, s.y0);
+    const bool line = !hidden.Hidden(s.x0, s.y0, s.x1, s.y1, w, h);
+    work[count] = uint64_t(k) << 1 | uint64_t(stamp);
+    count += size_t(stamp | line);
+  }
+  for (size_t m = count; m-- > 0;) {
+    const CPathStep& s = steps[size_t(work[m] >> 1)];
     if (!hidden.Hidden(s.x0, s.y0, s.x1, s.y1, w, h)) canvas.Line(s.x0, s.y0, s.x1, s.y1, penDot);
-    const int32_t* at = slot(s.x0, s.y0);
-    if (!at || *at == int32_t(k)) canvas.Stamp(dot, s.x0, s.y0);
+    if (work[m] & 1) canvas.Stamp(dot, s.x0, s.y0);
   }
   canvas.Stamp(dot, lastX, lastY);
 }
@@ -184,20 +201,25 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
     bool toggle = true;
-    // Each point is taken to pixels once; every step is written, only those drawn kept,
-    // so no branch waits on a point's pixels.
-    const CGraphFrame f = frame;
-    const CData* p = points.data();
+    // Each point is taken to pixels once, many at a time, a block at a time so the
+    // pixels are read back from the nearest cache; every step is written, only those
+    // drawn kept, so no branch waits on a point's pixels.
+    constexpr size_t kBlock = 2048;
+    int32_t px[kBlock], py[kBlock];
     steps.resize(group.end - group.begin);
     CPathStep* out = steps.data();
     size_t kept = 0;
-    int x0 = f.ToPixelX(p[group.begin].x), y0 = f.ToPixelY(p[group.begin].y);
-    for (size_t i = group.begin + 1; i < group.end; ++i) {
-      const int x1 = f.ToPixelX(p[i].x), y1 = f.ToPixelY(p[i].y);
-      out[kept] = {x0, y0, x1, y1};
-      kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
-      toggle ^= pairs;
-      x0 = x1, y0 = y1;
+    int x0 = frame.ToPixelX(points[group.begin].x), y0 = frame.ToPixelY(points[group.begin].y);
+    for (size_t first = group.begin + 1; first < group.end; first += kBlock) {
+      const size_t n = std::min(kBlock, group.end - first);
+      PointsToPixels(points.data() + first, n, frame.AxisX(), frame.AxisY(), px, py);
+      for (size_t i = 0; i < n; ++i) {
+        const int x1 = px[i], y1 = py[i];
+        out[kept] = {x0, y0, x1, y1};
+        kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
+        toggle ^= pairs;
+        x0 = x1, y0 = y1;
+      }
     }
     steps.resize(kept);
     if (canvas.Usable()) {

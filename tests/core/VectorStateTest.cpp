@@ -18,6 +18,7 @@
 #include "analysis/Parallel.h"
 #include "analysis/Regression.h"
 #include "analysis/VectorState.h"
+#include "support/InstructionSets.h"
 #include "support/SurveyFixtures.h"
 
 namespace {
@@ -35,17 +36,6 @@ void DirtyUpperState() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx")) __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
 #endif
-}
-
-// Runs body once for every instruction set this processor has and the build compiled,
-// each in turn as the one the fast paths dispatch to.
-template <class Body>
-void ForEachTarget(const Body& body) {
-  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    body();
-  }
-  hwy::SetSupportedTargetsForTest(0);
 }
 
 double UlpsApart(double a, double b) {
