@@ -4,11 +4,14 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "document/TesselDoc.h"
 #include "mapping/Coordinates.h"
 #include "mapping/GroundDistance.h"
+#include "mapping/PixelAxes.h"
 #include "model/NumberText.h"
 #include "render/CoverageDrawing.h"
 #include "render/PixelCanvas.h"
@@ -30,9 +33,11 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
   p.drawText(QPoint(x, y + QFontMetrics(p.font()).ascent()), text);
 }
 
+enum class PathValue { Rssi, Count, Reliability };
+
 struct CPathSource {
   const std::vector<CData>& (*points)(const CAPInfo&);
-  double (*value)(const CData&);
+  PathValue value;
   double bottom, top;
   bool reversed;
 };
@@ -40,18 +45,65 @@ struct CPathSource {
 CPathSource SourceOf(const CTesselDoc& d, PathMode mode) {
   auto raw = [](const CAPInfo& bs) -> const std::vector<CData>& { return bs.rawReadings; };
   auto averaged = [](const CAPInfo& bs) -> const std::vector<CData>& { return bs.points; };
-  auto rssi = [](const CData& c) { return c.rssiDbm; };
-  auto count = [](const CData& c) { return double(c.count); };
-  auto reliability = [](const CData& c) { return c.reliability; };
   switch (mode) {
-    case PathMode::Colour: return {raw, rssi, d.powerRangeMinDbm, d.powerRangeMaxDbm, false};
-    case PathMode::Averaged: return {averaged, rssi, d.powerRangeMinDbm, d.powerRangeMaxDbm, false};
-    case PathMode::Points: return {averaged, count, d.pointsRangeMin, d.pointsRangeMax, false};
+    case PathMode::Colour: return {raw, PathValue::Rssi, d.powerRangeMinDbm, d.powerRangeMaxDbm, false};
+    case PathMode::Averaged: return {averaged, PathValue::Rssi, d.powerRangeMinDbm, d.powerRangeMaxDbm, false};
+    case PathMode::Points: return {averaged, PathValue::Count, d.pointsRangeMin, d.pointsRangeMax, false};
     case PathMode::Reliability:
-      return {averaged, reliability, d.reliabilityRangeMin, d.reliabilityRangeMax, false};
+      return {averaged, PathValue::Reliability, d.reliabilityRangeMin, d.reliabilityRangeMax, false};
     case PathMode::Margin: break;
   }
-  return {averaged, reliability, d.marginRangeMinDb, d.marginRangeMaxDb, true};
+  return {averaged, PathValue::Reliability, d.marginRangeMinDb, d.marginRangeMaxDb, true};
+}
+
+// Consecutive readings on one pixel: the pixel, the sum of their values (in reading
+// order) and how many.
+struct CPathRun {
+  int x, y;
+  double sum;
+  int count;
+};
+
+// Appends the runs of one station's readings. The pixels come many at a time, and each
+// reading opens a run or adds to the last without a branch waiting on it.
+template <class Value>
+void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, const Value& value,
+                std::vector<CPathRun>& runs) {
+  constexpr size_t kBlock = 2048;
+  int32_t px[kBlock], py[kBlock];
+  const size_t n = points.size();
+  const size_t start = runs.size();
+  runs.resize(start + n);
+  CPathRun* out = runs.data() + start;
+  ptrdiff_t at = -1;
+  // Pixels saturate far inside int's range: no reading is on the first one's pixel.
+  int lastX = std::numeric_limits<int>::min(), lastY = lastX;
+  double sum = 0;
+  int count = 0;
+  for (size_t first = 0; first < n; first += kBlock) {
+    const size_t m = std::min(kBlock, n - first);
+    PointsToPixels(points.data() + first, m, frame.AxisX(), frame.AxisY(), px, py);
+    for (size_t k = 0; k < m; ++k) {
+      const double v = value(points[first + k]);
+      const bool fresh = (px[k] != lastX) | (py[k] != lastY);
+      at += ptrdiff_t(fresh);
+      sum = fresh ? v : sum + v;
+      count = fresh ? 1 : count + 1;
+      out[at] = {px[k], py[k], sum, count};
+      lastX = px[k], lastY = py[k];
+    }
+  }
+  runs.resize(start + size_t(at + 1));
+}
+
+void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, PathValue value,
+                std::vector<CPathRun>& runs) {
+  switch (value) {
+    case PathValue::Rssi: return AppendRuns(points, frame, [](const CData& c) { return c.rssiDbm; }, runs);
+    case PathValue::Count: return AppendRuns(points, frame, [](const CData& c) { return double(c.count); }, runs);
+    case PathValue::Reliability:
+      return AppendRuns(points, frame, [](const CData& c) { return c.reliability; }, runs);
+  }
 }
 
 // Vertical and horizontal grid lines at the label positions.
@@ -126,56 +178,54 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
   const double r = doc.lineWidth + 2;
   screen.save();
   screen.setRenderHint(QPainter::Antialiasing, false);
-  struct Group {
-    int x, y;
-    double sum;
-    int count;
-  };
-  std::vector<Group> groups;
-  thread_local std::vector<int> pixelX, pixelY;
-  thread_local std::vector<double> values;
+  thread_local std::vector<CPathRun> runs;
   CPixelCanvas canvas(screen);
-  std::vector<CPixelFigure> dots;  // one per palette level, made on first use
-  for (const CAPInfo& bs : doc.baseStations) {
-    if (!bs.isSelected) continue;
-    const std::vector<CData>& points = src.points(bs);
-    if (points.empty()) continue;
-    groups.clear();
-    // The pixels and values first, in one pass over the readings with no branch waiting
-    // on them; then the runs on one pixel.
-    const size_t n = points.size();
-    pixelX.resize(n);
-    pixelY.resize(n);
-    values.resize(n);
-    const CGraphFrame f = frame;
-    for (size_t k = 0; k < n; ++k) {
-      pixelX[k] = f.ToPixelX(points[k].x);
-      pixelY[k] = f.ToPixelY(points[k].y);
-      values[k] = src.value(points[k]);
-    }
-    for (size_t k = 0; k < n; ++k) {
-      const int x = pixelX[k], y = pixelY[k];
-      if (!groups.empty() && groups.back().x == x && groups.back().y == y) {
-        groups.back().sum += values[k];
-        ++groups.back().count;
-      } else {
-        groups.push_back({x, y, values[k], 1});
+  auto levelOf = [&](const CPathRun& run) { return PathLevel(run.sum / run.count, src.bottom, src.top, src.reversed); };
+  if (!canvas.Usable()) {
+    for (const CAPInfo& bs : doc.baseStations) {
+      if (!bs.isSelected) continue;
+      runs.clear();
+      AppendRuns(src.points(bs), frame, src.value, runs);
+      for (const CPathRun& run : runs) {
+        const QColor c = QColorOf(doc.colourScaleB[size_t(levelOf(run))]);
+        screen.setPen(QPen(c, 1));
+        screen.setBrush(c);
+        screen.drawEllipse(QPointF(run.x + 0.5, run.y + 0.5), r, r);
       }
     }
-    for (const Group& g : groups) {
-      const int level = PathLevel(g.sum / g.count, src.bottom, src.top, src.reversed);
-      if (canvas.Usable()) {
-        // A raw drive has a million readings: the level's dot is stamped, not drawn.
-        if (dots.empty())
-          for (const COLORREF c : doc.colourScaleB) dots.push_back(SolidDot(QColorOf(c), r));
-        canvas.Stamp(dots[size_t(level)], g.x, g.y);
-        continue;
+    screen.restore();
+    return;
+  }
+  // A raw drive has a million readings: the level's dot is stamped, not drawn.
+  runs.clear();
+  for (const CAPInfo& bs : doc.baseStations)
+    if (bs.isSelected) AppendRuns(src.points(bs), frame, src.value, runs);
+  if (!runs.empty()) {
+    std::vector<CPixelFigure> dots;  // one per palette level
+    for (const COLORREF c : doc.colourScaleB) dots.push_back(SolidDot(QColorOf(c), r));
+    // The dots differ only in colour, so a run whose pixel a later run stamps again is
+    // overwritten whole: only the last stamp of each pixel is made.
+    const bool oneShape = std::all_of(dots.begin(), dots.end(), [&](const CPixelFigure& d) {
+      return d.dx == dots.front().dx && d.dy == dots.front().dy;
+    });
+    thread_local std::vector<size_t> shown;
+    shown.clear();
+    if (oneShape) {
+      CStampsBackwards later(canvas.Width(), canvas.Height());
+      shown.resize(runs.size());
+      size_t count = 0;
+      for (size_t k = runs.size(); k-- > 0;) {
+        shown[count] = k;
+        count += size_t(later.FirstVisit(runs[k].x, runs[k].y));
       }
-      const QColor c = QColorOf(doc.colourScaleB[size_t(level)]);
-      screen.setPen(QPen(c, 1));
-      screen.setBrush(c);
-      screen.drawEllipse(QPointF(g.x + 0.5, g.y + 0.5), r, r);
+      shown.resize(count);
+      std::reverse(shown.begin(), shown.end());
     }
+    auto stamp = [&](const CPathRun& run) { canvas.Stamp(dots[size_t(levelOf(run))], run.x, run.y); };
+    if (oneShape)
+      for (const size_t k : shown) stamp(runs[k]);
+    else
+      for (const CPathRun& run : runs) stamp(run);
   }
   screen.restore();
 }

@@ -150,21 +150,8 @@ struct CPathStep {
 void StampWalkGroup(CPixelCanvas& canvas, const std::vector<CPathStep>& steps, int lastX, int lastY,
                     const CPixelFigure& dot, const CPixelFigure& penDot, const CHiddenSteps& hidden) {
   const int w = canvas.Width(), h = canvas.Height();
-  // Backwards, a pixel's first step is its last stamp. One bit per pixel keeps the table
-  // small enough to stay in the cache; clipped pixels share a spare bit, never counted.
-  const size_t pixels = size_t(w) * size_t(h);
-  thread_local std::vector<uint64_t> seen;
-  seen.assign(pixels / 64 + 2, 0);
-  const size_t spare = pixels / 64 + 1;
-  auto firstVisit = [&](int x, int y) {
-    const bool inside = unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h);
-    const size_t at = inside ? size_t(y) * size_t(w) + size_t(x) : spare * 64;
-    const uint64_t bit = uint64_t(1) << (at % 64);
-    const bool first = !inside || (seen[at / 64] & bit) == 0;
-    seen[at / 64] |= bit;
-    return first;
-  };
-  firstVisit(lastX, lastY);
+  CStampsBackwards later(w, h);
+  later.FirstVisit(lastX, lastY);
   // Most steps of a long drive are a pixel or two, wholly under a dot stamped again
   // later: they draw nothing. Only the others are listed (index, and 1 for a stamp).
   thread_local std::vector<uint64_t> work;
@@ -172,7 +159,7 @@ void StampWalkGroup(CPixelCanvas& canvas, const std::vector<CPathStep>& steps, i
   size_t count = 0;
   for (size_t k = steps.size(); k-- > 0;) {
     const CPathStep& s = steps[k];
-    const bool stamp = firstVisit(s.x0, s.y0);
+    const bool stamp = later.FirstVisit(s.x0, s.y0);
     const bool line = !hidden.Hidden(s.x0, s.y0, s.x1, s.y1, w, h);
     work[count] = uint64_t(k) << 1 | uint64_t(stamp);
     count += size_t(stamp | line);

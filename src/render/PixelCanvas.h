@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -213,6 +214,38 @@ class CPixelCanvas {
   ptrdiff_t stride_ = 0;
   int width_ = 0;
   int height_ = 0;
+};
+
+// Stamps of figures with one set of offsets, taken backwards: the first visit of a pixel
+// is its last stamp, which overwrites every pixel of the earlier ones there (the same
+// pixels, clipped alike), so those need not be made. One bit per pixel keeps the table in
+// the cache. A position off the image is always a first visit. One per thread at a time.
+class CStampsBackwards {
+ public:
+  CStampsBackwards(int width, int height) : width_(width), height_(height) {
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    spare_ = pixels / 64 + 1;
+    Seen().assign(spare_ + 1, 0);
+    seen_ = Seen().data();
+  }
+  // Written without branches on the answer: it follows the drive, not a pattern.
+  bool FirstVisit(int x, int y) {
+    const bool inside = unsigned(x) < unsigned(width_) && unsigned(y) < unsigned(height_);
+    const size_t at = inside ? size_t(y) * size_t(width_) + size_t(x) : spare_ * 64;
+    const uint64_t bit = uint64_t(1) << (at % 64);
+    const bool first = !inside || (seen_[at / 64] & bit) == 0;
+    seen_[at / 64] |= bit;
+    return first;
+  }
+
+ private:
+  static std::vector<uint64_t>& Seen() {
+    thread_local std::vector<uint64_t> seen;
+    return seen;
+  }
+  int width_, height_;
+  size_t spare_ = 0;  // the word positions off the image mark
+  uint64_t* seen_ = nullptr;
 };
 
 // The dot a round pen of the width leaves: the pixels drawn for a point with that pen.
