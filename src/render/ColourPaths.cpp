@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <span>
 
 #include "document/TesselDoc.h"
 #include "mapping/Coordinates.h"
@@ -64,17 +65,16 @@ struct CPathRun {
   int count;
 };
 
-// Appends the runs of one station's readings. The pixels come many at a time, and each
-// reading opens a run or adds to the last without a branch waiting on it.
+// Appends the runs of one station's readings to the `used` runs of the buffer. The pixels
+// come many at a time, and each reading opens a run or adds to the last without a branch
+// waiting on it.
 template <class Value>
 void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, const Value& value,
-                std::vector<CPathRun>& runs) {
+                std::vector<CPathRun>& buffer, size_t& used) {
   constexpr size_t kBlock = 2048;
   int32_t px[kBlock], py[kBlock];
   const size_t n = points.size();
-  const size_t start = runs.size();
-  runs.resize(start + n);
-  CPathRun* out = runs.data() + start;
+  CPathRun* out = ScratchRoom(buffer, used + n) + used;
   ptrdiff_t at = -1;
   // Pixels saturate far inside int's range: no reading is on the first one's pixel.
   int lastX = std::numeric_limits<int>::min(), lastY = lastX;
@@ -93,16 +93,17 @@ void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, cons
       lastX = px[k], lastY = py[k];
     }
   }
-  runs.resize(start + size_t(at + 1));
+  used += size_t(at + 1);
 }
 
 void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, PathValue value,
-                std::vector<CPathRun>& runs) {
+                std::vector<CPathRun>& buffer, size_t& used) {
   switch (value) {
-    case PathValue::Rssi: return AppendRuns(points, frame, [](const CData& c) { return c.rssiDbm; }, runs);
-    case PathValue::Count: return AppendRuns(points, frame, [](const CData& c) { return double(c.count); }, runs);
+    case PathValue::Rssi: return AppendRuns(points, frame, [](const CData& c) { return c.rssiDbm; }, buffer, used);
+    case PathValue::Count:
+      return AppendRuns(points, frame, [](const CData& c) { return double(c.count); }, buffer, used);
     case PathValue::Reliability:
-      return AppendRuns(points, frame, [](const CData& c) { return c.reliability; }, runs);
+      return AppendRuns(points, frame, [](const CData& c) { return c.reliability; }, buffer, used);
   }
 }
 
@@ -178,15 +179,15 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
   const double r = doc.lineWidth + 2;
   screen.save();
   screen.setRenderHint(QPainter::Antialiasing, false);
-  thread_local std::vector<CPathRun> runs;
+  thread_local std::vector<CPathRun> runBuffer;
   CPixelCanvas canvas(screen);
   auto levelOf = [&](const CPathRun& run) { return PathLevel(run.sum / run.count, src.bottom, src.top, src.reversed); };
   if (!canvas.Usable()) {
     for (const CAPInfo& bs : doc.baseStations) {
       if (!bs.isSelected) continue;
-      runs.clear();
-      AppendRuns(src.points(bs), frame, src.value, runs);
-      for (const CPathRun& run : runs) {
+      size_t used = 0;
+      AppendRuns(src.points(bs), frame, src.value, runBuffer, used);
+      for (const CPathRun& run : std::span(runBuffer.data(), used)) {
         const QColor c = QColorOf(doc.colourScaleB[size_t(levelOf(run))]);
         screen.setPen(QPen(c, 1));
         screen.setBrush(c);
@@ -197,9 +198,10 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
     return;
   }
   // A raw drive has a million readings: the level's dot is stamped, not drawn.
-  runs.clear();
+  size_t used = 0;
   for (const CAPInfo& bs : doc.baseStations)
-    if (bs.isSelected) AppendRuns(src.points(bs), frame, src.value, runs);
+    if (bs.isSelected) AppendRuns(src.points(bs), frame, src.value, runBuffer, used);
+  const std::span<const CPathRun> runs(runBuffer.data(), used);
   if (!runs.empty()) {
     std::vector<CPixelFigure> dots;  // one per palette level
     for (const COLORREF c : doc.colourScaleB) dots.push_back(SolidDot(QColorOf(c), r));
@@ -208,24 +210,20 @@ void DrawColourPath(const CTesselDoc& doc, QPainter& screen, PathMode mode, cons
     const bool oneShape = std::all_of(dots.begin(), dots.end(), [&](const CPixelFigure& d) {
       return d.dx == dots.front().dx && d.dy == dots.front().dy;
     });
-    thread_local std::vector<size_t> shown;
-    shown.clear();
+    auto stamp = [&](const CPathRun& run) { canvas.Stamp(dots[size_t(levelOf(run))], run.x, run.y); };
     if (oneShape) {
+      thread_local std::vector<size_t> shownBuffer;
+      size_t* shown = ScratchRoom(shownBuffer, runs.size());
       CStampsBackwards later(canvas.Width(), canvas.Height());
-      shown.resize(runs.size());
       size_t count = 0;
       for (size_t k = runs.size(); k-- > 0;) {
         shown[count] = k;
         count += size_t(later.FirstVisit(runs[k].x, runs[k].y));
       }
-      shown.resize(count);
-      std::reverse(shown.begin(), shown.end());
-    }
-    auto stamp = [&](const CPathRun& run) { canvas.Stamp(dots[size_t(levelOf(run))], run.x, run.y); };
-    if (oneShape)
-      for (const size_t k : shown) stamp(runs[k]);
-    else
+      while (count > 0) stamp(runs[shown[--count]]);
+    } else {
       for (const CPathRun& run : runs) stamp(run);
+    }
   }
   screen.restore();
 }

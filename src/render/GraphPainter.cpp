@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "analysis/Placing.h"
@@ -147,15 +148,15 @@ struct CPathStep {
 // The steps of one group straight into the image. A dot that a later dot of the group
 // stamps again at the same pixel is left out: the later one writes every pixel of it
 // (the same pixels, clipped alike, the same colours) after anything drawn in between.
-void StampWalkGroup(CPixelCanvas& canvas, const std::vector<CPathStep>& steps, int lastX, int lastY,
+void StampWalkGroup(CPixelCanvas& canvas, std::span<const CPathStep> steps, int lastX, int lastY,
                     const CPixelFigure& dot, const CPixelFigure& penDot, const CHiddenSteps& hidden) {
   const int w = canvas.Width(), h = canvas.Height();
   CStampsBackwards later(w, h);
   later.FirstVisit(lastX, lastY);
   // Most steps of a long drive are a pixel or two, wholly under a dot stamped again
   // later: they draw nothing. Only the others are listed (index, and 1 for a stamp).
-  thread_local std::vector<uint64_t> work;
-  work.resize(steps.size());
+  thread_local std::vector<uint64_t> workBuffer;
+  uint64_t* work = ScratchRoom(workBuffer, steps.size());
   size_t count = 0;
   for (size_t k = steps.size(); k-- > 0;) {
     const CPathStep& s = steps[k];
@@ -180,7 +181,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
   const int width = std::max(doc.lineWidth, 0);
   screen.save();
   CPixelCanvas canvas(screen);
-  thread_local std::vector<CPathStep> steps;
+  thread_local std::vector<CPathStep> stepBuffer;
   for (const CPathGroup& group : WalkPathGroups(doc)) {
     const QPen pen(QColorOf(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const CEllipseStamp dot(pen, Qt::white, width + 1);
@@ -193,8 +194,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     // drawn kept, so no branch waits on a point's pixels.
     constexpr size_t kBlock = 2048;
     int32_t px[kBlock], py[kBlock];
-    steps.resize(group.end - group.begin);
-    CPathStep* out = steps.data();
+    CPathStep* out = ScratchRoom(stepBuffer, group.end - group.begin);
     size_t kept = 0;
     int x0 = frame.ToPixelX(points[group.begin].x), y0 = frame.ToPixelY(points[group.begin].y);
     for (size_t first = group.begin + 1; first < group.end; first += kBlock) {
@@ -208,7 +208,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
         x0 = x1, y0 = y1;
       }
     }
-    steps.resize(kept);
+    const std::span<const CPathStep> steps(out, kept);
     if (canvas.Usable()) {
       const CPixelFigure penDot = PenDot(QColorOf(group.colour), width);
       StampWalkGroup(canvas, steps, x0, y0, dot.Figure(), penDot, CHiddenSteps(dot.Figure(), penDot));

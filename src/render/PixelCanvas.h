@@ -216,6 +216,14 @@ class CPixelCanvas {
   int height_ = 0;
 };
 
+// Room for n items in a scratch buffer kept between paints. It only grows, so a paint
+// does not clear what the last one left: callers write every item before reading it.
+template <class T>
+T* ScratchRoom(std::vector<T>& buffer, size_t n) {
+  if (buffer.size() < n) buffer.resize(n);
+  return buffer.data();
+}
+
 // Stamps of figures with one set of offsets, taken backwards: the first visit of a pixel
 // is its last stamp, which overwrites every pixel of the earlier ones there (the same
 // pixels, clipped alike), so those need not be made. One bit per pixel keeps the table in
