@@ -206,12 +206,18 @@ class CNearestStretch {
   [[gnu::always_inline]] inline void FindFrom(double y, double x, const CNearest* hint, CNearest& result,
                                               CHintPoints& near);
   double HintBound(double y, double x, const CNearest* hint) const;
+  void HintPointsOf(const CNearest& hint, CHintPoints& near) const;
+  int FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint, CHintPoints& near,
+                CNearest* answers);
 
   const CNearestGrid* grid_ = nullptr;
   double cellY_ = 0, cellX_ = 0;
   double perCellY_ = 0, perCellX_ = 0;
   // The squares' pass (see KeepWithin in the source).
   size_t (*keep_)(double, double, const double*, const double*, size_t, size_t, double, double*, int64_t*) = nullptr;
+  // The four nearest of a batch of nodes of one row in one cell (see FourNearest in the source).
+  void (*four_)(const double*, double, const double*, const double*, size_t, double*, double*, double*) = nullptr;
+  int lanes_ = 0;  // nodes a batch
   int gathers_ = 0;
   std::vector<CList> lists_;
   std::vector<double> gatheredS_;   // scratch of a gathering
@@ -219,4 +225,5 @@ class CNearestStretch {
   std::vector<int8_t> ringOf_;
   std::vector<double> keptS_;       // one node's points within its first bound: squares
   std::vector<int64_t> keptAt_;     // and places in the list
+  std::vector<double> dx2_;         // a batch's dx * dx of each point measured
 };

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 HWY_BEFORE_NAMESPACE();
 namespace veltrano {
@@ -66,6 +67,53 @@ size_t KeepWithinImpl(double y, double x, const double* py, const double* px, si
   return count;
 }
 
+// For the nodes (ys[lane], x), one a lane, the four smallest squares to the points
+// [0, measured) of a list (measured a whole number of blocks), formed as PositionDistance
+// forms them, smallest first: their square roots go to dist[m * lanes + lane], their
+// places to at[...] (as doubles). Among equal squares the earlier place comes first; the
+// caller takes only answers without equal distances. dx2 is scratch for measured squares.
+void FourNearestImpl(const double* ys, double x, const double* py, const double* px, size_t measured, double* dx2,
+                     double* dist, double* at) {
+  const hn::CappedTag<double, 8> d;
+  const size_t lanes = hn::Lanes(d);
+  // The nodes share x: each point's dx * dx once for all of them.
+  const auto vx = hn::Set(d, x);
+  for (size_t k = 0; k < measured; k += lanes) {
+    const auto dx = hn::Sub(vx, hn::LoadU(d, px + k));
+    hn::StoreU(hn::Mul(dx, dx), d, dx2 + k);
+  }
+  const auto vy = hn::LoadU(d, ys);
+  const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
+  auto s1 = inf, s2 = inf, s3 = inf, s4 = inf;
+  auto a1 = hn::Zero(d), a2 = a1, a3 = a1, a4 = a1;
+  auto place = hn::Zero(d);
+  const auto one = hn::Set(d, 1.0);
+  for (size_t k = 0; k < measured; ++k) {
+    const auto dy = hn::Sub(vy, hn::Set(d, py[k]));
+    const auto sq = hn::Add(hn::Mul(dy, dy), hn::Set(d, dx2[k]));
+    const auto c1 = hn::Lt(sq, s1), c2 = hn::Lt(sq, s2), c3 = hn::Lt(sq, s3), c4 = hn::Lt(sq, s4);
+    a4 = hn::IfThenElse(c3, a3, hn::IfThenElse(c4, place, a4));
+    a3 = hn::IfThenElse(c2, a2, hn::IfThenElse(c3, place, a3));
+    a2 = hn::IfThenElse(c1, a1, hn::IfThenElse(c2, place, a2));
+    a1 = hn::IfThenElse(c1, place, a1);
+    s4 = hn::Min(s4, hn::Max(s3, sq));
+    s3 = hn::Min(s3, hn::Max(s2, sq));
+    s2 = hn::Min(s2, hn::Max(s1, sq));
+    s1 = hn::Min(s1, sq);
+    place = hn::Add(place, one);
+  }
+  hn::StoreU(hn::Sqrt(s1), d, dist);
+  hn::StoreU(hn::Sqrt(s2), d, dist + lanes);
+  hn::StoreU(hn::Sqrt(s3), d, dist + 2 * lanes);
+  hn::StoreU(hn::Sqrt(s4), d, dist + 3 * lanes);
+  hn::StoreU(a1, d, at);
+  hn::StoreU(a2, d, at + lanes);
+  hn::StoreU(a3, d, at + 2 * lanes);
+  hn::StoreU(a4, d, at + 3 * lanes);
+}
+
+size_t FourNearestLanesImpl() { return hn::Lanes(hn::CappedTag<double, 8>()); }
+
 }  // namespace HWY_NAMESPACE
 }  // namespace veltrano
 HWY_AFTER_NAMESPACE();
@@ -73,6 +121,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace veltrano {
 HWY_EXPORT(KeepWithinImpl);
+HWY_EXPORT(FourNearestImpl);
+HWY_EXPORT(FourNearestLanesImpl);
 }  // namespace veltrano
 
 #include <algorithm>
@@ -106,6 +156,8 @@ CNearestStretch::CNearestStretch(const CNearestGrid& grid, double cellY, double 
   // The pass of the instruction set chosen once, not looked up at every node.
   hwy::GetChosenTarget().Update(hwy::SupportedTargets());
   keep_ = &HWY_DYNAMIC_DISPATCH(veltrano::KeepWithinImpl);
+  four_ = &HWY_DYNAMIC_DISPATCH(veltrano::FourNearestImpl);
+  lanes_ = int(HWY_DYNAMIC_DISPATCH(veltrano::FourNearestLanesImpl)());
 }
 
 // The largest squared distance from (y, x) to the three points of a nearby answer: the
@@ -193,6 +245,7 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
   if (keptS_.size() < padded + kBlock) {
     keptS_.resize(padded + kBlock);
     keptAt_.resize(padded + kBlock);
+    dx2_.resize(padded + kBlock);
   }
   list.keyY = keyY;
   list.keyX = keyX;
@@ -321,16 +374,130 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
   FindFrom(y, x, answer.count ? &answer : nullptr, answer, near);
 }
 
+// The three points of an answer as coordinates, when they bound anything (as HintBound).
+void CNearestStretch::HintPointsOf(const CNearest& hint, CHintPoints& near) const {
+  near.known = false;
+  if (hint.count < 3 || hint.index[0] == hint.index[1] || hint.index[0] == hint.index[2] ||
+      hint.index[1] == hint.index[2])
+    return;
+  const CNearestIndex& index = *grid_->index_;
+  for (int m = 0; m < 3; ++m) {
+    const int i = hint.index[m];
+    if (i < 0 || i >= index.Size()) return;
+    near.y[m] = index.origY_[size_t(i)];
+    near.x[m] = index.origX_[size_t(i)];
+  }
+  near.known = true;
+}
+
+// The nodes (ys[k], x) from the first on that share its cell, a batch's lanes at most, all
+// measured at once against the cell's list, one node a lane: no node waits for the answer
+// of the one before. Each node's reach is bounded by near (the points of hint, the answer
+// before the first node); the batch measures the rings of the farthest reach. A node whose
+// four nearest squares have four different square roots has its answer; any other takes
+// the single-node path (ties, the scan's rule). Returns how many nodes were answered (none
+// when the first one is not served by a list); near becomes the last answer's points.
+int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint,
+                               CHintPoints& near, CNearest* answers) {
+  constexpr int kMaxLanes = 8;
+  const CNearestGrid& g = *grid_;
+  const int most = std::min(n, std::min(lanes_, kMaxLanes));
+  CList* list = nullptr;
+  int64_t keyY = 0;
+  int ring = 0;
+  int count = 0;
+  for (; count < most; ++count) {
+    const double y = ys[count];
+    double bound = 0;
+    for (int m = 0; m < 3; ++m) {
+      const double ny = y - near.y[m], nx = x - near.x[m];
+      bound = std::max(bound, ny * ny + nx * nx);
+    }
+    const double fy = (y - g.y0_) * perCellY_;
+    if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15)) break;
+    int64_t ky = int64_t(fy);
+    ky -= double(ky) > fy;
+    if (count == 0) {
+      keyY = ky;
+      list = &lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
+      if (!list->valid || list->keyY != keyY || list->keyX != keyX) Gather(*list, keyY, keyX, &hint);
+      if (!list->valid) break;
+    } else if (ky != keyY) {
+      break;
+    }
+    const double dy = y - list->ay, dx = x - list->ax;
+    const double fromCentre = dy * dy + dx * dx;
+    if (!(fromCentre <= list->within)) break;
+    // As for a single node: every point within the node's bound lies in these rings.
+    const double first = bound * (1 + 1e-14) + 1e-300;
+    const double reach = (std::sqrt(first) + std::sqrt(fromCentre)) * (1 + 1e-9) + g.slack_;
+    ring = std::max(ring, RingOf(reach * reach, list->ringScale, kRings));
+  }
+  if (count == 0) return 0;
+  // Lanes beyond the batch repeat its last node.
+  alignas(64) double laneY[kMaxLanes];
+  for (int k = 0; k < lanes_; ++k) laneY[k] = ys[std::min(k, count - 1)];
+  const size_t measured = std::min(list->y.size(), size_t(list->ringEnd[ring] + kBlock - 1) / kBlock * kBlock);
+  alignas(64) double dist[4 * kMaxLanes];
+  alignas(64) double at[4 * kMaxLanes];
+  four_(laneY, x, list->y.data(), list->x.data(), measured, dx2_.data(), dist, at);
+  const int32_t* order = list->order.data();
+  const double* ly = list->y.data();
+  const double* lx = list->x.data();
+  const size_t lanes = size_t(lanes_);
+  for (int k = 0; k < count; ++k) {
+    const double d1 = dist[k], d2 = dist[lanes + size_t(k)], d3 = dist[2 * lanes + size_t(k)],
+                 d4 = dist[3 * lanes + size_t(k)];
+    CNearest& result = answers[k];
+    // Four different distances: no point unmeasured or fourth can tie with the three.
+    if (d1 < d2 && d2 < d3 && d3 < d4) {
+      const size_t p1 = size_t(at[k]), p2 = size_t(at[lanes + size_t(k)]), p3 = size_t(at[2 * lanes + size_t(k)]);
+      result.count = 3;
+      result.index[0] = order[p1];
+      result.index[1] = order[p2];
+      result.index[2] = order[p3];
+      result.distance[0] = d1;
+      result.distance[1] = d2;
+      result.distance[2] = d3;
+      if (k == count - 1) {
+        near.y[0] = ly[p1], near.y[1] = ly[p2], near.y[2] = ly[p3];
+        near.x[0] = lx[p1], near.x[1] = lx[p2], near.x[2] = lx[p3];
+        near.known = true;
+      }
+      continue;
+    }
+    CHintPoints single;
+    FindFrom(ys[k], x, k ? &answers[k - 1] : &hint, result, single);
+    if (k == count - 1) near = single;
+  }
+  return count;
+}
+
 void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers) {
   if (!grid_) {
     for (int k = 0; k < n; ++k) answers[k] = CNearest();
     return;
   }
-  // The previous answer's points as coordinates, when it came from a list.
+  // The previous answer's points as coordinates, when known.
   CHintPoints near;
-  for (int k = 0; k < n; ++k) {
+  const double fx = (x - grid_->x0_) * perCellX_;
+  const bool batches = four_ && std::fabs(fx) < 1e15;
+  int64_t keyX = batches ? int64_t(fx) : 0;
+  keyX -= batches && double(keyX) > fx;
+  for (int k = 0; k < n;) {
     const CNearest& hint = k ? answers[k - 1] : start;
+    if (batches) {
+      if (!near.known) HintPointsOf(hint, near);
+      if (near.known) {
+        const int done = FindBatch(ys + k, n - k, x, keyX, hint, near, answers + k);
+        if (done > 0) {
+          k += done;
+          continue;
+        }
+      }
+    }
     FindFrom(ys[k], x, hint.count ? &hint : nullptr, answers[k], near);
+    ++k;
   }
 }
 
