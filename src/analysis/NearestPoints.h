@@ -206,7 +206,6 @@ class CNearestStretch {
   [[gnu::always_inline]] inline void FindFrom(double y, double x, const CNearest* hint, CNearest& result,
                                               CHintPoints& near);
   double HintBound(double y, double x, const CNearest* hint) const;
-  void HintPointsOf(const CNearest& hint, CHintPoints& near) const;
   int FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint, CHintPoints& near,
                 CNearest* answers);
 
@@ -216,7 +215,8 @@ class CNearestStretch {
   // The squares' pass (see KeepWithin in the source).
   size_t (*keep_)(double, double, const double*, const double*, size_t, size_t, double, double*, int64_t*) = nullptr;
   // The four nearest of a batch of nodes of one row in one cell (see FourNearest in the source).
-  void (*four_)(const double*, double, const double*, const double*, size_t, double*, double*, double*) = nullptr;
+  void (*four_)(const double*, const double*, double, const double*, const double*, const int*, int, double, double,
+                size_t, double*, double*, double*) = nullptr;
   int lanes_ = 0;  // nodes a batch
   int gathers_ = 0;
   std::vector<CList> lists_;

@@ -11,6 +11,14 @@
 #include <cstdint>
 #include <limits>
 
+#ifndef VELTRANO_NEAREST_STRETCH_BLOCK
+#define VELTRANO_NEAREST_STRETCH_BLOCK
+namespace {
+// Lists are padded to whole blocks with points no node comes near (infinite squares).
+constexpr size_t kBlock = 8;
+}  // namespace
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace veltrano {
 namespace HWY_NAMESPACE {
@@ -67,40 +75,58 @@ size_t KeepWithinImpl(double y, double x, const double* py, const double* px, si
   return count;
 }
 
-// For the nodes (ys[lane], x), one a lane, the four smallest squares to the points
-// [0, measured) of a list (measured a whole number of blocks), formed as PositionDistance
-// forms them, smallest first: their square roots go to dist[m * lanes + lane], their
-// places to at[...] (as doubles). Among equal squares the earlier place comes first; the
-// caller takes only answers without equal distances. dx2 is scratch for measured squares.
-void FourNearestImpl(const double* ys, double x, const double* py, const double* px, size_t measured, double* dx2,
+// For the nodes (ys[lane], x), one a lane, the four smallest squares to the points of a
+// list, formed as PositionDistance forms them, smallest first: their square roots go to
+// dist[m * lanes + lane], their places in the list to at[...] (as doubles). Among equal
+// squares the earlier place comes first; the caller takes only answers without equal
+// distances. The list's rings are measured one after the other until every lane's third
+// square so far bounds a reach within the rings measured (as a single node's bound does):
+// no point beyond can then equal or beat a lane's third. fromCentre: each lane's square
+// from the list's centre; ringEnd: where each of the rings (kRings of them) ends, size the
+// list's whole length (whole blocks); dx2: scratch for size values.
+void FourNearestImpl(const double* ys, const double* fromCentre, double x, const double* py, const double* px,
+                     const int* ringEnd, int rings, double ringScale, double slack, size_t size, double* dx2,
                      double* dist, double* at) {
   const hn::CappedTag<double, 8> d;
   const size_t lanes = hn::Lanes(d);
-  // The nodes share x: each point's dx * dx once for all of them.
-  const auto vx = hn::Set(d, x);
-  for (size_t k = 0; k < measured; k += lanes) {
-    const auto dx = hn::Sub(vx, hn::LoadU(d, px + k));
-    hn::StoreU(hn::Mul(dx, dx), d, dx2 + k);
-  }
   const auto vy = hn::LoadU(d, ys);
+  const auto vx = hn::Set(d, x);
+  const auto rootFromCentre = hn::Sqrt(hn::LoadU(d, fromCentre));
   const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
   auto s1 = inf, s2 = inf, s3 = inf, s4 = inf;
   auto a1 = hn::Zero(d), a2 = a1, a3 = a1, a4 = a1;
   auto place = hn::Zero(d);
   const auto one = hn::Set(d, 1.0);
-  for (size_t k = 0; k < measured; ++k) {
-    const auto dy = hn::Sub(vy, hn::Set(d, py[k]));
-    const auto sq = hn::Add(hn::Mul(dy, dy), hn::Set(d, dx2[k]));
-    const auto c1 = hn::Lt(sq, s1), c2 = hn::Lt(sq, s2), c3 = hn::Lt(sq, s3), c4 = hn::Lt(sq, s4);
-    a4 = hn::IfThenElse(c3, a3, hn::IfThenElse(c4, place, a4));
-    a3 = hn::IfThenElse(c2, a2, hn::IfThenElse(c3, place, a3));
-    a2 = hn::IfThenElse(c1, a1, hn::IfThenElse(c2, place, a2));
-    a1 = hn::IfThenElse(c1, place, a1);
-    s4 = hn::Min(s4, hn::Max(s3, sq));
-    s3 = hn::Min(s3, hn::Max(s2, sq));
-    s2 = hn::Min(s2, hn::Max(s1, sq));
-    s1 = hn::Min(s1, sq);
-    place = hn::Add(place, one);
+  size_t k = 0;
+  for (int ring = 0;; ++ring) {
+    const size_t end = std::min(size, (size_t(ringEnd[ring]) + kBlock - 1) / kBlock * kBlock);
+    // The nodes share x: each point's dx * dx once for all of them.
+    for (size_t m = k; m < end; m += lanes) {
+      const auto dx = hn::Sub(vx, hn::LoadU(d, px + m));
+      hn::StoreU(hn::Mul(dx, dx), d, dx2 + m);
+    }
+    for (; k < end; ++k) {
+      const auto dy = hn::Sub(vy, hn::Set(d, py[k]));
+      const auto sq = hn::Add(hn::Mul(dy, dy), hn::Set(d, dx2[k]));
+      const auto c1 = hn::Lt(sq, s1), c2 = hn::Lt(sq, s2), c3 = hn::Lt(sq, s3), c4 = hn::Lt(sq, s4);
+      a4 = hn::IfThenElse(c3, a3, hn::IfThenElse(c4, place, a4));
+      a3 = hn::IfThenElse(c2, a2, hn::IfThenElse(c3, place, a3));
+      a2 = hn::IfThenElse(c1, a1, hn::IfThenElse(c2, place, a2));
+      a1 = hn::IfThenElse(c1, place, a1);
+      s4 = hn::Min(s4, hn::Max(s3, sq));
+      s3 = hn::Min(s3, hn::Max(s2, sq));
+      s2 = hn::Min(s2, hn::Max(s1, sq));
+      s1 = hn::Min(s1, sq);
+      place = hn::Add(place, one);
+    }
+    if (k >= size || ring + 1 >= rings) break;
+    // Each lane's reach from the centre as a single node's (its bound: the third square so
+    // far); done when every lane's ring is this one or before (no lane's is infinite).
+    const auto first = hn::Add(hn::Mul(s3, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
+    const auto reach =
+        hn::Add(hn::Mul(hn::Add(hn::Sqrt(first), rootFromCentre), hn::Set(d, 1 + 1e-9)), hn::Set(d, slack));
+    const auto scaled = hn::Mul(hn::Mul(reach, reach), hn::Set(d, ringScale));
+    if (hn::AllTrue(d, hn::Lt(scaled, hn::Set(d, double(ring + 1))))) break;
   }
   hn::StoreU(hn::Sqrt(s1), d, dist);
   hn::StoreU(hn::Sqrt(s2), d, dist + lanes);
@@ -134,8 +160,6 @@ using namespace nearest;
 
 namespace {
 
-// Lists are padded to whole blocks with points no node comes near (infinite squares).
-constexpr int kBlock = 8;
 // Beyond this the squares could overflow: the grid searches alone.
 constexpr double kStretchFar = 1e150;
 
@@ -374,47 +398,27 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
   FindFrom(y, x, answer.count ? &answer : nullptr, answer, near);
 }
 
-// The three points of an answer as coordinates, when they bound anything (as HintBound).
-void CNearestStretch::HintPointsOf(const CNearest& hint, CHintPoints& near) const {
-  near.known = false;
-  if (hint.count < 3 || hint.index[0] == hint.index[1] || hint.index[0] == hint.index[2] ||
-      hint.index[1] == hint.index[2])
-    return;
-  const CNearestIndex& index = *grid_->index_;
-  for (int m = 0; m < 3; ++m) {
-    const int i = hint.index[m];
-    if (i < 0 || i >= index.Size()) return;
-    near.y[m] = index.origY_[size_t(i)];
-    near.x[m] = index.origX_[size_t(i)];
-  }
-  near.known = true;
-}
-
 // The nodes (ys[k], x) from the first on that share its cell, a batch's lanes at most, all
 // measured at once against the cell's list, one node a lane: no node waits for the answer
-// of the one before. Each node's reach is bounded by near (the points of hint, the answer
-// before the first node); the batch measures the rings of the farthest reach. A node whose
-// four nearest squares have four different square roots has its answer; any other takes
-// the single-node path (ties, the scan's rule). Returns how many nodes were answered (none
-// when the first one is not served by a list); near becomes the last answer's points.
+// of the one before, and the rings measured are those every node's reach needs (see
+// FourNearest). A node whose four nearest squares have four different square roots has
+// its answer; any other takes the single-node path (ties, the scan's rule). hint: the
+// answer before the first node. Returns how many nodes were answered (none when the first
+// one is not served by a list); near becomes the last answer's points when known.
 int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint,
                                CHintPoints& near, CNearest* answers) {
   constexpr int kMaxLanes = 8;
   const CNearestGrid& g = *grid_;
   const int most = std::min(n, std::min(lanes_, kMaxLanes));
+  alignas(64) double laneY[kMaxLanes];
+  alignas(64) double fromCentre[kMaxLanes];
   CList* list = nullptr;
   int64_t keyY = 0;
-  int ring = 0;
   int count = 0;
   for (; count < most; ++count) {
     const double y = ys[count];
-    double bound = 0;
-    for (int m = 0; m < 3; ++m) {
-      const double ny = y - near.y[m], nx = x - near.x[m];
-      bound = std::max(bound, ny * ny + nx * nx);
-    }
     const double fy = (y - g.y0_) * perCellY_;
-    if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15)) break;
+    if (!(std::fabs(fy) < 1e15)) break;
     int64_t ky = int64_t(fy);
     ky -= double(ky) > fy;
     if (count == 0) {
@@ -426,21 +430,18 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
       break;
     }
     const double dy = y - list->ay, dx = x - list->ax;
-    const double fromCentre = dy * dy + dx * dx;
-    if (!(fromCentre <= list->within)) break;
-    // As for a single node: every point within the node's bound lies in these rings.
-    const double first = bound * (1 + 1e-14) + 1e-300;
-    const double reach = (std::sqrt(first) + std::sqrt(fromCentre)) * (1 + 1e-9) + g.slack_;
-    ring = std::max(ring, RingOf(reach * reach, list->ringScale, kRings));
+    const double s = dy * dy + dx * dx;
+    if (!(s <= list->within)) break;
+    laneY[count] = y;
+    fromCentre[count] = s;
   }
   if (count == 0) return 0;
   // Lanes beyond the batch repeat its last node.
-  alignas(64) double laneY[kMaxLanes];
-  for (int k = 0; k < lanes_; ++k) laneY[k] = ys[std::min(k, count - 1)];
-  const size_t measured = std::min(list->y.size(), size_t(list->ringEnd[ring] + kBlock - 1) / kBlock * kBlock);
+  for (int k = count; k < lanes_; ++k) laneY[k] = laneY[count - 1], fromCentre[k] = fromCentre[count - 1];
   alignas(64) double dist[4 * kMaxLanes];
   alignas(64) double at[4 * kMaxLanes];
-  four_(laneY, x, list->y.data(), list->x.data(), measured, dx2_.data(), dist, at);
+  four_(laneY, fromCentre, x, list->y.data(), list->x.data(), list->ringEnd, kRings, list->ringScale, g.slack_,
+        list->y.size(), dx2_.data(), dist, at);
   const int32_t* order = list->order.data();
   const double* ly = list->y.data();
   const double* lx = list->x.data();
@@ -449,7 +450,7 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
     const double d1 = dist[k], d2 = dist[lanes + size_t(k)], d3 = dist[2 * lanes + size_t(k)],
                  d4 = dist[3 * lanes + size_t(k)];
     CNearest& result = answers[k];
-    // Four different distances: no point unmeasured or fourth can tie with the three.
+    // Four different distances: no point measured or not can tie with the three.
     if (d1 < d2 && d2 < d3 && d3 < d4) {
       const size_t p1 = size_t(at[k]), p2 = size_t(at[lanes + size_t(k)]), p3 = size_t(at[2 * lanes + size_t(k)]);
       result.count = 3;
@@ -478,7 +479,7 @@ void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNeares
     for (int k = 0; k < n; ++k) answers[k] = CNearest();
     return;
   }
-  // The previous answer's points as coordinates, when known.
+  // The previous answer's points as coordinates, when known (for the single-node path).
   CHintPoints near;
   const double fx = (x - grid_->x0_) * perCellX_;
   const bool batches = four_ && std::fabs(fx) < 1e15;
@@ -487,13 +488,10 @@ void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNeares
   for (int k = 0; k < n;) {
     const CNearest& hint = k ? answers[k - 1] : start;
     if (batches) {
-      if (!near.known) HintPointsOf(hint, near);
-      if (near.known) {
-        const int done = FindBatch(ys + k, n - k, x, keyX, hint, near, answers + k);
-        if (done > 0) {
-          k += done;
-          continue;
-        }
+      const int done = FindBatch(ys + k, n - k, x, keyX, hint, near, answers + k);
+      if (done > 0) {
+        k += done;
+        continue;
       }
     }
     FindFrom(ys[k], x, hint.count ? &hint : nullptr, answers[k], near);
