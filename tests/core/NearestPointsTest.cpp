@@ -382,3 +382,65 @@ TEST(NearestStretch, RowsMeasuredInBatchesKeepTheScansTieRule) {
                      "ties");
   }
 }
+
+TEST(NearestStretch, BatchesCutAtCellBordersRowEndsAndOddNodesGetWhatTheScanGives) {
+  // A dense patch among sparse points: in one batch a node beside the patch needs only the
+  // first rings of its cell's list while one a few steps away needs far more. Rows cross
+  // the patch and the sparse parts.
+  std::vector<CData> points = Background(21, 150, -100, -100, 0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> patch(0, 1);
+  for (int m = 0; m < 120; ++m) points.emplace_back(20 + patch(rng), 20 + patch(rng), -50.0 - m % 7, 1);
+  points.push_back(points[3]);
+  points.push_back(points[160]);
+  const CNearestIndex index(points, true);
+  const CNearestGrid grid(index);
+  ASSERT_TRUE(grid.Bucketed());
+  double y0 = points[0].y;
+  for (const CData& p : points) y0 = std::min(y0, p.y);  // the cells' borders count from here
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  enum Order { kUp, kDown, kZigzag };
+  struct Case {
+    const char* name;
+    double step;       // between nodes of a row
+    double cellNodes;  // the cells' length in steps (and their width in rows)
+    double offset;     // where the first node lies past a cell border, in steps
+    int nodes;
+    Order order;
+    std::vector<std::pair<int, double>> odd;  // nodes replaced by these ys
+  };
+  const Case cases[] = {
+      {"a batch a cell", 0.5, 8, 0, 64, kUp, {}},
+      {"borders inside batches", 0.5, 8, 3.5, 41, kUp, {}},
+      {"one node", 0.5, 8, 7, 1, kUp, {}},
+      {"row shorter than a batch", 0.5, 8, 2, 7, kUp, {}},
+      {"one past a batch", 0.5, 8, 0, 9, kDown, {}},
+      {"nodes on borders", 0.5, 1, 0, 40, kUp, {}},
+      {"small cells", 0.3, 3, 1.5, 50, kDown, {}},
+      {"cells longer than rows", 0.25, 64, 0, 70, kUp, {}},
+      {"back and forth", 0.37, 8, 0.2, 45, kZigzag, {}},
+      {"odd nodes", 0.5, 8, 0, 48, kUp, {{0, nan}, {5, nan}, {12, inf}, {13, -inf}, {20, 1e200}, {47, 19.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double cell = c.cellNodes * c.step;
+    std::vector<double> ys;
+    for (int j = 0; j < c.nodes; ++j) {
+      const int k = c.order == kDown ? c.nodes - 1 - j : c.order == kZigzag ? (j % 2 ? c.nodes - j : j) : j;
+      ys.push_back(y0 + 4 * cell + (c.offset + k) * c.step);
+    }
+    for (const auto& [at, y] : c.odd) ys[size_t(at)] = y;
+    std::vector<double> xs;
+    for (double x = 14; x <= 27; x += c.step) xs.push_back(x);
+    xs.push_back(1e200);  // no cell at all
+    xs.push_back(20.5);
+    CNearestStretch stretch(grid, cell, cell);
+    ExpectRowsAsScan(stretch, points, xs, ys, CNearest(), c.name);
+    // Rows started from a hint that names one point twice, and from one far off.
+    CNearest twice = NearestByScan(points, true, 20, 20);
+    twice.index[1] = twice.index[0];
+    CNearestStretch again(grid, cell, cell);
+    ExpectRowsAsScan(again, points, {20.25, 25}, ys, twice, c.name);
+    ExpectRowsAsScan(again, points, {21}, ys, NearestByScan(points, true, -300, 500), c.name);
+  }
+}
