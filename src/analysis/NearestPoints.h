@@ -216,7 +216,7 @@ class CNearestStretch {
   size_t (*keep_)(double, double, const double*, const double*, size_t, size_t, double, double*, int64_t*) = nullptr;
   // The four nearest of a batch of nodes of one row in one cell (see FourNearest in the source).
   void (*four_)(const double*, const double*, double, const double*, const double*, const int*, int, double, double,
-                size_t, double*, double*, double*) = nullptr;
+                size_t, double*, double*, int64_t*) = nullptr;
   int lanes_ = 0;  // nodes a batch
   int gathers_ = 0;
   std::vector<CList> lists_;

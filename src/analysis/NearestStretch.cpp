@@ -16,6 +16,8 @@
 namespace {
 // Lists are padded to whole blocks with points no node comes near (infinite squares).
 constexpr size_t kBlock = 8;
+// Bits of a batch's keys that hold a point's place in the list (see FourNearest).
+constexpr int kPlaceBits = 16;
 }  // namespace
 #endif
 
@@ -75,28 +77,35 @@ size_t KeepWithinImpl(double y, double x, const double* py, const double* px, si
   return count;
 }
 
-// For the nodes (ys[lane], x), one a lane, the four smallest squares to the points of a
-// list, formed as PositionDistance forms them, smallest first: their square roots go to
-// dist[m * lanes + lane], their places in the list to at[...] (as doubles). Among equal
-// squares the earlier place comes first; the caller takes only answers without equal
-// distances. The list's rings are measured one after the other until every lane's third
-// square so far bounds a reach within the rings measured (as a single node's bound does):
-// no point beyond can then equal or beat a lane's third. fromCentre: each lane's square
-// from the list's centre; ringEnd: where each of the rings (kRings of them) ends, size the
-// list's whole length (whole blocks); dx2: scratch for size values.
+// For the nodes (ys[lane], x), one a lane, the three nearest points of a list and a floor
+// under the fourth's distance. Each square, formed as PositionDistance forms it, becomes a
+// key: its bits with the lowest kPlaceBits replaced by the point's place in the list, so
+// that keys order as the squares truncated to those bits, then by place. The four smallest
+// keys are kept. Out: for m < 3, dist[m * lanes + lane] the m-th key's point's exact
+// distance, at[...] its place; dist[3 * lanes + lane] the root of the fourth key's
+// truncated square. When dist[0] < dist[1] < dist[2] < dist[3] (the caller's test), the
+// three are the three nearest in the scan's order and no other point is as near as the
+// third: every other point's square is at least the fourth's truncated one. The list's
+// rings are measured one after the other until every lane's third square so far (rounded
+// up past the truncation) bounds a reach within the rings measured, as a single node's
+// bound does. fromCentre: each lane's square from the list's centre; ringEnd: where each
+// of `rings` rings ends; size: the list's length (whole blocks, below 2^kPlaceBits); dx2:
+// scratch for size values.
 void FourNearestImpl(const double* ys, const double* fromCentre, double x, const double* py, const double* px,
                      const int* ringEnd, int rings, double ringScale, double slack, size_t size, double* dx2,
-                     double* dist, double* at) {
+                     double* dist, int64_t* at) {
   const hn::CappedTag<double, 8> d;
+  const hn::RebindToSigned<decltype(d)> di;
   const size_t lanes = hn::Lanes(d);
   const auto vy = hn::LoadU(d, ys);
   const auto vx = hn::Set(d, x);
   const auto rootFromCentre = hn::Sqrt(hn::LoadU(d, fromCentre));
-  const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
-  auto s1 = inf, s2 = inf, s3 = inf, s4 = inf;
-  auto a1 = hn::Zero(d), a2 = a1, a3 = a1, a4 = a1;
-  auto place = hn::Zero(d);
-  const auto one = hn::Set(d, 1.0);
+  const auto places = hn::Set(di, (int64_t(1) << kPlaceBits) - 1);
+  const auto truncate = hn::Not(places);
+  const auto none = hn::Set(di, std::numeric_limits<int64_t>::max());
+  auto k1 = none, k2 = none, k3 = none, k4 = none;
+  auto place = hn::Zero(di);
+  const auto one = hn::Set(di, 1);
   size_t k = 0;
   for (int ring = 0;; ++ring) {
     const size_t end = std::min(size, (size_t(ringEnd[ring]) + kBlock - 1) / kBlock * kBlock);
@@ -108,34 +117,34 @@ void FourNearestImpl(const double* ys, const double* fromCentre, double x, const
     for (; k < end; ++k) {
       const auto dy = hn::Sub(vy, hn::Set(d, py[k]));
       const auto sq = hn::Add(hn::Mul(dy, dy), hn::Set(d, dx2[k]));
-      const auto c1 = hn::Lt(sq, s1), c2 = hn::Lt(sq, s2), c3 = hn::Lt(sq, s3), c4 = hn::Lt(sq, s4);
-      a4 = hn::IfThenElse(c3, a3, hn::IfThenElse(c4, place, a4));
-      a3 = hn::IfThenElse(c2, a2, hn::IfThenElse(c3, place, a3));
-      a2 = hn::IfThenElse(c1, a1, hn::IfThenElse(c2, place, a2));
-      a1 = hn::IfThenElse(c1, place, a1);
-      s4 = hn::Min(s4, hn::Max(s3, sq));
-      s3 = hn::Min(s3, hn::Max(s2, sq));
-      s2 = hn::Min(s2, hn::Max(s1, sq));
-      s1 = hn::Min(s1, sq);
+      // Squares are never negative: their bits order as they do.
+      const auto key = hn::Or(hn::And(hn::BitCast(di, sq), truncate), place);
+      k4 = hn::Min(k4, hn::Max(k3, key));
+      k3 = hn::Min(k3, hn::Max(k2, key));
+      k2 = hn::Min(k2, hn::Max(k1, key));
+      k1 = hn::Min(k1, key);
       place = hn::Add(place, one);
     }
     if (k >= size || ring + 1 >= rings) break;
-    // Each lane's reach from the centre as a single node's (its bound: the third square so
-    // far); done when every lane's ring is this one or before (no lane's is infinite).
-    const auto first = hn::Add(hn::Mul(s3, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
+    // Each lane's reach from the centre as a single node's, its bound the third square so
+    // far at most; done when every lane's ring is this one or before (none is while a
+    // lane has fewer than three points: its bound is not a number).
+    const auto third = hn::BitCast(d, hn::Or(k3, places));
+    const auto first = hn::Add(hn::Mul(third, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
     const auto reach =
         hn::Add(hn::Mul(hn::Add(hn::Sqrt(first), rootFromCentre), hn::Set(d, 1 + 1e-9)), hn::Set(d, slack));
     const auto scaled = hn::Mul(hn::Mul(reach, reach), hn::Set(d, ringScale));
     if (hn::AllTrue(d, hn::Lt(scaled, hn::Set(d, double(ring + 1))))) break;
   }
-  hn::StoreU(hn::Sqrt(s1), d, dist);
-  hn::StoreU(hn::Sqrt(s2), d, dist + lanes);
-  hn::StoreU(hn::Sqrt(s3), d, dist + 2 * lanes);
-  hn::StoreU(hn::Sqrt(s4), d, dist + 3 * lanes);
-  hn::StoreU(a1, d, at);
-  hn::StoreU(a2, d, at + lanes);
-  hn::StoreU(a3, d, at + 2 * lanes);
-  hn::StoreU(a4, d, at + 3 * lanes);
+  const decltype(k1) best[3] = {k1, k2, k3};
+  for (size_t m = 0; m < 3; ++m) {
+    const auto at3 = hn::And(best[m], places);
+    const auto dy = hn::Sub(vy, hn::GatherIndex(d, py, at3));
+    const auto dx = hn::Sub(vx, hn::GatherIndex(d, px, at3));
+    hn::StoreU(hn::Sqrt(hn::Add(hn::Mul(dy, dy), hn::Mul(dx, dx))), d, dist + m * lanes);
+    hn::StoreU(at3, di, at + m * lanes);
+  }
+  hn::StoreU(hn::Sqrt(hn::BitCast(d, hn::And(k4, truncate))), d, dist + 3 * lanes);
 }
 
 size_t FourNearestLanesImpl() { return hn::Lanes(hn::CappedTag<double, 8>()); }
@@ -425,7 +434,8 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
       keyY = ky;
       list = &lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
       if (!list->valid || list->keyY != keyY || list->keyX != keyX) Gather(*list, keyY, keyX, &hint);
-      if (!list->valid) break;
+      // A list of fewer than three points or too many for a key's place bits: node by node.
+      if (!list->valid || list->y.size() < kBlock || list->y.size() >> kPlaceBits) break;
     } else if (ky != keyY) {
       break;
     }
@@ -439,7 +449,7 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
   // Lanes beyond the batch repeat its last node.
   for (int k = count; k < lanes_; ++k) laneY[k] = laneY[count - 1], fromCentre[k] = fromCentre[count - 1];
   alignas(64) double dist[4 * kMaxLanes];
-  alignas(64) double at[4 * kMaxLanes];
+  alignas(64) int64_t at[3 * kMaxLanes];
   four_(laneY, fromCentre, x, list->y.data(), list->x.data(), list->ringEnd, kRings, list->ringScale, g.slack_,
         list->y.size(), dx2_.data(), dist, at);
   const int32_t* order = list->order.data();
@@ -450,7 +460,7 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
     const double d1 = dist[k], d2 = dist[lanes + size_t(k)], d3 = dist[2 * lanes + size_t(k)],
                  d4 = dist[3 * lanes + size_t(k)];
     CNearest& result = answers[k];
-    // Four different distances: no point measured or not can tie with the three.
+    // Three different distances, every other point farther: the scan's answer.
     if (d1 < d2 && d2 < d3 && d3 < d4) {
       const size_t p1 = size_t(at[k]), p2 = size_t(at[lanes + size_t(k)]), p3 = size_t(at[2 * lanes + size_t(k)]);
       result.count = 3;
