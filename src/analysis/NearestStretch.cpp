@@ -86,9 +86,9 @@ size_t KeepWithinImpl(double y, double x, const double* py, const double* px, si
 // truncated square. When dist[0] < dist[1] < dist[2] < dist[3] (the caller's test), the
 // three are the three nearest in the scan's order and no other point is as near as the
 // third: every other point's square is at least the fourth's truncated one. The list's
-// rings are measured one after the other until every lane's third square so far (rounded
-// up past the truncation) bounds a reach within the rings measured, as a single node's
-// bound does. fromCentre: each lane's square from the list's centre; ringEnd: where each
+// rings are measured one after the other until every lane has three points (and a reach
+// short of the last ring); then on to the last ring any lane's reach from its third square
+// so far touches, as a single node's bound does. fromCentre: each lane's square from the list's centre; ringEnd: where each
 // of `rings` rings ends; size: the list's length (whole blocks, below 2^kPlaceBits); dx2:
 // scratch for size values.
 void FourNearestImpl(const double* ys, const double* fromCentre, double x, const double* py, const double* px,
@@ -107,6 +107,8 @@ void FourNearestImpl(const double* ys, const double* fromCentre, double x, const
   auto place = hn::Zero(di);
   const auto one = hn::Set(di, 1);
   size_t k = 0;
+  int last = rings - 1;
+  bool aimed = false;
   for (int ring = 0;; ++ring) {
     const size_t end = std::min(size, (size_t(ringEnd[ring]) + kBlock - 1) / kBlock * kBlock);
     // The nodes share x: each point's dx * dx once for all of them.
@@ -125,16 +127,22 @@ void FourNearestImpl(const double* ys, const double* fromCentre, double x, const
       k1 = hn::Min(k1, key);
       place = hn::Add(place, one);
     }
-    if (k >= size || ring + 1 >= rings) break;
+    if (k >= size || ring >= last) break;
+    if (aimed) continue;
     // Each lane's reach from the centre as a single node's, its bound the third square so
-    // far at most; done when every lane's ring is this one or before (none is while a
-    // lane has fewer than three points: its bound is not a number).
+    // far at most (or above: the truncated bits all set). Once every lane has three
+    // points, the farthest lane's ring is where the batch stops: the squares only shrink.
     const auto third = hn::BitCast(d, hn::Or(k3, places));
     const auto first = hn::Add(hn::Mul(third, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
     const auto reach =
         hn::Add(hn::Mul(hn::Add(hn::Sqrt(first), rootFromCentre), hn::Set(d, 1 + 1e-9)), hn::Set(d, slack));
     const auto scaled = hn::Mul(hn::Mul(reach, reach), hn::Set(d, ringScale));
-    if (hn::AllTrue(d, hn::Lt(scaled, hn::Set(d, double(ring + 1))))) break;
+    const auto cap = hn::Set(d, double(rings - 1));
+    if (!hn::AllTrue(d, hn::Lt(scaled, cap))) continue;
+    const int need = int(hn::GetLane(hn::MaxOfLanes(d, scaled)));
+    if (need <= ring) break;
+    last = need;
+    aimed = true;
   }
   const decltype(k1) best[3] = {k1, k2, k3};
   for (size_t m = 0; m < 3; ++m) {
@@ -434,7 +442,7 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
       keyY = ky;
       list = &lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
       if (!list->valid || list->keyY != keyY || list->keyX != keyX) Gather(*list, keyY, keyX, &hint);
-      // A list of fewer than three points or too many for a key's place bits: node by node.
+      // An empty list, or one too long for the place bits of a key: node by node.
       if (!list->valid || list->y.size() < kBlock || list->y.size() >> kPlaceBits) break;
     } else if (ky != keyY) {
       break;
