@@ -418,8 +418,9 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
 // The nodes (ys[k], x) from the first on that share its cell, a batch's lanes at most, all
 // measured at once against the cell's list, one node a lane: no node waits for the answer
 // of the one before, and the rings measured are those every node's reach needs (see
-// FourNearest). A node whose four nearest squares have four different square roots has
-// its answer; any other takes the single-node path (ties, the scan's rule). hint: the
+// FourNearest). A node whose three nearest lie at three different distances, every other
+// point farther, has its answer; any other takes the single-node path (ties, near ties:
+// the scan's rule). hint: the
 // answer before the first node. Returns how many nodes were answered (none when the first
 // one is not served by a list); near becomes the last answer's points when known.
 int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint,
