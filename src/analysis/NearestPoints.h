@@ -141,6 +141,7 @@ class CNearestIndex {
 // run per row of cells, and returns exactly what NearestByScan returns. Without such a
 // hint, or for an index it cannot bucket, it asks the index.
 class CNearestStretch;
+struct CStretchBatch;
 
 class CNearestGrid {
  public:
@@ -215,8 +216,7 @@ class CNearestStretch {
   // The squares' pass (see KeepWithin in the source).
   size_t (*keep_)(double, double, const double*, const double*, size_t, size_t, double, double*, int64_t*) = nullptr;
   // The four nearest of a batch of nodes of one row in one cell (see FourNearest in the source).
-  void (*four_)(const double*, const double*, double, const double*, const double*, const int*, int, double, double,
-                size_t, double*, double*, int64_t*) = nullptr;
+  void (*four_)(const CStretchBatch&, double*, int64_t*) = nullptr;
   int lanes_ = 0;  // nodes a batch
   int gathers_ = 0;
   std::vector<CList> lists_;

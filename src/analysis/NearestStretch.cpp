@@ -19,6 +19,22 @@ constexpr size_t kBlock = 8;
 // Bits of a batch's keys that hold a point's place in the list (see FourNearest).
 constexpr int kPlaceBits = 16;
 }  // namespace
+
+// A batch of nodes (ys[k], x), k < count (at least one), and the list of their cell.
+struct CStretchBatch {
+  const double* ys;
+  size_t count;
+  double x;
+  const double* py;  // the list's points, size of them (whole blocks, below 2^kPlaceBits)
+  const double* px;
+  size_t size;
+  const int* ringEnd;  // where each of `rings` rings ends
+  int rings;
+  double ringScale;
+  double ay, ax;  // the list's centre
+  double slack;
+  double* dx2;  // scratch for size values
+};
 #endif
 
 HWY_BEFORE_NAMESPACE();
@@ -77,29 +93,41 @@ size_t KeepWithinImpl(double y, double x, const double* py, const double* px, si
   return count;
 }
 
-// For the nodes (ys[lane], x), one a lane, the three nearest points of a list and a floor
-// under the fourth's distance. Each square, formed as PositionDistance forms it, becomes a
-// key: its bits with the lowest kPlaceBits replaced by the point's place in the list, so
-// that keys order as the squares truncated to those bits, then by place. The four smallest
-// keys are kept. Out: for m < 3, dist[m * lanes + lane] the m-th key's point's exact
-// distance, at[...] its place; dist[3 * lanes + lane] the root of the fourth key's
-// truncated square. When dist[0] < dist[1] < dist[2] < dist[3] (the caller's test), the
-// three are the three nearest in the scan's order and no other point is as near as the
-// third: every other point's square is at least the fourth's truncated one. The list's
-// rings are measured one after the other until every lane has three points (and a reach
-// short of the last ring); then on to the last ring any lane's reach from its third square
-// so far touches, as a single node's bound does. fromCentre: each lane's square from the list's centre; ringEnd: where each
-// of `rings` rings ends; size: the list's length (whole blocks, below 2^kPlaceBits); dx2:
-// scratch for size values.
-void FourNearestImpl(const double* ys, const double* fromCentre, double x, const double* py, const double* px,
-                     const int* ringEnd, int rings, double ringScale, double slack, size_t size, double* dx2,
-                     double* dist, int64_t* at) {
+// For the nodes of a batch, one a lane (lanes beyond the batch repeat its last node), the
+// three nearest points of the list and a floor under the fourth's distance. Each square,
+// formed as PositionDistance forms it, becomes a key: its bits with the lowest kPlaceBits
+// replaced by the point's place in the list, so that keys order as the squares truncated
+// to those bits, then by place. The four smallest keys are kept. Out: for m < 3,
+// dist[m * lanes + lane] the m-th key's point's exact distance, at[...] its place;
+// dist[3 * lanes + lane] the root of the fourth key's truncated square. When dist[0] <
+// dist[1] < dist[2] < dist[3] (the caller's test), the three are the three nearest in the
+// scan's order and no other point is as near as the third: every other point's square is
+// at least the fourth's truncated one. The list's rings are measured one after the other
+// until every lane has three points (and a reach short of the last ring); then on to the
+// last ring any lane's reach from its third square so far touches, as a single node's
+// bound does.
+void FourNearestImpl(const CStretchBatch& batch, double* dist, int64_t* at) {
   const hn::CappedTag<double, 8> d;
   const hn::RebindToSigned<decltype(d)> di;
   const size_t lanes = hn::Lanes(d);
-  const auto vy = hn::LoadU(d, ys);
-  const auto vx = hn::Set(d, x);
-  const auto rootFromCentre = hn::Sqrt(hn::LoadU(d, fromCentre));
+  const double* py = batch.py;
+  const double* px = batch.px;
+  const size_t size = batch.size;
+  const int rings = batch.rings;
+  double* dx2 = batch.dx2;
+  auto vy = hn::Undefined(d);
+  if (batch.count >= lanes) {
+    vy = hn::LoadU(d, batch.ys);
+  } else {
+    alignas(64) double ys[8];
+    for (size_t k = 0; k < lanes; ++k) ys[k] = batch.ys[std::min(k, batch.count - 1)];
+    vy = hn::Load(d, ys);
+  }
+  const auto vx = hn::Set(d, batch.x);
+  // Each lane's square from the centre as FindFrom forms it.
+  const auto cy = hn::Sub(vy, hn::Set(d, batch.ay));
+  const double cx = batch.x - batch.ax;
+  const auto rootFromCentre = hn::Sqrt(hn::Add(hn::Mul(cy, cy), hn::Set(d, cx * cx)));
   const auto places = hn::Set(di, (int64_t(1) << kPlaceBits) - 1);
   const auto truncate = hn::Not(places);
   const auto none = hn::Set(di, std::numeric_limits<int64_t>::max());
@@ -110,7 +138,7 @@ void FourNearestImpl(const double* ys, const double* fromCentre, double x, const
   int last = rings - 1;
   bool aimed = false;
   for (int ring = 0;; ++ring) {
-    const size_t end = std::min(size, (size_t(ringEnd[ring]) + kBlock - 1) / kBlock * kBlock);
+    const size_t end = std::min(size, (size_t(batch.ringEnd[ring]) + kBlock - 1) / kBlock * kBlock);
     // The nodes share x: each point's dx * dx once for all of them.
     for (size_t m = k; m < end; m += lanes) {
       const auto dx = hn::Sub(vx, hn::LoadU(d, px + m));
@@ -135,8 +163,8 @@ void FourNearestImpl(const double* ys, const double* fromCentre, double x, const
     const auto third = hn::BitCast(d, hn::Or(k3, places));
     const auto first = hn::Add(hn::Mul(third, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
     const auto reach =
-        hn::Add(hn::Mul(hn::Add(hn::Sqrt(first), rootFromCentre), hn::Set(d, 1 + 1e-9)), hn::Set(d, slack));
-    const auto scaled = hn::Mul(hn::Mul(reach, reach), hn::Set(d, ringScale));
+        hn::Add(hn::Mul(hn::Add(hn::Sqrt(first), rootFromCentre), hn::Set(d, 1 + 1e-9)), hn::Set(d, batch.slack));
+    const auto scaled = hn::Mul(hn::Mul(reach, reach), hn::Set(d, batch.ringScale));
     const auto cap = hn::Set(d, double(rings - 1));
     if (!hn::AllTrue(d, hn::Lt(scaled, cap))) continue;
     const int need = int(hn::GetLane(hn::MaxOfLanes(d, scaled)));
@@ -420,16 +448,14 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
 // of the one before, and the rings measured are those every node's reach needs (see
 // FourNearest). A node whose three nearest lie at three different distances, every other
 // point farther, has its answer; any other takes the single-node path (ties, near ties:
-// the scan's rule). hint: the
-// answer before the first node. Returns how many nodes were answered (none when the first
-// one is not served by a list); near becomes the last answer's points when known.
+// the scan's rule). hint: the answer before the first node. Returns how many nodes were
+// answered (none when the first one is not served by a list); near becomes the last
+// answer's points when known.
 int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint,
                                CHintPoints& near, CNearest* answers) {
   constexpr int kMaxLanes = 8;
   const CNearestGrid& g = *grid_;
   const int most = std::min(n, std::min(lanes_, kMaxLanes));
-  alignas(64) double laneY[kMaxLanes];
-  alignas(64) double fromCentre[kMaxLanes];
   CList* list = nullptr;
   int64_t keyY = 0;
   int count = 0;
@@ -449,18 +475,15 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
       break;
     }
     const double dy = y - list->ay, dx = x - list->ax;
-    const double s = dy * dy + dx * dx;
-    if (!(s <= list->within)) break;
-    laneY[count] = y;
-    fromCentre[count] = s;
+    if (!(dy * dy + dx * dx <= list->within)) break;
   }
   if (count == 0) return 0;
-  // Lanes beyond the batch repeat its last node.
-  for (int k = count; k < lanes_; ++k) laneY[k] = laneY[count - 1], fromCentre[k] = fromCentre[count - 1];
   alignas(64) double dist[4 * kMaxLanes];
   alignas(64) int64_t at[3 * kMaxLanes];
-  four_(laneY, fromCentre, x, list->y.data(), list->x.data(), list->ringEnd, kRings, list->ringScale, g.slack_,
-        list->y.size(), dx2_.data(), dist, at);
+  const CStretchBatch batch{ys,      size_t(count),   x,        list->y.data(), list->x.data(), list->y.size(),
+                            list->ringEnd, kRings, list->ringScale, list->ay, list->ax,       g.slack_,
+                            dx2_.data()};
+  four_(batch, dist, at);
   const int32_t* order = list->order.data();
   const double* ly = list->y.data();
   const double* lx = list->x.data();
