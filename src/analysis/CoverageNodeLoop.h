@@ -219,18 +219,21 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
     for (size_t j = 0; j < cols; ++j)
       if (sampler.Contains(x, row.nodes[j].y)) row.js[size_t(n++)] = uint32_t(j);
     search.InterpolateAlong(s, row.nodes.data(), row.js.data(), n, row.values.data(), row.counts.data());
+    // The model's blend in a loop of its own: the nodes' logarithms need not wait for one
+    // another, nor for the comparisons below.
+    if (sampler.slope < 0) {
+      for (int k = 0; k < n; ++k) {
+        const CNodePoint& node = row.nodes[row.js[size_t(k)]];
+        const double r = setup.planar ? PlanarDistance(node.y, x, sampler.position.y, sampler.position.x)
+                                      : PositionDistance(false, node.y, x, sampler.position.y, sampler.position.x);
+        row.values[size_t(k)] = BlendGpsModel(row.values[size_t(k)], sampler.slope, sampler.intercept, r);
+      }
+    }
     const COLORREF colour = sampler.colour;
     for (int k = 0; k < n; ++k) {
       const size_t j = row.js[size_t(k)];
-      const CNodePoint& node = row.nodes[j];
       const double count = row.counts[size_t(k)];
-      const double v = row.values[size_t(k)];
-      double level = v;
-      if (sampler.slope < 0) {
-        const double r = setup.planar ? PlanarDistance(node.y, x, sampler.position.y, sampler.position.x)
-                                      : PositionDistance(false, node.y, x, sampler.position.y, sampler.position.x);
-        level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
-      }
+      const double level = row.values[size_t(k)];
       const double snr = level - count;
       row.colours[j * stations + size_t(row.covering[j]++)] = colour;
       if (level < setup.powerRangeLow) ++row.below[j];
