@@ -284,10 +284,15 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
   // rings its reach from the centre touches. The ring of a square never decreases as the
   // square grows, so every point within a square is in that square's ring or before it.
   list.ringScale = kRings / limit;
+  // Through local pointers: the rings' bytes may alias anything, members included.
+  const double* gs = gatheredS_.data();
+  const int64_t* gat = gatheredAt_.data();
+  int8_t* ringOf = ringOf_.data();
+  const double scale = list.ringScale;
   int ringCount[kRings] = {};
   for (size_t k = 0; k < gathered; ++k) {
-    const int ring = RingOf(gatheredS_[k], list.ringScale, kRings);
-    ringOf_[k] = int8_t(ring);
+    const int ring = RingOf(gs[k], scale, kRings);
+    ringOf[k] = int8_t(ring);
     ++ringCount[ring];
   }
   int fill[kRings];
@@ -303,13 +308,16 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
   double* ly = list.y.data();
   double* lx = list.x.data();
   int32_t* lo = list.order.data();
+  const double* gy = g.y_.data();
+  const double* gx = g.x_.data();
+  const int32_t* gorder = g.order_.data();
   for (size_t k = gathered; k < padded; ++k) ly[k] = kInf, lx[k] = 0, lo[k] = -1;
   for (size_t k = 0; k < gathered; ++k) {
-    const size_t to = size_t(fill[ringOf_[k]]++);
-    const size_t at = size_t(gatheredAt_[k]);
-    ly[to] = g.y_[at];
-    lx[to] = g.x_[at];
-    lo[to] = g.order_[at];
+    const size_t to = size_t(fill[ringOf[k]]++);
+    const size_t at = size_t(gat[k]);
+    ly[to] = gy[at];
+    lx[to] = gx[at];
+    lo[to] = gorder[at];
   }
   if (keptS_.size() < padded + kBlock) {
     keptS_.resize(padded + kBlock);
