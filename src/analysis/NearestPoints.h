@@ -196,6 +196,7 @@ class CNearestStretch {
     double within = -1;           // a node whose squared distance from the centre is at most this is served
     double ringScale = 0;         // a square s from the centre is in ring min(s * ringScale, kRings - 1)
     int ringEnd[kRings] = {};     // where each ring's points end in the list
+    double ringReach[kRings] = {};  // every point within this of the centre is in this ring or before
     std::vector<double> y, x;     // the points ring by ring, padded to whole blocks with far points
     std::vector<int32_t> order;   // their input order
   };

@@ -28,12 +28,11 @@ struct CStretchBatch {
   const double* py;  // the list's points, size of them (whole blocks, below 2^kPlaceBits)
   const double* px;
   size_t size;
-  const int* ringEnd;  // where each of `rings` rings ends
+  const int* ringEnd;     // where each of `rings` rings ends
+  const double* ringReach;  // how far from the centre the rings up to each hold every point (see Gather)
   int rings;
-  double ringScale;
   double ay, ax;  // the list's centre
-  double slack;
-  double* dx2;  // scratch for size values
+  double* dx2;    // scratch for size values
 };
 #endif
 
@@ -103,9 +102,7 @@ size_t KeepWithinImpl(double y, double x, const double* py, const double* px, si
 // dist[1] < dist[2] < dist[3] (the caller's test), the three are the three nearest in the
 // scan's order and no other point is as near as the third: every other point's square is
 // at least the fourth's truncated one. The list's rings are measured one after the other
-// until every lane has three points (and a reach short of the last ring); then on to the
-// last ring any lane's reach from its third square so far touches, as a single node's
-// bound does.
+// until every lane's third square so far bounds a reach within the rings measured.
 void FourNearestImpl(const CStretchBatch& batch, double* dist, int64_t* at) {
   const hn::CappedTag<double, 8> d;
   const hn::RebindToSigned<decltype(d)> di;
@@ -134,9 +131,8 @@ void FourNearestImpl(const CStretchBatch& batch, double* dist, int64_t* at) {
   auto k1 = none, k2 = none, k3 = none, k4 = none;
   auto place = hn::Zero(di);
   const auto one = hn::Set(di, 1);
+  const auto fromCentre = hn::Mul(rootFromCentre, hn::Set(d, 1 + 1e-9));
   size_t k = 0;
-  int last = rings - 1;
-  bool aimed = false;
   for (int ring = 0;; ++ring) {
     const size_t end = std::min(size, (size_t(batch.ringEnd[ring]) + kBlock - 1) / kBlock * kBlock);
     // The nodes share x: each point's dx * dx once for all of them.
@@ -155,22 +151,16 @@ void FourNearestImpl(const CStretchBatch& batch, double* dist, int64_t* at) {
       k1 = hn::Min(k1, key);
       place = hn::Add(place, one);
     }
-    if (k >= size || ring >= last) break;
-    if (aimed) continue;
-    // Each lane's reach from the centre as a single node's, its bound the third square so
-    // far at most (or above: the truncated bits all set). Once every lane has three
-    // points, the farthest lane's ring is where the batch stops: the squares only shrink.
+    if (k >= size || ring + 1 >= rings) break;
+    // Each lane's bound as a single node's: its third square so far (rounded up past the
+    // truncation; not a number while it has fewer than three points) with a margin. Done
+    // when every lane's bound and its distance from the centre add up to less than the
+    // reach this ring surely covers: no point beyond it can equal or beat a lane's third.
     const auto third = hn::BitCast(d, hn::Or(k3, places));
     const auto first = hn::Add(hn::Mul(third, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
-    const auto reach =
-        hn::Add(hn::Mul(hn::Add(hn::Sqrt(first), rootFromCentre), hn::Set(d, 1 + 1e-9)), hn::Set(d, batch.slack));
-    const auto scaled = hn::Mul(hn::Mul(reach, reach), hn::Set(d, batch.ringScale));
-    const auto cap = hn::Set(d, double(rings - 1));
-    if (!hn::AllTrue(d, hn::Lt(scaled, cap))) continue;
-    const int need = int(hn::GetLane(hn::MaxOfLanes(d, scaled)));
-    if (need <= ring) break;
-    last = need;
-    aimed = true;
+    const auto room = hn::Sub(hn::Set(d, batch.ringReach[ring]), fromCentre);
+    const auto inside = hn::And(hn::Gt(room, hn::Zero(d)), hn::Le(first, hn::Mul(hn::Mul(room, room), hn::Set(d, 1 - 1e-9))));
+    if (hn::AllTrue(d, inside)) break;
   }
   const decltype(k1) best[3] = {k1, k2, k3};
   for (size_t m = 0; m < 3; ++m) {
@@ -284,6 +274,12 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
   // rings its reach from the centre touches. The ring of a square never decreases as the
   // square grows, so every point within a square is in that square's ring or before it.
   list.ringScale = kRings / limit;
+  // A point beyond ring r has a computed square from the centre s with s * ringScale at
+  // least r + 1: it lies at least sqrt((r + 1) / ringScale) from the centre, but for a few
+  // units in the last place. ringReach[r] stays short of that by margins far wider.
+  for (int r = 0; r + 1 < kRings; ++r)
+    list.ringReach[r] = (std::sqrt((r + 1) / list.ringScale) * (1 - 1e-9) - g.slack_) / (1 + 1e-9);
+  list.ringReach[kRings - 1] = kInf;
   // Through local pointers: the rings' bytes may alias anything, members included.
   const double* gs = gatheredS_.data();
   const int64_t* gat = gatheredAt_.data();
@@ -488,9 +484,8 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
   if (count == 0) return 0;
   alignas(64) double dist[4 * kMaxLanes];
   alignas(64) int64_t at[3 * kMaxLanes];
-  const CStretchBatch batch{ys,      size_t(count),   x,        list->y.data(), list->x.data(), list->y.size(),
-                            list->ringEnd, kRings, list->ringScale, list->ay, list->ax,       g.slack_,
-                            dx2_.data()};
+  const CStretchBatch batch{ys,           size_t(count), x,      list->y.data(), list->x.data(), list->y.size(),
+                            list->ringEnd, list->ringReach, kRings, list->ay,       list->ax,       dx2_.data()};
   four_(batch, dist, at);
   const int32_t* order = list->order.data();
   const double* ly = list->y.data();
