@@ -181,8 +181,9 @@ class CNearestStretch {
   CNearest Find(double y, double x, const CNearest* hint);
   // The same with the hint given and the answer returned in one place.
   void Find(double y, double x, CNearest& answer);
-  // Nodes (ys[k], x) in turn along a row, each hinted by the answer before (the first by
-  // start): answers[k] is node k's.
+  // Nodes (ys[k], x) along a row: answers[k] is node k's. The nodes of a cell are measured
+  // together, bounded by their own points so far; a node on its own is hinted by the answer
+  // before (the first by start).
   void FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers);
   int Gathered() const { return gathers_; }
 
@@ -196,7 +197,7 @@ class CNearestStretch {
     double within = -1;           // a node whose squared distance from the centre is at most this is served
     double ringScale = 0;         // a square s from the centre is in ring min(s * ringScale, kRings - 1)
     int ringEnd[kRings] = {};     // where each ring's points end in the list
-    double ringReach[kRings] = {};  // every point within this of the centre is in this ring or before
+    double ringReach[kRings] = {};  // any point this near the centre is in this ring or before
     std::vector<double> y, x;     // the points ring by ring, padded to whole blocks with far points
     std::vector<int32_t> order;   // their input order
   };

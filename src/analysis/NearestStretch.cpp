@@ -155,12 +155,13 @@ void FourNearestImpl(const CStretchBatch& batch, double* dist, int64_t* at) {
     // Each lane's bound as a single node's: its third square so far (rounded up past the
     // truncation; not a number while it has fewer than three points) with a margin. Done
     // when every lane's bound and its distance from the centre add up to less than the
-    // reach this ring surely covers: no point beyond it can equal or beat a lane's third.
+    // reach of the rings so far: no point beyond them can equal or beat a lane's third.
+    // The margins (1e-9) are far wider than the rounding of these few operations.
     const auto third = hn::BitCast(d, hn::Or(k3, places));
     const auto first = hn::Add(hn::Mul(third, hn::Set(d, 1 + 1e-14)), hn::Set(d, 1e-300));
     const auto room = hn::Sub(hn::Set(d, batch.ringReach[ring]), fromCentre);
-    const auto inside = hn::And(hn::Gt(room, hn::Zero(d)), hn::Le(first, hn::Mul(hn::Mul(room, room), hn::Set(d, 1 - 1e-9))));
-    if (hn::AllTrue(d, inside)) break;
+    const auto roomSquared = hn::Mul(hn::Mul(room, room), hn::Set(d, 1 - 1e-9));
+    if (hn::AllTrue(d, hn::And(hn::Gt(room, hn::Zero(d)), hn::Le(first, roomSquared)))) break;
   }
   const decltype(k1) best[3] = {k1, k2, k3};
   for (size_t m = 0; m < 3; ++m) {
