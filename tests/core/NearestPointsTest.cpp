@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -312,6 +313,18 @@ void ExpectRowsAsScan(CNearestStretch& stretch, const std::vector<CData>& points
   }
 }
 
+// Runs body once for every instruction set this processor has and the build compiled,
+// each in turn as the one the batches dispatch to (lanes of 8, 4, 2 or 1).
+template <class Body>
+void ForEachTarget(const Body& body) {
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    body();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 // Random points over [0, 40) x [0, 40), none within `clear` of (y, x).
 std::vector<CData> Background(unsigned seed, int count, double y, double x, double clear) {
   std::mt19937 rng(seed);
@@ -375,11 +388,13 @@ TEST(NearestStretch, RowsMeasuredInBatchesKeepTheScansTieRule) {
     const CNearestGrid grid(index);
     ASSERT_TRUE(grid.Bucketed());
     // Cells of 8 nodes by 8 rows, as in the runs; the rows through and beside the node.
-    CNearestStretch stretch(grid, 8 * 0.5, 8 * 0.25);
     std::vector<double> ys;
     for (int j = 0; j < 24; ++j) ys.push_back(c.rowStart + j * 0.5);
-    ExpectRowsAsScan(stretch, points, {X - 0.5, X - 0.25, X, X + 0.25}, ys, NearestByScan(points, true, 0, 0),
-                     "ties");
+    ForEachTarget([&] {
+      CNearestStretch stretch(grid, 8 * 0.5, 8 * 0.25);
+      ExpectRowsAsScan(stretch, points, {X - 0.5, X - 0.25, X, X + 0.25}, ys, NearestByScan(points, true, 0, 0),
+                       "ties");
+    });
   }
 }
 
@@ -434,13 +449,15 @@ TEST(NearestStretch, BatchesCutAtCellBordersRowEndsAndOddNodesGetWhatTheScanGive
     for (double x = 14; x <= 27; x += c.step) xs.push_back(x);
     xs.push_back(1e200);  // no cell at all
     xs.push_back(20.5);
-    CNearestStretch stretch(grid, cell, cell);
-    ExpectRowsAsScan(stretch, points, xs, ys, CNearest(), c.name);
     // Rows started from a hint that names one point twice, and from one far off.
     CNearest twice = NearestByScan(points, true, 20, 20);
     twice.index[1] = twice.index[0];
-    CNearestStretch again(grid, cell, cell);
-    ExpectRowsAsScan(again, points, {20.25, 25}, ys, twice, c.name);
-    ExpectRowsAsScan(again, points, {21}, ys, NearestByScan(points, true, -300, 500), c.name);
+    ForEachTarget([&] {
+      CNearestStretch stretch(grid, cell, cell);
+      ExpectRowsAsScan(stretch, points, xs, ys, CNearest(), c.name);
+      CNearestStretch again(grid, cell, cell);
+      ExpectRowsAsScan(again, points, {20.25, 25}, ys, twice, c.name);
+      ExpectRowsAsScan(again, points, {21}, ys, NearestByScan(points, true, -300, 500), c.name);
+    });
   }
 }
