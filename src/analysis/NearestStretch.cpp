@@ -448,8 +448,8 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
   FindFrom(y, x, answer.count ? &answer : nullptr, answer, near);
 }
 
-// The nodes (ys[k], x) from the first on that share its cell, a batch's lanes at most, all
-// measured at once against the cell's list, one node a lane: no node waits for the answer
+// The nodes (ys[k], x) from the first on that its cell's list serves, a batch's lanes at
+// most, all measured at once against that list, one node a lane: no node waits for the answer
 // of the one before, and the rings measured are those every node's reach needs (see
 // FourNearest). A node whose three nearest lie at three different distances, every other
 // point farther, has its answer; any other takes the single-node path (ties, near ties:
@@ -461,36 +461,31 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
   constexpr int kMaxLanes = 8;
   const CNearestGrid& g = *grid_;
   const int most = std::min(n, std::min(lanes_, kMaxLanes));
-  CList* list = nullptr;
-  int64_t keyY = 0;
+  // The first node's cell's list; the nodes after it join while they are within its reach
+  // (a node just past the cell's border may be: its list serves it as well).
+  const double fy = (ys[0] - g.y0_) * perCellY_;
+  if (!(std::fabs(fy) < 1e15)) return 0;
+  int64_t keyY = int64_t(fy);
+  keyY -= double(keyY) > fy;
+  CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
+  if (!list.valid || list.keyY != keyY || list.keyX != keyX) Gather(list, keyY, keyX, &hint);
+  // An empty list, or one too long for the place bits of a key: node by node.
+  if (!list.valid || list.y.size() < kBlock || list.y.size() >> kPlaceBits) return 0;
+  const double dx = x - list.ax;
   int count = 0;
   for (; count < most; ++count) {
-    const double y = ys[count];
-    const double fy = (y - g.y0_) * perCellY_;
-    if (!(std::fabs(fy) < 1e15)) break;
-    int64_t ky = int64_t(fy);
-    ky -= double(ky) > fy;
-    if (count == 0) {
-      keyY = ky;
-      list = &lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
-      if (!list->valid || list->keyY != keyY || list->keyX != keyX) Gather(*list, keyY, keyX, &hint);
-      // An empty list, or one too long for the place bits of a key: node by node.
-      if (!list->valid || list->y.size() < kBlock || list->y.size() >> kPlaceBits) break;
-    } else if (ky != keyY) {
-      break;
-    }
-    const double dy = y - list->ay, dx = x - list->ax;
-    if (!(dy * dy + dx * dx <= list->within)) break;
+    const double dy = ys[count] - list.ay;
+    if (!(dy * dy + dx * dx <= list.within)) break;
   }
   if (count == 0) return 0;
   alignas(64) double dist[4 * kMaxLanes];
   alignas(64) int64_t at[3 * kMaxLanes];
-  const CStretchBatch batch{ys,           size_t(count), x,      list->y.data(), list->x.data(), list->y.size(),
-                            list->ringEnd, list->ringReach, kRings, list->ay,       list->ax,       dx2_.data()};
+  const CStretchBatch batch{ys,           size_t(count), x,      list.y.data(), list.x.data(), list.y.size(),
+                            list.ringEnd, list.ringReach, kRings, list.ay,       list.ax,       dx2_.data()};
   four_(batch, dist, at);
-  const int32_t* order = list->order.data();
-  const double* ly = list->y.data();
-  const double* lx = list->x.data();
+  const int32_t* order = list.order.data();
+  const double* ly = list.y.data();
+  const double* lx = list.x.data();
   const size_t lanes = size_t(lanes_);
   for (int k = 0; k < count; ++k) {
     const double d1 = dist[k], d2 = dist[lanes + size_t(k)], d3 = dist[2 * lanes + size_t(k)],
