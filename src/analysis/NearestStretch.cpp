@@ -20,7 +20,7 @@ constexpr size_t kBlock = 8;
 constexpr int kPlaceBits = 16;
 }  // namespace
 
-// A batch of nodes (ys[k], x), k < count (at least one), and the list of their cell.
+// A batch of nodes (ys[k], x), k < count (at least one), and the list that serves them.
 struct CStretchBatch {
   const double* ys;
   size_t count;
@@ -28,8 +28,8 @@ struct CStretchBatch {
   const double* py;  // the list's points, size of them (whole blocks, below 2^kPlaceBits)
   const double* px;
   size_t size;
-  const int* ringEnd;     // where each of `rings` rings ends
-  const double* ringReach;  // how far from the centre the rings up to each hold every point (see Gather)
+  const int* ringEnd;       // where each of `rings` rings ends
+  const double* ringReach;  // any point this near the centre is in that ring or before
   int rings;
   double ay, ax;  // the list's centre
   double* dx2;    // scratch for size values
@@ -449,12 +449,12 @@ void CNearestStretch::Find(double y, double x, CNearest& answer) {
 }
 
 // The nodes (ys[k], x) from the first on that its cell's list serves, a batch's lanes at
-// most, all measured at once against that list, one node a lane: no node waits for the answer
-// of the one before, and the rings measured are those every node's reach needs (see
-// FourNearest). A node whose three nearest lie at three different distances, every other
-// point farther, has its answer; any other takes the single-node path (ties, near ties:
-// the scan's rule). hint: the answer before the first node. Returns how many nodes were
-// answered (none when the first one is not served by a list); near becomes the last
+// most, all measured at once against that list, one node a lane: no node waits for the
+// answer of the one before, and the rings measured are those every node's reach needs
+// (see FourNearest). A node whose three nearest lie at three different distances, every
+// other point farther, has its answer; any other takes the single-node path (ties, near
+// ties: the scan's rule). hint: the answer before the first node. Returns how many nodes
+// were answered (none when the first one is not served by a list); near becomes the last
 // answer's points when known.
 int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint,
                                CHintPoints& near, CNearest* answers) {
