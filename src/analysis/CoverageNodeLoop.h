@@ -101,6 +101,22 @@ struct CRowScratch {
     for (size_t s = 0; s < setup.samplers.size(); ++s)
       if (setup.samplers[s].left <= x && x <= setup.samplers[s].right) active.push_back(uint32_t(s));
   }
+  // The nodes of the row inside an active station's box, in order, to js; returns how
+  // many. The row lies between the box's sides (the station is active): y alone decides,
+  // and without branches.
+  int NodesInside(const CSampler& sampler) {
+    const double bottom = sampler.bottom, top = sampler.top;
+    const size_t count = nodes.size();
+    const CNodePoint* node = nodes.data();
+    uint32_t* to = js.data();
+    int n = 0;
+    for (size_t j = 0; j < count; ++j) {
+      const double y = node[j].y;
+      to[n] = uint32_t(j);
+      n += int(bottom <= y) & int(y <= top);
+    }
+    return n;
+  }
 };
 
 // One thread's interpolation state: the scan's distance buffer, or each station's lists
@@ -215,22 +231,23 @@ bool EvaluateGpsRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.colours.resize(cols * stations);
   for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
-    int n = 0;
-    for (size_t j = 0; j < cols; ++j)
-      if (sampler.Contains(x, row.nodes[j].y)) row.js[size_t(n++)] = uint32_t(j);
+    const int n = row.NodesInside(sampler);
     search.InterpolateAlong(s, row.nodes.data(), row.js.data(), n, row.values.data(), row.counts.data());
+    // The model's blend in a loop of its own: the nodes' logarithms need not wait for one
+    // another, nor for the comparisons below.
+    if (sampler.slope < 0) {
+      for (int k = 0; k < n; ++k) {
+        const CNodePoint& node = row.nodes[row.js[size_t(k)]];
+        const double r = setup.planar ? PlanarDistance(node.y, x, sampler.position.y, sampler.position.x)
+                                      : PositionDistance(false, node.y, x, sampler.position.y, sampler.position.x);
+        row.values[size_t(k)] = BlendGpsModel(row.values[size_t(k)], sampler.slope, sampler.intercept, r);
+      }
+    }
     const COLORREF colour = sampler.colour;
     for (int k = 0; k < n; ++k) {
       const size_t j = row.js[size_t(k)];
-      const CNodePoint& node = row.nodes[j];
       const double count = row.counts[size_t(k)];
-      const double v = row.values[size_t(k)];
-      double level = v;
-      if (sampler.slope < 0) {
-        const double r = setup.planar ? PlanarDistance(node.y, x, sampler.position.y, sampler.position.x)
-                                      : PositionDistance(false, node.y, x, sampler.position.y, sampler.position.x);
-        level = BlendGpsModel(v, sampler.slope, sampler.intercept, r);
-      }
+      const double level = row.values[size_t(k)];
       const double snr = level - count;
       row.colours[j * stations + size_t(row.covering[j]++)] = colour;
       if (level < setup.powerRangeLow) ++row.below[j];
@@ -283,9 +300,7 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   const double x = setup.NodeX(i);
   for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
-    int n = 0;
-    for (size_t j = 0; j < cols; ++j)
-      if (sampler.Contains(x, row.nodes[j].y)) row.js[size_t(n++)] = uint32_t(j);
+    const int n = row.NodesInside(sampler);
     search.InterpolateAlong(s, row.nodes.data(), row.js.data(), n, row.values.data(), nullptr);
     for (int k = 0; k < n; ++k) {
       const size_t j = row.js[size_t(k)];

@@ -141,6 +141,7 @@ class CNearestIndex {
 // run per row of cells, and returns exactly what NearestByScan returns. Without such a
 // hint, or for an index it cannot bucket, it asks the index.
 class CNearestStretch;
+struct CStretchBatch;
 
 class CNearestGrid {
  public:
@@ -180,8 +181,9 @@ class CNearestStretch {
   CNearest Find(double y, double x, const CNearest* hint);
   // The same with the hint given and the answer returned in one place.
   void Find(double y, double x, CNearest& answer);
-  // Nodes (ys[k], x) in turn along a row, each hinted by the answer before (the first by
-  // start): answers[k] is node k's.
+  // Nodes (ys[k], x) along a row: answers[k] is node k's. The nodes of a cell are measured
+  // together, bounded by their own points so far; a node on its own is hinted by the answer
+  // before (the first by start).
   void FindAlong(const double* ys, int n, double x, const CNearest& start, CNearest* answers);
   int Gathered() const { return gathers_; }
 
@@ -195,6 +197,7 @@ class CNearestStretch {
     double within = -1;           // a node whose squared distance from the centre is at most this is served
     double ringScale = 0;         // a square s from the centre is in ring min(s * ringScale, kRings - 1)
     int ringEnd[kRings] = {};     // where each ring's points end in the list
+    double ringReach[kRings] = {};  // any point this near the centre is in this ring or before
     std::vector<double> y, x;     // the points ring by ring, padded to whole blocks with far points
     std::vector<int32_t> order;   // their input order
   };
@@ -206,12 +209,17 @@ class CNearestStretch {
   [[gnu::always_inline]] inline void FindFrom(double y, double x, const CNearest* hint, CNearest& result,
                                               CHintPoints& near);
   double HintBound(double y, double x, const CNearest* hint) const;
+  int FindBatch(const double* ys, int n, double x, int64_t keyX, const CNearest& hint, CHintPoints& near,
+                CNearest* answers);
 
   const CNearestGrid* grid_ = nullptr;
   double cellY_ = 0, cellX_ = 0;
   double perCellY_ = 0, perCellX_ = 0;
   // The squares' pass (see KeepWithin in the source).
   size_t (*keep_)(double, double, const double*, const double*, size_t, size_t, double, double*, int64_t*) = nullptr;
+  // The four nearest of a batch of nodes of one row in one cell (see FourNearest in the source).
+  void (*four_)(const CStretchBatch&, double*, int64_t*) = nullptr;
+  int lanes_ = 0;  // nodes a batch
   int gathers_ = 0;
   std::vector<CList> lists_;
   std::vector<double> gatheredS_;   // scratch of a gathering
@@ -219,4 +227,5 @@ class CNearestStretch {
   std::vector<int8_t> ringOf_;
   std::vector<double> keptS_;       // one node's points within its first bound: squares
   std::vector<int64_t> keptAt_;     // and places in the list
+  std::vector<double> dx2_;         // a batch's dx * dx of each point measured
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cmath>
@@ -291,4 +292,172 @@ TEST(NearestStretch, WithoutCellsOrBucketsItAsksTheGrid) {
   CNearestStretch stretch(grid, 1, 1);
   for (const double v : {1e200, -1e300, std::numeric_limits<double>::infinity()})
     ExpectSame(stretch.Find(v, 3, &hint), NearestByScan(points, true, v, 3), "far");
+}
+
+namespace {
+
+// Rows of nodes at x (one a row), the nodes' ys in the given order, through FindAlong and
+// node by node through the scan. Each row starts from the answer of the row before's
+// first node, as in the runs; the first from `start`.
+void ExpectRowsAsScan(CNearestStretch& stretch, const std::vector<CData>& points, const std::vector<double>& xs,
+                      const std::vector<double>& ys, CNearest start, const char* where) {
+  std::vector<CNearest> answers;
+  for (const double x : xs) {
+    answers.assign(ys.size(), CNearest());
+    stretch.FindAlong(ys.data(), int(ys.size()), x, start, answers.data());
+    for (size_t k = 0; k < ys.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << where << " node (" << ys[k] << ", " << x << ")");
+      ExpectSame(answers[k], NearestByScan(points, true, ys[k], x), where);
+    }
+    if (!ys.empty()) start = answers[0];
+  }
+}
+
+// Runs body once for every instruction set this processor has and the build compiled,
+// each in turn as the one the batches dispatch to (lanes of 8, 4, 2 or 1).
+template <class Body>
+void ForEachTarget(const Body& body) {
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    body();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// Random points over [0, 40) x [0, 40), none within `clear` of (y, x).
+std::vector<CData> Background(unsigned seed, int count, double y, double x, double clear) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 40);
+  std::vector<CData> points;
+  while (int(points.size()) < count) {
+    const double py = u(rng), px = u(rng);
+    if (std::hypot(py - y, px - x) > clear) points.emplace_back(py, px, -60.0 - double(points.size() % 17), 1);
+  }
+  return points;
+}
+
+}  // namespace
+
+TEST(NearestStretch, RowsMeasuredInBatchesKeepTheScansTieRule) {
+  // Around the node (Y, X), four points at distances 1 < 1.125 < 1.25 < 1.375 and a fifth
+  // that ties with the one of a rank: the same point again, one at the same square on the
+  // other side, or one whose square is one unit in the last place larger but whose root
+  // rounds to the same distance. The scan takes the later of the two first: the fifth is
+  // put after or before its twin. Ranks 0 and 1 decide an answer's order, rank 2 (third
+  // and fourth) which point is in it at all.
+  constexpr double Y = 13.5, X = 3.25;
+  const double tiny = std::ldexp(1.0, -26);  // its square is one unit in the last place of [1, 2)
+  enum Kind { kDuplicate, kMirror, kRounded };
+  struct Case {
+    int rank;
+    Kind kind;
+    bool twinFirst;   // the twin before the fifth point in the list (the fifth wins the tie)
+    double rowStart;  // the rows' first node: Y falls at different lanes of a batch
+  };
+  const Case cases[] = {
+      {0, kRounded, true, 12},   {0, kRounded, false, 10},  {0, kMirror, true, 11.5},   {0, kDuplicate, false, 13.5},
+      {1, kRounded, true, 9},    {1, kRounded, false, 12.5}, {1, kMirror, false, 10.5}, {1, kDuplicate, true, 11},
+      {2, kRounded, true, 13},   {2, kRounded, false, 9.5},  {2, kMirror, true, 12},    {2, kDuplicate, false, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rank " << c.rank << " kind " << int(c.kind)
+                                    << (c.twinFirst ? " twin first" : " twin last") << " from " << c.rowStart);
+    const double ring[4][2] = {{1, 0}, {0, -1.125}, {-1.25, 0}, {0, 1.375}};  // dy, dx from the node
+    const double dy = ring[c.rank][0], dx = ring[c.rank][1];
+    std::vector<CData> points = Background(11 + unsigned(c.rank), 200, Y, X, 3);
+    for (int m = 0; m < 4; ++m)
+      if (m != c.rank) points.emplace_back(Y + ring[m][0], X + ring[m][1], -50.0 - m, 1);
+    const CData fifth(Y + dy, X + dx, -55, 1);
+    CData twin = fifth;
+    twin.rssiDbm = -45;
+    if (c.kind == kMirror) twin.y = Y - dy, twin.x = X - dx;
+    if (c.kind == kRounded) twin.y = Y - dy + (dy == 0 ? tiny : 0), twin.x = X - dx + (dx == 0 ? tiny : 0);
+    points.push_back(c.twinFirst ? twin : fifth);
+    points.push_back(c.twinFirst ? fifth : twin);
+    // The case is what it says: the two tie, and a rounded twin's square is larger.
+    ASSERT_EQ(PositionDistance(true, Y, X, twin.y, twin.x), PositionDistance(true, Y, X, fifth.y, fifth.x));
+    const auto square = [&](const CData& p) { return (Y - p.y) * (Y - p.y) + (X - p.x) * (X - p.x); };
+    if (c.kind == kRounded) {
+      ASSERT_GT(square(twin), square(fifth));
+    }
+    const CNearest scan = NearestByScan(points, true, Y, X);
+    ASSERT_EQ(scan.index[c.rank], int(points.size()) - 1);
+
+    const CNearestIndex index(points, true);
+    const CNearestGrid grid(index);
+    ASSERT_TRUE(grid.Bucketed());
+    // Cells of 8 nodes by 8 rows, as in the runs; the rows through and beside the node.
+    std::vector<double> ys;
+    for (int j = 0; j < 24; ++j) ys.push_back(c.rowStart + j * 0.5);
+    ForEachTarget([&] {
+      CNearestStretch stretch(grid, 8 * 0.5, 8 * 0.25);
+      ExpectRowsAsScan(stretch, points, {X - 0.5, X - 0.25, X, X + 0.25}, ys, NearestByScan(points, true, 0, 0),
+                       "ties");
+    });
+  }
+}
+
+TEST(NearestStretch, BatchesCutAtCellBordersRowEndsAndOddNodesGetWhatTheScanGives) {
+  // A dense patch among sparse points: in one batch a node beside the patch needs only the
+  // first rings of its cell's list while one a few steps away needs far more. Rows cross
+  // the patch and the sparse parts.
+  std::vector<CData> points = Background(21, 150, -100, -100, 0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> patch(0, 1);
+  for (int m = 0; m < 120; ++m) points.emplace_back(20 + patch(rng), 20 + patch(rng), -50.0 - m % 7, 1);
+  points.push_back(points[3]);
+  points.push_back(points[160]);
+  const CNearestIndex index(points, true);
+  const CNearestGrid grid(index);
+  ASSERT_TRUE(grid.Bucketed());
+  double y0 = points[0].y;
+  for (const CData& p : points) y0 = std::min(y0, p.y);  // the cells' borders count from here
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  enum Order { kUp, kDown, kZigzag };
+  struct Case {
+    const char* name;
+    double step;       // between nodes of a row
+    double cellNodes;  // the cells' length in steps (and their width in rows)
+    double offset;     // where the first node lies past a cell border, in steps
+    int nodes;
+    Order order;
+    std::vector<std::pair<int, double>> odd;  // nodes replaced by these ys
+  };
+  const Case cases[] = {
+      {"a batch a cell", 0.5, 8, 0, 64, kUp, {}},
+      {"borders inside batches", 0.5, 8, 3.5, 41, kUp, {}},
+      {"one node", 0.5, 8, 7, 1, kUp, {}},
+      {"row shorter than a batch", 0.5, 8, 2, 7, kUp, {}},
+      {"one past a batch", 0.5, 8, 0, 9, kDown, {}},
+      {"nodes on borders", 0.5, 1, 0, 40, kUp, {}},
+      {"small cells", 0.3, 3, 1.5, 50, kDown, {}},
+      {"cells longer than rows", 0.25, 64, 0, 70, kUp, {}},
+      {"back and forth", 0.37, 8, 0.2, 45, kZigzag, {}},
+      {"odd nodes", 0.5, 8, 0, 48, kUp, {{0, nan}, {5, nan}, {12, inf}, {13, -inf}, {20, 1e200}, {47, 19.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double cell = c.cellNodes * c.step;
+    std::vector<double> ys;
+    for (int j = 0; j < c.nodes; ++j) {
+      const int k = c.order == kDown ? c.nodes - 1 - j : c.order == kZigzag ? (j % 2 ? c.nodes - j : j) : j;
+      ys.push_back(y0 + 4 * cell + (c.offset + k) * c.step);
+    }
+    for (const auto& [at, y] : c.odd) ys[size_t(at)] = y;
+    std::vector<double> xs;
+    for (double x = 14; x <= 27; x += c.step) xs.push_back(x);
+    xs.push_back(1e200);  // no cell at all
+    xs.push_back(20.5);
+    // Rows started from a hint that names one point twice, and from one far off.
+    CNearest twice = NearestByScan(points, true, 20, 20);
+    twice.index[1] = twice.index[0];
+    ForEachTarget([&] {
+      CNearestStretch stretch(grid, cell, cell);
+      ExpectRowsAsScan(stretch, points, xs, ys, CNearest(), c.name);
+      CNearestStretch again(grid, cell, cell);
+      ExpectRowsAsScan(again, points, {20.25, 25}, ys, twice, c.name);
+      ExpectRowsAsScan(again, points, {21}, ys, NearestByScan(points, true, -300, 500), c.name);
+    });
+  }
 }
