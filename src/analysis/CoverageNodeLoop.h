@@ -41,8 +41,6 @@ struct CSampler {
   std::vector<double> counts;
   CNearestIndex index;
   CNearestGrid grid;  // over the index's points (planar positions)
-
-  bool Contains(double x, double y) const { return left <= x && x <= right && bottom <= y && y <= top; }
 };
 
 struct CGridSetup {
