@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "analysis/Placing.h"
@@ -175,17 +177,26 @@ void StampWalkGroup(CPixelCanvas& canvas, std::span<const CPathStep> steps, int 
 
 }  // namespace
 
-void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
-  if (doc.readingsAll.empty()) return;
+namespace {
+
+// The walk path's steps, group by group, worked out apart from drawing them: a paint has
+// them made on its other core while it draws the layers beneath.
+struct CWalkPlan {
+  struct CGroupSteps {
+    CPathGroup group;
+    size_t first = 0, count = 0;  // its kept steps in `steps`
+    int lastX = 0, lastY = 0;     // the pixel of its last point
+  };
+  std::vector<CPathStep> steps;  // grown only (ScratchRoom)
+  std::vector<CGroupSteps> groups;
+};
+
+void PlanWalkPath(const CTesselDoc& doc, const CGraphFrame& frame, CWalkPlan& plan) {
+  plan.groups.clear();
   const std::vector<CData>& points = doc.readingsAll;
-  const int width = std::max(doc.lineWidth, 0);
-  screen.save();
-  CPixelCanvas canvas(screen);
-  thread_local std::vector<CPathStep> stepBuffer;
+  CPathStep* const all = ScratchRoom(plan.steps, points.size());
+  size_t used = 0;
   for (const CPathGroup& group : WalkPathGroups(doc)) {
-    const QPen pen(QColorOf(group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const CEllipseStamp dot(pen, Qt::white, width + 1);
-    screen.setPen(pen);
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
     bool toggle = true;
@@ -194,7 +205,7 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
     // drawn kept, so no branch waits on a point's pixels.
     constexpr size_t kBlock = 2048;
     int32_t px[kBlock], py[kBlock];
-    CPathStep* out = ScratchRoom(stepBuffer, group.end - group.begin);
+    CPathStep* const out = all + used;
     size_t kept = 0;
     int x0 = frame.ToPixelX(points[group.begin].x), y0 = frame.ToPixelY(points[group.begin].y);
     for (size_t first = group.begin + 1; first < group.end; first += kBlock) {
@@ -208,20 +219,42 @@ void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
         x0 = x1, y0 = y1;
       }
     }
-    const std::span<const CPathStep> steps(out, kept);
+    plan.groups.push_back({group, used, kept, x0, y0});
+    used += kept;
+  }
+}
+
+void DrawWalkPlan(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame, const CWalkPlan& plan) {
+  const int width = std::max(doc.lineWidth, 0);
+  screen.save();
+  CPixelCanvas canvas(screen);
+  for (const CWalkPlan::CGroupSteps& g : plan.groups) {
+    const QPen pen(QColorOf(g.group.colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const CEllipseStamp dot(pen, Qt::white, width + 1);
+    screen.setPen(pen);
+    const std::span<const CPathStep> steps(plan.steps.data() + g.first, g.count);
     if (canvas.Usable()) {
-      const CPixelFigure penDot = PenDot(QColorOf(group.colour), width);
-      StampWalkGroup(canvas, steps, x0, y0, dot.Figure(), penDot, CHiddenSteps(dot.Figure(), penDot));
+      const CPixelFigure penDot = PenDot(QColorOf(g.group.colour), width);
+      StampWalkGroup(canvas, steps, g.lastX, g.lastY, dot.Figure(), penDot, CHiddenSteps(dot.Figure(), penDot));
       continue;
     }
     for (const CPathStep& step : steps) {
       screen.drawLine(step.x0, step.y0, step.x1, step.y1);
       dot.Draw(screen, step.x0, step.y0);
     }
-    dot.Draw(screen, x0, y0);
+    dot.Draw(screen, g.lastX, g.lastY);
   }
   screen.restore();
-  if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, points, frame, true);
+  if (doc.showFixQuality && doc.dataKind == kDataGps) DrawFixQualityRings(doc, screen, doc.readingsAll, frame, true);
+}
+
+}  // namespace
+
+void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
+  if (doc.readingsAll.empty()) return;
+  thread_local CWalkPlan plan;
+  PlanWalkPath(doc, frame, plan);
+  DrawWalkPlan(doc, screen, frame, plan);
 }
 
 void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, int width, int height) {
@@ -240,6 +273,25 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
   const CGraphFrame frame = CGraphFrame::Make(doc, view.visibleWindow, width, height);
   const bool world = frame.Valid();
   const bool stations = !doc.baseStations.empty();
+
+  // The walk path's steps are worked out on the other core while the layers beneath it
+  // are drawn; both only read the document.
+  const bool walk = doc.resultsValid && doc.showWalkPath && world && !doc.readingsAll.empty();
+  thread_local CWalkPlan walkPlan;
+  CWalkPlan* const plan = &walkPlan;  // this thread's, not the planner's
+  std::exception_ptr planFailure;
+  std::jthread planner;
+  if (walk && std::thread::hardware_concurrency() > 1) {
+    planner = std::jthread([&doc, &frame, plan, &planFailure] {
+      try {
+        PlanWalkPath(doc, frame, *plan);
+      } catch (...) {
+        planFailure = std::current_exception();
+      }
+    });
+  } else if (walk) {
+    PlanWalkPath(doc, frame, *plan);
+  }
 
   // The working surfaces and the map in all three.
   CGraphSurfaces surfaces(screen, width, height, &view.paintCache);
@@ -263,7 +315,11 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
   if (stations && world) DrawMarkers(doc, screen, frame);
 
   // The walk path over the coverage, so the route stays visible.
-  if (doc.resultsValid && doc.showWalkPath && world) DrawWalkPath(doc, screen, frame);
+  if (walk) {
+    if (planner.joinable()) planner.join();
+    if (planFailure) std::rethrow_exception(planFailure);
+    DrawWalkPlan(doc, screen, frame, *plan);
+  }
 
   // Contours, axes, colour paths, legend, compass.
   view.legendShown = false;
