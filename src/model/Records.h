@@ -124,13 +124,18 @@ struct POINTBLOCK {
   bool operator==(const POINTBLOCK&) const = default;
 };
 
-// One reading group at a GPS point.
+// One reading group at a GPS point. The small fields side by side keep it at 16 bytes (a
+// large drive holds millions); the constructor takes them in their usual order.
 struct CDssData {
+  CDssData() = default;
+  CDssData(int16_t channel, int16_t level, double frequency, uint16_t samples)
+      : channelNumber(channel), rssi(level), sampleCount(samples), frequencyMHz(frequency) {}
   int16_t channelNumber = 0;
   int16_t rssi = 0;
-  double frequencyMHz = 0;
   uint16_t sampleCount = 0;
+  double frequencyMHz = 0;
 };
+static_assert(sizeof(CDssData) == 16);
 
 class CDataPoint {
  public:
