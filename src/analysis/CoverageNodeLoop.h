@@ -63,8 +63,8 @@ CGridSetup MakeSetup(const CTesselData& doc, CoverageSearch search, size_t minPo
 // Row scratch of one thread.
 struct CRowScratch {
   std::vector<CNodePoint> nodes;
-  std::vector<double> first;   // per station and node: level (GPS) or value (CSD)
-  std::vector<double> second;  // per station and node: SNR (GPS)
+  // Per station and node of a CSD row: the value, and whether the station covers the node.
+  std::vector<double> first;
   std::vector<uint8_t> inside;
   std::vector<uint32_t> active;  // the stations whose box the row crosses, in list order
   std::vector<uint32_t> js;      // the nodes of the row inside one station's box
@@ -74,12 +74,7 @@ struct CRowScratch {
   std::vector<double> best, bestSnr;
   std::vector<int> covering, below;
   std::vector<COLORREF> bestColour, colours;
-  // Only `inside` is cleared: the values are read where it is set, and written there.
   void Prepare(const CGridSetup& setup, int i) {
-    const size_t cells = setup.samplers.size() * size_t(setup.cols);
-    first.resize(cells);
-    second.resize(cells);
-    inside.assign(cells, 0);
     nodes.resize(size_t(setup.cols));
     js.resize(size_t(setup.cols));
     values.resize(size_t(setup.cols));
@@ -296,6 +291,9 @@ bool EvaluateCsdRow(const CGridSetup& setup, CNodeSearch& search, CRowScratch& r
   row.Prepare(setup, i);
   const size_t cols = size_t(setup.cols);
   const double x = setup.NodeX(i);
+  // Only `inside` is cleared: the values are read where it is set, and written there.
+  row.first.resize(setup.samplers.size() * cols);
+  row.inside.assign(setup.samplers.size() * cols, 0);
   for (const uint32_t s : row.active) {
     const CSampler& sampler = setup.samplers[s];
     const int n = row.NodesInside(sampler);

@@ -265,13 +265,11 @@ CNearest CNearestIndex::Find(const CNodePoint& node, const CNearest* hint) const
 
 namespace {
 
-// Squared-distance limit of the planar search. A point whose distance d = sqrt(s) can
-// still equal or beat the third distance d3 has s <= d3^2 (1 + 2^-52) at most; the
-// margin and the absolute term (for squares too small to be normal) only let a few
-// more points through to the exact comparison.
+// Squared-distance limit of the planar search: every point whose distance can still
+// equal or beat the third distance d3.
 double SquaredLimit(double d3) {
   if (!(d3 < kInf)) return kInf;
-  return d3 * d3 * (1 + 1e-14) + 1e-300;
+  return WithinTies(d3 * d3);
 }
 
 }  // namespace
@@ -488,7 +486,7 @@ CNearest CNearestGrid::Find(double y, double x, const CNearest* hint) const {
       } else {
         t3 = sq;
       }
-      limit = t3 < kInf ? t3 * (1 + 1e-14) + 1e-300 : kInf;
+      limit = t3 < kInf ? WithinTies(t3) : kInf;
     }
   };
   int hinted[3] = {-1, -1, -1};

@@ -202,6 +202,7 @@ class CNearestStretch {
     std::vector<int32_t> order;   // their input order
   };
   bool Gather(CList& list, int64_t keyY, int64_t keyX, const CNearest* hint);
+  CList& ListOf(int64_t keyY, int64_t keyX, const CNearest* hint);
   struct CHintPoints {  // the hint's three points, when known
     bool known = false;
     double y[3], x[3];

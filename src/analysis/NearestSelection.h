@@ -10,6 +10,12 @@ namespace nearest {
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Every square whose root can still equal or beat sqrt(square) is at most this: a
+// square s' with sqrt(s') <= sqrt(s) has s' <= s (1 + 2^-52) at most. The margin and the
+// absolute term (for squares too small to be normal) only let a few more points through
+// to the exact comparison.
+inline double WithinTies(double square) { return square * (1 + 1e-14) + 1e-300; }
+
 // The best three by a key; Better decides the order.
 template <class Better>
 struct CBestThree {

@@ -199,6 +199,15 @@ namespace {
 // Beyond this the squares could overflow: the grid searches alone.
 constexpr double kStretchFar = 1e150;
 
+// The cell of a coordinate, as a floor without a call; false when it is too far to key.
+bool CellKey(double v, double origin, double perCell, int64_t& key) {
+  const double f = (v - origin) * perCell;
+  if (!(std::fabs(f) < 1e15)) return false;
+  key = int64_t(f);
+  key -= double(key) > f;
+  return true;
+}
+
 int RingOf(double s, double scale, int rings) {
   const double r = s * scale;
   return r < rings - 1 ? int(r) : rings - 1;
@@ -331,6 +340,13 @@ bool CNearestStretch::Gather(CList& list, int64_t keyY, int64_t keyX, const CNea
   return true;
 }
 
+// The list of a cell, gathered when its slot holds another cell's or none.
+CNearestStretch::CList& CNearestStretch::ListOf(int64_t keyY, int64_t keyX, const CNearest* hint) {
+  CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
+  if (!list.valid || list.keyY != keyY || list.keyX != keyX) Gather(list, keyY, keyX, hint);
+  return list;
+}
+
 CNearest CNearestStretch::Find(double y, double x, const CNearest* hint) {
   CNearest answer;
   if (hint) answer = *hint;
@@ -356,17 +372,12 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
     bound = HintBound(y, x, hint);
   }
   near.known = false;
-  const double fy = (y - g.y0_) * perCellY_, fx = (x - g.x0_) * perCellX_;
-  if (!(bound < kStretchFar) || !(std::fabs(fy) < 1e15) || !(std::fabs(fx) < 1e15)) {
+  int64_t keyY = 0, keyX = 0;
+  if (!(bound < kStretchFar) || !CellKey(y, g.y0_, perCellY_, keyY) || !CellKey(x, g.x0_, perCellX_, keyX)) {
     result = g.Find(y, x, hint);
     return;
   }
-  // The cells by truncation, one down for negative values: the floor without a call.
-  int64_t keyY = int64_t(fy), keyX = int64_t(fx);
-  keyY -= double(keyY) > fy;
-  keyX -= double(keyX) > fx;
-  CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
-  if (!list.valid || list.keyY != keyY || list.keyX != keyX) Gather(list, keyY, keyX, hint);
+  const CList& list = ListOf(keyY, keyX, hint);
   const double dy = y - list.ay, dx = x - list.ax;
   const double fromCentre = dy * dy + dx * dx;
   if (!list.valid || !(fromCentre <= list.within)) {
@@ -375,7 +386,7 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
   }
   // The points within the bound's margin: at least the node's three nearest. They lie
   // within the bound's distance plus the node's from the centre.
-  const double first = bound * (1 + 1e-14) + 1e-300;
+  const double first = WithinTies(bound);
   const double reach = (std::sqrt(first) + std::sqrt(fromCentre)) * (1 + 1e-9) + g.slack_;
   const size_t rings = size_t(list.ringEnd[RingOf(reach * reach, list.ringScale, kRings)]);
   const size_t measured = std::min(list.y.size(), (rings + kBlock - 1) / kBlock * kBlock);
@@ -405,7 +416,7 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
       t3 = std::min(hi2, t3);
     }
     // Every point whose distance can equal or beat the third one (as in the grid's search).
-    limit = t3 * (1 + 1e-14) + 1e-300;
+    limit = WithinTies(t3);
     left = 0;
     for (int k = 0; k < count; ++k) {
       picked[left < 3 ? left : 3] = k;
@@ -432,7 +443,7 @@ void CNearestStretch::FindFrom(double y, double x, const CNearest* hint, CNeares
       return;
     }
   }
-  limit = t3 * (1 + 1e-14) + 1e-300;
+  limit = WithinTies(t3);
   CBestThree<ByDistanceThenLater> best;
   for (int k = 0; k < count; ++k)
     if (keptS[k] <= limit) best.Offer(std::sqrt(keptS[k]), order[keptAt[k]]);
@@ -463,12 +474,9 @@ int CNearestStretch::FindBatch(const double* ys, int n, double x, int64_t keyX, 
   const int most = std::min(n, std::min(lanes_, kMaxLanes));
   // The first node's cell's list; the nodes after it join while they are within its reach
   // (a node just past the cell's border may be: its list serves it as well).
-  const double fy = (ys[0] - g.y0_) * perCellY_;
-  if (!(std::fabs(fy) < 1e15)) return 0;
-  int64_t keyY = int64_t(fy);
-  keyY -= double(keyY) > fy;
-  CList& list = lists_[size_t((keyY + keyX * 13) & (kSlots - 1))];
-  if (!list.valid || list.keyY != keyY || list.keyX != keyX) Gather(list, keyY, keyX, &hint);
+  int64_t keyY = 0;
+  if (!CellKey(ys[0], g.y0_, perCellY_, keyY)) return 0;
+  const CList& list = ListOf(keyY, keyX, &hint);
   // An empty list, or one too long for the place bits of a key: node by node.
   if (!list.valid || list.y.size() < kBlock || list.y.size() >> kPlaceBits) return 0;
   const double dx = x - list.ax;
@@ -522,10 +530,8 @@ void CNearestStretch::FindAlong(const double* ys, int n, double x, const CNeares
   }
   // The previous answer's points as coordinates, when known (for the single-node path).
   CHintPoints near;
-  const double fx = (x - grid_->x0_) * perCellX_;
-  const bool batches = four_ && std::fabs(fx) < 1e15;
-  int64_t keyX = batches ? int64_t(fx) : 0;
-  keyX -= batches && double(keyX) > fx;
+  int64_t keyX = 0;
+  const bool batches = four_ && CellKey(x, grid_->x0_, perCellX_, keyX);
   for (int k = 0; k < n;) {
     const CNearest& hint = k ? answers[k - 1] : start;
     if (batches) {
