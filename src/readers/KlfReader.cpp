@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr size_t kMaxBlock = 4096;
 constexpr double kMinFrequency = 0.01;
 constexpr double kMaxFrequency = 1000000.0;
 
@@ -323,29 +322,11 @@ bool ReadKlfFile(CTesselData& doc, CBinaryFile& file, IFeedback&) {
   if (contentSize == 0) return false;
 
   KlfParser parser;
-  constexpr size_t kLongestBlock = 2 + kMaxBlock;
-  while (in.Position() < stop) {
-    // Blocks are handled in place, as many as the window holds.
-    ReserveForRest(parser.points, in.Position(), stop);
-    size_t available = 0;
-    const uint8_t* const first = in.Window(kLongestBlock, available);
-    const uint8_t* p = first;
-    const uint8_t* const end = first + available;
-    uint64_t position = in.Position();
-    while (position < stop) {
-      // Every block must lie wholly inside the file, and be at least its type byte.
-      if (end - p < 2) break;
-      const size_t blockLength = le::U16(p);
-      if (blockLength == 0 || blockLength > kMaxBlock) return false;
-      if (size_t(end - p) < 2 + blockLength) break;
-      parser.HandleRecord(p + 2, blockLength);
-      p += 2 + blockLength;
-      position += 2 + blockLength;
-    }
-    if (p == first && position < stop) return false;  // a block the file does not hold
-    parser.SettleScans();  // before the window moves
-    in.Consume(size_t(p - first));
-  }
+  // Every block must lie wholly inside the file, and be at least its type byte.
+  if (!ReadLogBlocks(
+          in, stop, parser.points, [&](const uint8_t* record, size_t n) { parser.HandleRecord(record, n); },
+          [&] { parser.SettleScans(); }))
+    return false;
 
   doc.cfCardRealSize = int32_t(std::min<uint64_t>(contentSize, uint64_t(std::numeric_limits<int32_t>::max())));
   doc.cfCardFalseSize = contentSize + 3 < length ? 1 : 0;

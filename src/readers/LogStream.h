@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/BinaryFile.h"
+#include "model/ByteIo.h"
 
 class CLogStream {
  public:
@@ -69,6 +70,40 @@ void ReserveForRest(std::vector<Point>& points, uint64_t done, uint64_t total) {
   const size_t ahead = size_t(std::min(rest, perByte * double(2u << 20))) + 16;
   if (points.capacity() - points.size() >= ahead) return;
   points.reserve(points.size() + size_t(rest * 1.03) + 16);
+}
+
+// The longest block of a KLF or TLF log.
+inline constexpr size_t kMaxLogBlock = 4096;
+
+// Walks the blocks of a KLF or TLF log from the stream's position up to stop, each a
+// 16-bit length and then that many bytes (1 .. kMaxLogBlock), handled in place, as many
+// as the window holds: handle(record, length). Before each window, room is made in points
+// for what the rest will likely add; settle() comes before the window moves on (the
+// parser copies what it still points into). False on a zero or oversized length, or a
+// block the file does not hold.
+template <class Point, class Handle, class Settle>
+bool ReadLogBlocks(CLogStream& in, uint64_t stop, std::vector<Point>& points, const Handle& handle,
+                   const Settle& settle) {
+  while (in.Position() < stop) {
+    ReserveForRest(points, in.Position(), stop);
+    size_t available = 0;
+    const uint8_t* const first = in.Window(2 + kMaxLogBlock, available);
+    const uint8_t* p = first;
+    const uint8_t* const end = first + available;
+    uint64_t position = in.Position();
+    while (position < stop && end - p >= 2) {
+      const size_t blockLength = le::U16(p);
+      if (blockLength == 0 || blockLength > kMaxLogBlock) return false;
+      if (size_t(end - p) < 2 + blockLength) break;
+      handle(p + 2, blockLength);
+      p += 2 + blockLength;
+      position += 2 + blockLength;
+    }
+    if (p == first) return false;  // a block the file does not hold
+    settle();
+    in.Consume(size_t(p - first));
+  }
+  return true;
 }
 
 // "%d/%d/%d, %d:%s:%s": month, day, year, hour, then minute and second each written

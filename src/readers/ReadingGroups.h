@@ -199,9 +199,9 @@ class CFrequencyGroups {
   int32_t firstGroup_[kReceivers][kSlots];
   bool slotLogged_[kReceivers][kSlots];
   bool anyLogged_ = false;
-  size_t boundPrefix_[kReceivers];
+  size_t boundPrefix_[kReceivers];  // slots below are bound or have no frequency
   CBinding binding_[kReceivers];
-  uint64_t bindEpoch_ = 0;  // moves on whenever a slot or the dictionary changes  // slots below are bound or have no frequency
+  uint64_t bindEpoch_ = 0;  // moves on whenever a slot or the dictionary changes
   int boundEnd_[kReceivers];        // no slot at or above is bound
   uint32_t runsSinceFold_ = 0;
   // A slot gains at most one reading of -128 .. 127 per run: 255 runs stay in 16 bits.

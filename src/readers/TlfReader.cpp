@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr size_t kMaxBlock = 4096;
-
 TlfBand BandAt(const uint8_t* p) {
   TlfBand b;
   b.flags = p[0];
@@ -217,25 +215,10 @@ bool ReadTlfFile(CTesselData& doc, CBinaryFile& file, IFeedback& feedback) {
   in.Skip(6);  // header bytes, not used
 
   CTamrack parser;
-  constexpr size_t kLongestBlock = 2 + kMaxBlock;
-  while (in.Position() < length) {
-    // Blocks are handled in place, as many as the window holds. A zero or oversized
-    // length, or a block the file does not hold, fails the read.
-    ReserveForRest(parser.points, in.Position(), length);
-    size_t available = 0;
-    const uint8_t* const first = in.Window(kLongestBlock, available);
-    const uint8_t* p = first;
-    const uint8_t* const end = first + available;
-    while (end - p >= 2) {
-      const size_t blockLength = le::U16(p);
-      if (blockLength == 0 || blockLength > kMaxBlock) return false;
-      if (size_t(end - p) < 2 + blockLength) break;
-      parser.HandleRecord(p + 2, blockLength);
-      p += 2 + blockLength;
-    }
-    if (p == first) return false;  // a block the file does not hold
-    in.Consume(size_t(p - first));
-  }
+  if (!ReadLogBlocks(
+          in, length, parser.points, [&](const uint8_t* record, size_t n) { parser.HandleRecord(record, n); },
+          [] {}))
+    return false;
 
   if (parser.identCount == 0 || !parser.setupSeen) {
     if (parser.identCount == 0)
