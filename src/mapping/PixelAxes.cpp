@@ -46,8 +46,6 @@ namespace veltrano {
 HWY_EXPORT(AxisPixelsImpl);
 }  // namespace veltrano
 
-#include "model/Records.h"
-
 void PointsToPixels(const CData* points, size_t n, const CPixelAxis& ax, const CPixelAxis& ay, int32_t* xs,
                     int32_t* ys) {
   // The coordinates are copied out of the records a block at a time, so the pass reads

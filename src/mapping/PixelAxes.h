@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class CData;
+#include "model/Records.h"
 
 // Far beyond any surface, still safe to add a few pixels to.
 inline constexpr double kPixelLimit = 1e8;
@@ -33,3 +33,17 @@ struct CPixelAxis {
 // axes give one point at a time, several points per instruction.
 void PointsToPixels(const CData* points, size_t n, const CPixelAxis& ax, const CPixelAxis& ay, int32_t* xs,
                     int32_t* ys);
+
+// The pixels of points[0, n), handed to body(first, xs, ys, count) a block at a time: the
+// points [first, first + count) taken many per instruction, read back from the nearest
+// cache.
+template <class Body>
+void ForEachPixelBlock(const CData* points, size_t n, const CPixelAxis& ax, const CPixelAxis& ay, const Body& body) {
+  constexpr size_t kBlock = 2048;
+  int32_t xs[kBlock], ys[kBlock];
+  for (size_t first = 0; first < n; first += kBlock) {
+    const size_t count = std::min(kBlock, n - first);
+    PointsToPixels(points + first, count, ax, ay, xs, ys);
+    body(first, xs, ys, count);
+  }
+}

@@ -65,14 +65,11 @@ struct CPathRun {
   int count;
 };
 
-// Appends the runs of one station's readings to the `used` runs of the buffer. The pixels
-// come many at a time, and each reading opens a run or adds to the last without a branch
-// waiting on it.
+// Appends the runs of one station's readings to the `used` runs of the buffer. Each reading
+// opens a run or adds to the last without a branch waiting on it.
 template <class Value>
 void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, const Value& value,
                 std::vector<CPathRun>& buffer, size_t& used) {
-  constexpr size_t kBlock = 2048;
-  int32_t px[kBlock], py[kBlock];
   const size_t n = points.size();
   CPathRun* out = ScratchRoom(buffer, used + n) + used;
   ptrdiff_t at = -1;
@@ -80,19 +77,18 @@ void AppendRuns(const std::vector<CData>& points, const CGraphFrame& frame, cons
   int lastX = std::numeric_limits<int>::min(), lastY = lastX;
   double sum = 0;
   int count = 0;
-  for (size_t first = 0; first < n; first += kBlock) {
-    const size_t m = std::min(kBlock, n - first);
-    PointsToPixels(points.data() + first, m, frame.AxisX(), frame.AxisY(), px, py);
-    for (size_t k = 0; k < m; ++k) {
-      const double v = value(points[first + k]);
-      const bool fresh = (px[k] != lastX) | (py[k] != lastY);
-      at += ptrdiff_t(fresh);
-      sum = fresh ? v : sum + v;
-      count = fresh ? 1 : count + 1;
-      out[at] = {px[k], py[k], sum, count};
-      lastX = px[k], lastY = py[k];
-    }
-  }
+  ForEachPixelBlock(points.data(), n, frame.AxisX(), frame.AxisY(),
+                    [&](size_t first, const int32_t* px, const int32_t* py, size_t m) {
+                      for (size_t k = 0; k < m; ++k) {
+                        const double v = value(points[first + k]);
+                        const bool fresh = (px[k] != lastX) | (py[k] != lastY);
+                        at += ptrdiff_t(fresh);
+                        sum = fresh ? v : sum + v;
+                        count = fresh ? 1 : count + 1;
+                        out[at] = {px[k], py[k], sum, count};
+                        lastX = px[k], lastY = py[k];
+                      }
+                    });
   used += size_t(at + 1);
 }
 

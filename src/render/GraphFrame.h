@@ -2,8 +2,6 @@
 // (the paint sequence, coverage drawing, colour paths, axes, report pictures).
 #pragma once
 
-#include <algorithm>
-
 #include <QImage>
 #include <QRect>
 #include <cstdint>

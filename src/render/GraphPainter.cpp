@@ -175,10 +175,6 @@ void StampWalkGroup(CPixelCanvas& canvas, std::span<const CPathStep> steps, int 
   canvas.Stamp(dot, lastX, lastY);
 }
 
-}  // namespace
-
-namespace {
-
 // The walk path's steps, group by group, worked out apart from drawing them: a paint has
 // them made on its other core while it draws the layers beneath.
 struct CWalkPlan {
@@ -191,6 +187,12 @@ struct CWalkPlan {
   std::vector<CGroupSteps> groups;
 };
 
+// The calling thread's plan: one set of buffers for every paint the thread makes.
+CWalkPlan& ThreadWalkPlan() {
+  thread_local CWalkPlan plan;
+  return plan;
+}
+
 void PlanWalkPath(const CTesselDoc& doc, const CGraphFrame& frame, CWalkPlan& plan) {
   plan.groups.clear();
   const std::vector<CData>& points = doc.readingsAll;
@@ -200,25 +202,21 @@ void PlanWalkPath(const CTesselDoc& doc, const CGraphFrame& frame, CWalkPlan& pl
     // CSD points come in start/end pairs: only the segment within a pair is drawn.
     const bool pairs = doc.dataFiles[group.file].fileType == kFileCsd;
     bool toggle = true;
-    // Each point is taken to pixels once, many at a time, a block at a time so the
-    // pixels are read back from the nearest cache; every step is written, only those
-    // drawn kept, so no branch waits on a point's pixels.
-    constexpr size_t kBlock = 2048;
-    int32_t px[kBlock], py[kBlock];
+    // Each point is taken to pixels once; every step is written, only those drawn kept,
+    // so no branch waits on a point's pixels.
     CPathStep* const out = all + used;
     size_t kept = 0;
     int x0 = frame.ToPixelX(points[group.begin].x), y0 = frame.ToPixelY(points[group.begin].y);
-    for (size_t first = group.begin + 1; first < group.end; first += kBlock) {
-      const size_t n = std::min(kBlock, group.end - first);
-      PointsToPixels(points.data() + first, n, frame.AxisX(), frame.AxisY(), px, py);
-      for (size_t i = 0; i < n; ++i) {
-        const int x1 = px[i], y1 = py[i];
-        out[kept] = {x0, y0, x1, y1};
-        kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
-        toggle ^= pairs;
-        x0 = x1, y0 = y1;
-      }
-    }
+    ForEachPixelBlock(points.data() + group.begin + 1, group.end - group.begin - 1, frame.AxisX(), frame.AxisY(),
+                      [&](size_t, const int32_t* px, const int32_t* py, size_t n) {
+                        for (size_t i = 0; i < n; ++i) {
+                          const int x1 = px[i], y1 = py[i];
+                          out[kept] = {x0, y0, x1, y1};
+                          kept += size_t(toggle & ((x0 != x1) | (y0 != y1)));
+                          toggle ^= pairs;
+                          x0 = x1, y0 = y1;
+                        }
+                      });
     plan.groups.push_back({group, used, kept, x0, y0});
     used += kept;
   }
@@ -252,7 +250,7 @@ void DrawWalkPlan(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& fr
 
 void DrawWalkPath(const CTesselDoc& doc, QPainter& screen, const CGraphFrame& frame) {
   if (doc.readingsAll.empty()) return;
-  thread_local CWalkPlan plan;
+  CWalkPlan& plan = ThreadWalkPlan();
   PlanWalkPath(doc, frame, plan);
   DrawWalkPlan(doc, screen, frame, plan);
 }
@@ -277,11 +275,11 @@ void PaintGraph(const CTesselDoc& doc, CGraphViewState& view, QPainter& target, 
   // The walk path's steps are worked out on the other core while the layers beneath it
   // are drawn; both only read the document.
   const bool walk = doc.resultsValid && doc.showWalkPath && world && !doc.readingsAll.empty();
-  thread_local CWalkPlan walkPlan;
-  CWalkPlan* const plan = &walkPlan;  // this thread's, not the planner's
+  CWalkPlan* const plan = &ThreadWalkPlan();  // this thread's, not the planner's
   std::exception_ptr planFailure;
   std::jthread planner;
-  if (walk && std::thread::hardware_concurrency() > 1) {
+  static const bool otherCore = std::thread::hardware_concurrency() > 1;  // asked once, not every paint
+  if (walk && otherCore) {
     planner = std::jthread([&doc, &frame, plan, &planFailure] {
       try {
         PlanWalkPath(doc, frame, *plan);
